@@ -1,0 +1,24 @@
+# GoogleTest from Debian's source package, built with the project's own (cross) compiler.
+set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest source tree")
+if(NOT EXISTS ${GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "No GoogleTest sources at ${GOOGLETEST_SOURCE_DIR}; run scripts/install-deps")
+endif()
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+include(GoogleTest)
+
+# add_wine_gtest(NAME SOURCES... [LIBS ...]): a GoogleTest program, one ctest case per test.
+# Discovery runs the program once under Wine; the first run in a new prefix creates it, hence the
+# generous time-out.
+function(add_wine_gtest name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBS")
+    add_executable(${name} ${arg_SOURCES})
+    target_link_libraries(${name} PRIVATE GTest::gtest_main project_warnings static_runtime ${arg_LIBS})
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 120
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()
