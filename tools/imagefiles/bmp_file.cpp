@@ -1,0 +1,105 @@
+#include "bmp_file.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t FileHeaderSize = 14;
+constexpr uint32_t InfoHeaderSize = 40;
+
+size_t PaddedStride(int width) { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
+
+void Put16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+uint32_t Get16(const std::vector<uint8_t>& in, size_t at) {
+    return uint32_t{in[at]} | (uint32_t{in[at + 1]} << 8);
+}
+uint32_t Get32(const std::vector<uint8_t>& in, size_t at) { return Get16(in, at) | (Get16(in, at + 2) << 16); }
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp(const RgbImage& picture) {
+    const size_t stride = PaddedStride(picture.width);
+    const uint32_t pixelBytes = static_cast<uint32_t>(stride * static_cast<size_t>(picture.height));
+    std::vector<uint8_t> out;
+    out.reserve(FileHeaderSize + InfoHeaderSize + pixelBytes);
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, FileHeaderSize + InfoHeaderSize + pixelBytes);
+    Put32(out, 0);
+    Put32(out, FileHeaderSize + InfoHeaderSize);
+    Put32(out, InfoHeaderSize);
+    Put32(out, static_cast<uint32_t>(picture.width));
+    Put32(out, static_cast<uint32_t>(picture.height));
+    Put16(out, 1);
+    Put16(out, 24);
+    Put32(out, 0);
+    Put32(out, pixelBytes);
+    Put32(out, 2835);  // 72 pixels per inch, horizontally and vertically
+    Put32(out, 2835);
+    Put32(out, 0);
+    Put32(out, 0);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const size_t at = picture.Offset(x, y);
+            out.push_back(picture.pixels[at + 2]);
+            out.push_back(picture.pixels[at + 1]);
+            out.push_back(picture.pixels[at]);
+        }
+        for (size_t pad = static_cast<size_t>(picture.width) * 3; pad < stride; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
+std::optional<RgbImage> DecodeBmp(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < FileHeaderSize + InfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') return {};
+    const uint32_t pixelsAt = Get32(bytes, 10);
+    const int32_t width = static_cast<int32_t>(Get32(bytes, 18));
+    const int32_t signedHeight = static_cast<int32_t>(Get32(bytes, 22));
+    if (Get32(bytes, 14) < InfoHeaderSize || Get16(bytes, 28) != 24 || Get32(bytes, 30) != 0) return {};
+    if (width <= 0 || width > 65535 || signedHeight == 0 || signedHeight < -65535 || signedHeight > 65535)
+        return {};
+    const bool bottomUp = signedHeight > 0;
+    const int height = bottomUp ? signedHeight : -signedHeight;
+    const size_t stride = PaddedStride(width);
+    if (pixelsAt > bytes.size() || (bytes.size() - pixelsAt) / stride < static_cast<size_t>(height)) return {};
+
+    RgbImage picture(width, height);
+    for (int row = 0; row < height; ++row) {
+        const size_t from = pixelsAt + stride * static_cast<size_t>(row);
+        const int y = bottomUp ? height - 1 - row : row;
+        for (int x = 0; x < width; ++x) {
+            const size_t at = picture.Offset(x, y);
+            const size_t src = from + static_cast<size_t>(x) * 3;
+            picture.pixels[at] = bytes[src + 2];
+            picture.pixels[at + 1] = bytes[src + 1];
+            picture.pixels[at + 2] = bytes[src];
+        }
+    }
+    return picture;
+}
+
+bool SaveBmp(const std::string& path, const RgbImage& picture) {
+    const std::vector<uint8_t> bmp = EncodeBmp(picture);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::optional<RgbImage> LoadBmp(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return {};
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    std::fclose(file);
+    return DecodeBmp(bytes);
+}

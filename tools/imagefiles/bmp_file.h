@@ -1,0 +1,29 @@
+// Windows bitmap files of 24 bits per pixel: what hostsim saves after chosen frames.
+//   OFFSET  SIZE  FIELD (little-endian)
+//        0     2  "BM"
+//        2     4  file size
+//       10     4  offset of the pixels (54)
+//       14     4  info header size (40)
+//       18     4  width
+//       22     4  height: positive for rows stored from the bottom up
+//       26     2  planes (1)
+//       28     2  bits per pixel (24)
+//       30     4  compression (0: none)
+//       54        pixels: B, G, R per pixel, each row padded to a multiple of 4 bytes
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rgb_image.h"
+
+std::vector<uint8_t> EncodeBmp(const RgbImage& picture);
+
+// Reads what EncodeBmp writes (also top-down rows, a negative height); nothing when the bytes
+// are not an uncompressed 24-bit bitmap or are cut short.
+std::optional<RgbImage> DecodeBmp(const std::vector<uint8_t>& bytes);
+
+bool SaveBmp(const std::string& path, const RgbImage& picture);
+std::optional<RgbImage> LoadBmp(const std::string& path);

@@ -1,0 +1,16 @@
+// Writes a picture as a PNG file: 8-bit RGB, no interlace, one IDAT chunk whose zlib stream is a
+// single deflate block with the fixed codes. Each row is filtered with Sub or Up, whichever leaves
+// more zero bytes, and runs of equal bytes become back-references at distance 1, so the solid
+// rectangles that our tools capture shrink to a few bytes a row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rgb_image.h"
+
+std::vector<uint8_t> EncodePng(const RgbImage& picture);
+
+// Writes the encoded picture to `path`; false when the file cannot be written.
+bool SavePng(const std::string& path, const RgbImage& picture);
