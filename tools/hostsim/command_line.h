@@ -1,0 +1,33 @@
+// hostsim's command line.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct HostOptions {
+    std::string pluginPath;        // empty: tintvis.dll beside hostsim.exe
+    std::string wavPath;           // empty: the built-in test signal
+    double signalSeconds = 3.0;    // length of the built-in test signal
+    bool fast = false;             // frames as fast as they go instead of in real time
+    std::string framesDirectory;   // where to save BMP pictures of chosen frames; empty: none
+    std::string stripPath;         // a PNG of the chosen frames side by side; empty: none
+    std::vector<size_t> saveFrames;  // frame numbers from 1; empty: eight spread over the run
+    bool trace = false;            // every message with its answer
+    bool quiet = false;            // no progress line
+    bool help = false;
+};
+
+struct ParsedCommandLine {
+    std::optional<HostOptions> options;
+    std::string error;  // one line, when the arguments are not understood
+};
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+extern const char HostsimUsage[];
+
+// The frames to capture for a run of `frameCount` frames: the requested ones that exist, or
+// eight spread evenly over the run (fewer when the run is shorter). Numbers from 1, ascending.
+std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount);

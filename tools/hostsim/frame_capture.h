@@ -1,0 +1,9 @@
+// Takes a picture of a window's client area as it stands on the screen, through a bitmap of
+// the host's own (the plug-in paints straight into the window, so that is where its colour is).
+#pragma once
+
+#include <windows.h>
+
+#include "rgb_image.h"
+
+RgbImage CaptureClientArea(HWND window);

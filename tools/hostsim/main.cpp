@@ -1,0 +1,104 @@
+// hostsim: the host's side of the visual plug-in protocol, for trying a plug-in without the
+// player. See HostsimUsage for what it does and its exit statuses.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "host_window.h"
+#include "playback.h"
+#include "plugin_host.h"
+#include "registration_report.h"
+#include "test_signal.h"
+#include "wav_reader.h"
+
+namespace {
+
+constexpr int ExitBadInput = 2;
+constexpr int ExitRefused = 1;
+
+std::string DefaultPluginPath() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    const size_t slash = folder.find_last_of("\\/");
+    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+    return folder + "\\tintvis.dll";
+}
+
+bool MakeFolder(const std::string& path) {
+    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int Fail(int status, const std::string& line) {
+    std::fprintf(stderr, "hostsim: %s\n", line.c_str());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.options) return Fail(ExitBadInput, parsed.error + " (hostsim --help shows the options)");
+    HostOptions options = *parsed.options;
+    if (options.help) {
+        std::fputs(HostsimUsage, stdout);
+        return 0;
+    }
+
+    Audio audio;
+    std::string source;
+    if (!options.wavPath.empty()) {
+        WavReadResult wav = ReadWavFile(options.wavPath);
+        if (!wav.audio) return Fail(ExitBadInput, options.wavPath + ": " + wav.error);
+        audio = std::move(*wav.audio);
+        source = options.wavPath;
+        std::printf("audio: %s, %u channel%s of %u bits at %u Hz, %.2f s\n", source.c_str(),
+                    static_cast<unsigned>(wav.format.channels), wav.format.channels == 1 ? " (fed to both)" : "s",
+                    static_cast<unsigned>(wav.format.bitsPerSample), static_cast<unsigned>(wav.format.sampleRate),
+                    audio.Seconds());
+    } else {
+        audio = MakeTestSignal(options.signalSeconds);
+        source = "hostsim test signal";
+        std::printf("audio: the test signal, %.2f s at %u Hz (channel 0 swells, channel 1 swells and fades twice)\n",
+                    audio.Seconds(), static_cast<unsigned>(audio.sampleRate));
+    }
+    if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
+        return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
+
+    if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
+    PluginHost host;
+    host.SetTrace(options.trace);
+    const std::string loadError = host.Load(options.pluginPath);
+    if (!loadError.empty()) return Fail(ExitBadInput, loadError);
+    std::printf("plug-in: %s\n", options.pluginPath.c_str());
+    std::fflush(stdout);
+
+    const ResultCode initAnswer = host.SendEntryInit();
+    const ReceivedRegistration& received = host.Received();
+    if (received.calls > 0 && received.hadRecord)
+        for (const std::string& line : DescribeRegistration(received.message)) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    const std::vector<std::string> complaints = LayoutComplaints(received);
+    for (const std::string& complaint : complaints) std::fprintf(stderr, "hostsim: %s\n", complaint.c_str());
+    if (!complaints.empty()) return ExitBadInput;
+    if (!host.HandlerLiesInLibrary())
+        return Fail(ExitBadInput, "the registered handler address does not lie in the plug-in's code");
+    if (initAnswer != ResultOk)
+        return Fail(ExitRefused, "the plug-in answered the entry \"init\" with " + AnswerText(initAnswer));
+
+    HostWindow window;
+    std::string windowError;
+    if (!window.Create("hostsim: " + DisplayName(received.message.registration), windowError))
+        return Fail(ExitBadInput, windowError);
+
+    const int status = PlayToPlugin(options, host, window, audio, source);
+    const ResultCode clearAnswer = host.SendEntryClear();
+    if (clearAnswer != ResultOk && status == 0)
+        return Fail(ExitRefused, "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));
+    return status;
+}

@@ -1,0 +1,147 @@
+#include "playback.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bmp_file.h"
+#include "frame_capture.h"
+#include "png_file.h"
+#include "render_frames.h"
+
+namespace {
+
+// The host's descriptions are its own business; ours carry readable text at their start.
+void DescribeTrack(const std::string& source, const Audio& audio, TrackRecord& track, StreamRecord& stream) {
+    std::memset(&track, 0, sizeof track);
+    std::memset(&stream, 0, sizeof stream);
+    std::snprintf(reinterpret_cast<char*>(track.bytes), sizeof track.bytes, "%s", source.c_str());
+    std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz, %.2f s",
+                  static_cast<unsigned>(audio.sampleRate), audio.Seconds());
+}
+
+std::string FrameLabel(size_t frame, size_t frameCount, const Audio& audio) {
+    char text[96];
+    std::snprintf(text, sizeof text, "frame %u of %u   %.2f s", static_cast<unsigned>(frame),
+                  static_cast<unsigned>(frameCount), FrameDueSeconds(audio, frame - 1));
+    return text;
+}
+
+struct SavedFrame {
+    size_t frame;
+    RgbImage picture;
+};
+
+int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& saved) {
+    int status = 0;
+    if (!options.framesDirectory.empty()) {
+        for (const SavedFrame& one : saved) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%04u.bmp", static_cast<unsigned>(one.frame));
+            const std::string path = options.framesDirectory + "\\" + name;
+            if (!SaveBmp(path, one.picture)) {
+                std::fprintf(stderr, "hostsim: cannot write %s\n", path.c_str());
+                status = 2;
+            }
+        }
+        std::printf("saved %u frames in %s\n", static_cast<unsigned>(saved.size()), options.framesDirectory.c_str());
+    }
+    if (!options.stripPath.empty()) {
+        std::vector<RgbImage> pictures;
+        for (const SavedFrame& one : saved) pictures.push_back(one.picture);
+        if (!SavePng(options.stripPath, JoinSideBySide(pictures, 6, 0x181818))) {
+            std::fprintf(stderr, "hostsim: cannot write %s\n", options.stripPath.c_str());
+            status = 2;
+        } else {
+            std::printf("saved a strip of %u frames as %s\n", static_cast<unsigned>(saved.size()), options.stripPath.c_str());
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window, const Audio& audio,
+                 const std::string& source) {
+    const ResultCode created = host.CreateInstance();
+    if (created != ResultOk) {
+        std::fprintf(stderr, "hostsim: the plug-in refused to create an instance: its handler answered \"init\" with %s\n",
+                     AnswerText(created).c_str());
+        return 1;
+    }
+    bool shown = false;
+    window.onRepaint = [&] {
+        if (shown && host.HasInstance()) host.SendToHandler(CodeVupd, nullptr, "(window repaint)");
+    };
+
+    WindowInfo target{};
+    target.window = window.Handle();
+    target.rect = window.TargetRect();
+    host.SendToHandler(CodeShow, &target, "(WindowInfo)");
+    shown = true;
+    window.Pump();
+
+    static TrackRecord track;
+    static StreamRecord stream;
+    DescribeTrack(source, audio, track, stream);
+    PlaybackInfo playback{&track, &stream};
+    host.SendToHandler(CodeVply, &playback, "(PlaybackInfo)");
+
+    const size_t frameCount = FrameCount(audio);
+    const std::vector<size_t> chosen = options.framesDirectory.empty() && options.stripPath.empty()
+                                           ? std::vector<size_t>{}
+                                           : ChosenFrames(options.saveFrames, frameCount);
+    std::vector<SavedFrame> saved;
+    size_t nextChosen = 0;
+    const bool showProgress = !options.quiet && !options.trace;
+    const LONGLONG frequency = PerformanceFrequency();
+    const LONGLONG start = PerformanceNow();
+    RenderData record;
+    size_t sent = 0;
+    for (size_t frame = 1; frame <= frameCount; ++frame) {
+        if (!options.fast)
+            window.PumpUntil(start + static_cast<LONGLONG>(FrameDueSeconds(audio, frame - 1) * static_cast<double>(frequency)));
+        if (!window.Pump()) break;  // closed by the user
+        FillRenderData(audio, frame - 1, record);
+        RenderInfo render{&record, static_cast<uint32_t>(FrameDueSeconds(audio, frame - 1) * 1000.0)};
+        char detail[48];
+        std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
+                      static_cast<unsigned>(render.renderStamp));
+        host.SendToHandler(CodeVrnd, &render, detail);
+        ++sent;
+        window.SetLabel(FrameLabel(frame, frameCount, audio));
+        if (nextChosen < chosen.size() && chosen[nextChosen] == frame) {
+            window.Pump();
+            saved.push_back({frame, CaptureClientArea(window.Handle())});
+            ++nextChosen;
+        }
+        host.SendToHandler(CodeNull, nullptr);
+        if (showProgress && (frame % 8 == 0 || frame == frameCount)) {
+            std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s", static_cast<unsigned>(frame),
+                         static_cast<unsigned>(frameCount), std::min(FrameDueSeconds(audio, frame), audio.Seconds()), audio.Seconds());
+        }
+    }
+    const double elapsed = static_cast<double>(PerformanceNow() - start) / static_cast<double>(frequency);
+    if (showProgress) std::fprintf(stderr, "\n");
+
+    host.SendToHandler(CodeVpau, nullptr);
+    window.Pump();
+    host.SendToHandler(CodeVunp, nullptr);
+    host.SendToHandler(CodeVstp, nullptr);
+    window.Pump();
+    shown = false;
+    host.SendToHandler(CodeHide, nullptr);
+    host.SendToHandler(CodeClr, nullptr);
+    window.onRepaint = nullptr;
+
+    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n", static_cast<unsigned>(sent),
+                static_cast<unsigned>(frameCount), audio.Seconds(), elapsed, options.fast ? ", as fast as they went" : "");
+    const int saveStatus = SavePictures(options, saved);
+    if (host.RefusedAnswers() > 0) {
+        std::fprintf(stderr, "hostsim: the plug-in answered %d messages with something other than ok (see --trace)\n",
+                     host.RefusedAnswers());
+        return 1;
+    }
+    return saveStatus;
+}
