@@ -1,0 +1,164 @@
+#include "child_process.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace viewer_driver {
+namespace {
+
+// A temporary file for one of the child's streams: the child writes through a handle of its own
+// that always appends, we read through ours, and the file goes when the last handle closes.
+struct CaptureFile {
+    HANDLE reader;
+    HANDLE childWriter;  // inheritable; ours to close once the child has started
+};
+
+CaptureFile CreateCaptureFile() {
+    char folder[MAX_PATH];
+    char path[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "vdr", 0, path) == 0)
+        throw std::runtime_error("cannot name a file for the child's output");
+    constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE reader = CreateFileA(path, GENERIC_READ | DELETE, shareAll, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (reader == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + std::string(path));
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE writer = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, shareAll, &inheritable,
+                                OPEN_EXISTING, 0, nullptr);
+    if (writer == INVALID_HANDLE_VALUE) {
+        CloseHandle(reader);
+        throw std::runtime_error("cannot open " + std::string(path) + " for the child");
+    }
+    return {reader, writer};
+}
+
+std::string ReadWholeFile(HANDLE file) {
+    if (file == nullptr) return {};
+    std::string text;
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    char chunk[4096];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) text.append(chunk, read);
+    return text;
+}
+
+void CloseIfOpen(HANDLE& handle) {
+    if (handle != nullptr) CloseHandle(handle);
+    handle = nullptr;
+}
+
+}  // namespace
+
+std::string ProgramDirectory() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, length);
+    const std::size_t slash = folder.find_last_of("\\/");
+    return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
+}
+
+std::string PathBeside(std::string_view fileName) {
+    return ProgramDirectory() + "\\" + std::string(fileName);
+}
+
+std::string QuoteArgument(std::string_view argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos)
+        return std::string(argument);
+    // Backslashes count only before a quote: double them there, and before the closing quote.
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    quoted += '"';
+    return quoted;
+}
+
+ChildProcess ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                                 StartOptions options) {
+    std::string commandLine = QuoteArgument(program);
+    for (const std::string& argument : arguments) {
+        commandLine.push_back(' ');
+        commandLine.append(QuoteArgument(argument));
+    }
+
+    ChildProcess child;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    HANDLE input = nullptr;
+    CaptureFile output{nullptr, nullptr};
+    CaptureFile errors{nullptr, nullptr};
+    if (options.captureOutput) {
+        output = CreateCaptureFile();
+        errors = CreateCaptureFile();
+        child.output_ = output.reader;
+        child.errors_ = errors.reader;
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                            OPEN_EXISTING, 0, nullptr);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output.childWriter;
+        startup.hStdError = errors.childWriter;
+    }
+    const std::string folder = program.substr(0, program.find_last_of("\\/"));
+    PROCESS_INFORMATION started{};
+    const BOOL ok = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
+                                   options.captureOutput ? TRUE : FALSE, 0, nullptr, folder.c_str(),
+                                   &startup, &started);
+    const DWORD error = GetLastError();
+    if (input != nullptr && input != INVALID_HANDLE_VALUE) CloseHandle(input);
+    CloseIfOpen(output.childWriter);
+    CloseIfOpen(errors.childWriter);
+    if (!ok)
+        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
+    CloseHandle(started.hThread);
+    child.process_ = started.hProcess;
+    child.processId_ = started.dwProcessId;
+    return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : process_(std::exchange(other.process_, nullptr)),
+      processId_(std::exchange(other.processId_, 0)),
+      output_(std::exchange(other.output_, nullptr)),
+      errors_(std::exchange(other.errors_, nullptr)) {}
+
+ChildProcess::~ChildProcess() {
+    if (Running()) {
+        TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 5000);
+    }
+    CloseIfOpen(process_);
+    CloseIfOpen(output_);
+    CloseIfOpen(errors_);
+}
+
+bool ChildProcess::Running() const {
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> ChildProcess::WaitForExit(DWORD timeoutMs) {
+    if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(process_, &code);
+    return code;
+}
+
+void ChildProcess::Terminate() {
+    if (!Running()) return;
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, 5000);
+}
+
+std::string ChildProcess::Output() const { return ReadWholeFile(output_); }
+std::string ChildProcess::Errors() const { return ReadWholeFile(errors_); }
+
+}  // namespace viewer_driver

@@ -1,0 +1,60 @@
+// Starting a program of ours as a child process, with its output caught in files, and waiting
+// for its end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <windows.h>
+
+namespace viewer_driver {
+
+// The folder that holds the running program, without a trailing backslash. The programs of the
+// build all land in one folder, so this is where blockpeek.exe and blockpub.exe are.
+std::string ProgramDirectory();
+std::string PathBeside(std::string_view fileName);
+
+// One argument quoted for CreateProcess's command line, so that the child's argv gets it back.
+std::string QuoteArgument(std::string_view argument);
+
+class ChildProcess {
+public:
+    struct StartOptions {
+        bool captureOutput = false;  // stdout and stderr into files, read with Output()/Errors()
+    };
+
+    // Starts `program` (a full path) with `arguments`, in the program's own folder.
+    // Throws std::runtime_error when it cannot be started.
+    static ChildProcess Start(const std::string& program, const std::vector<std::string>& arguments,
+                              StartOptions options);
+
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&&) = delete;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // A child still running is terminated: a test that fails half-way leaves nothing behind.
+    ~ChildProcess();
+
+    HANDLE Process() const { return process_; }
+    DWORD ProcessId() const { return processId_; }
+    bool Running() const;
+    // The exit code, or nothing if the child has not ended within `timeoutMs`.
+    std::optional<DWORD> WaitForExit(DWORD timeoutMs);
+    void Terminate();
+
+    // What the child wrote so far (complete once it has ended).
+    std::string Output() const;
+    std::string Errors() const;
+
+private:
+    ChildProcess() = default;
+
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+    HANDLE output_ = nullptr;
+    HANDLE errors_ = nullptr;
+};
+
+}  // namespace viewer_driver

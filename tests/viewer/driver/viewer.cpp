@@ -1,0 +1,132 @@
+#include "viewer.h"
+
+#include <stdexcept>
+
+#include "window_query.h"
+
+namespace viewer_driver {
+namespace {
+
+constexpr DWORD FormTimeoutMs = 30000;
+constexpr DWORD PollMs = 2;
+constexpr std::size_t LinesPerPress = 12;
+
+std::optional<HWND> FindForm(DWORD processId) {
+    for (HWND window : TopLevelWindows(processId))
+        if (ClassName(window) == "TForm1" && WindowTitle(window) == "Form1") return window;
+    return std::nullopt;
+}
+
+}  // namespace
+
+Viewer Viewer::Start(const std::string& program) {
+    ChildProcess process = ChildProcess::Start(program, {}, {});
+    const ULONGLONG deadline = GetTickCount64() + FormTimeoutMs;
+    while (GetTickCount64() < deadline) {
+        if (const auto form = FindForm(process.ProcessId())) return Viewer(std::move(process), *form);
+        if (!process.Running()) throw std::runtime_error(program + " ended before showing its form");
+        Sleep(20);
+    }
+    throw std::runtime_error(program + " showed no visible TForm1 window titled Form1");
+}
+
+Viewer::Viewer(ChildProcess process, HWND form) : process_(std::move(process)), form_(form) {}
+
+Viewer::~Viewer() {
+    if (!process_.Running()) return;
+    if (const auto box = FindMessageBox()) CloseMessageBox(*box, 2000);
+    PostMessageA(form_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.Process(), 5000) != WAIT_OBJECT_0) process_.Terminate();
+}
+
+HWND Viewer::Control(std::string_view className, std::string_view text) const {
+    for (HWND child : ChildWindows(form_))
+        if (ClassName(child) == className && WindowText(child) == text) return child;
+    return nullptr;
+}
+
+HWND Viewer::ControlOfClass(std::string_view className) const {
+    for (HWND child : ChildWindows(form_))
+        if (ClassName(child) == className) return child;
+    return nullptr;
+}
+
+std::vector<std::string> Viewer::MemoLines() const {
+    HWND memo = ControlOfClass("TMemo");
+    return memo ? SplitLines(WindowText(memo)) : std::vector<std::string>{};
+}
+
+PressOutcome Viewer::Press(DWORD timeoutMs) {
+    PressOutcome outcome;
+    HWND memo = ControlOfClass("TMemo");
+    HWND button = Control("TButton", "Button1");
+    if (memo == nullptr || button == nullptr) return outcome;
+    const std::size_t before = MemoLines().size();
+    LRESULT lengthBefore = SendMessageA(memo, WM_GETTEXTLENGTH, 0, 0);
+
+    PostMessageA(button, BM_CLICK, 0, 0);
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (GetTickCount64() < deadline) {
+        if (auto box = FindMessageBox()) {
+            outcome.box = std::move(box);
+            outcome.settled = CloseMessageBox(*outcome.box);
+            break;
+        }
+        // The whole text is read only when its length has moved: the memo may be long.
+        const LRESULT length = SendMessageA(memo, WM_GETTEXTLENGTH, 0, 0);
+        if (length != lengthBefore) {
+            lengthBefore = length;
+            if (MemoLines().size() >= before + LinesPerPress) {
+                outcome.settled = Sync();
+                break;
+            }
+        }
+        Sleep(PollMs);
+    }
+    const std::vector<std::string> lines = MemoLines();
+    if (lines.size() > before)
+        outcome.newLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
+    return outcome;
+}
+
+std::optional<MessageBoxInfo> Viewer::FindMessageBox() const {
+    for (HWND window : TopLevelWindows(process_.ProcessId())) {
+        if (ClassName(window) != "#32770") continue;
+        MessageBoxInfo box;
+        box.window = window;
+        box.title = WindowTitle(window);
+        for (HWND child : ChildWindows(window)) {
+            const std::string childClass = ClassName(child);
+            if (childClass == "Static" && box.text.empty()) box.text = WindowTitle(child);
+            if (childClass == "Button") box.buttons.push_back(WindowTitle(child));
+        }
+        return box;
+    }
+    return std::nullopt;
+}
+
+bool Viewer::CloseMessageBox(const MessageBoxInfo& box, DWORD timeoutMs) {
+    HWND ok = GetDlgItem(box.window, IDOK);
+    PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (IsWindow(box.window)) {
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(PollMs);
+    }
+    return Sync();
+}
+
+bool Viewer::Sync() const {
+    // A sent message is handled the next time the UI thread asks for messages: after the handler
+    // that runs now has returned, since nothing the viewer does in it pumps messages once its box
+    // is gone. Messages posted before are not all behind it, so callers wait for their effect first.
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+}
+
+std::optional<DWORD> Viewer::Close(DWORD timeoutMs) {
+    PostMessageA(form_, WM_CLOSE, 0, 0);
+    return process_.WaitForExit(timeoutMs);
+}
+
+}  // namespace viewer_driver

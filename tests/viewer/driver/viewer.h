@@ -1,0 +1,80 @@
+// The viewer blockpeek.exe, started and worked from outside as a user would: its form and
+// controls found by window class, Button1 pressed, its message boxes read and closed, its memo
+// read line by line, and the form closed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <windows.h>
+
+#include "child_process.h"
+
+namespace viewer_driver {
+
+// A "#32770" dialog of the viewer's process: what ShowMessage puts up.
+struct MessageBoxInfo {
+    HWND window = nullptr;
+    std::string title;
+    std::string text;                  // its static text
+    std::vector<std::string> buttons;  // the captions of its buttons
+};
+
+struct PressOutcome {
+    std::optional<MessageBoxInfo> box;  // the box the press put up (already closed with OK)
+    std::vector<std::string> newLines;  // lines of the memo after those before the press
+    bool settled = false;               // false: neither twelve lines nor a box came in time
+};
+
+class Viewer {
+public:
+    // Starts `program` (by default blockpeek.exe beside the running program) and waits for its
+    // form, a visible "TForm1" window titled "Form1". Throws std::runtime_error if none comes.
+    static Viewer Start(const std::string& program = PathBeside("blockpeek.exe"));
+
+    Viewer(Viewer&&) noexcept = default;
+    Viewer& operator=(Viewer&&) = delete;
+    Viewer(const Viewer&) = delete;
+    Viewer& operator=(const Viewer&) = delete;
+    // Closes a box left open and the form; a viewer that does not end is terminated.
+    ~Viewer();
+
+    HWND Form() const { return form_; }
+    HANDLE Process() const { return process_.Process(); }
+    DWORD ProcessId() const { return process_.ProcessId(); }
+    DWORD UiThreadId() const { return GetWindowThreadProcessId(form_, nullptr); }
+    bool Running() const { return process_.Running(); }
+
+    // The form's child of that window class whose text is `text`; null if there is none.
+    HWND Control(std::string_view className, std::string_view text) const;
+    // The first child of that class (the memo and the button are alone in theirs).
+    HWND ControlOfClass(std::string_view className) const;
+
+    // The memo's logical lines (WM_GETTEXT split on CR LF; word wrapping does not split them).
+    std::vector<std::string> MemoLines() const;
+
+    // Presses Button1 (a posted BM_CLICK: the handler may open a modal box, which a sent message
+    // would wait for) and waits until twelve more lines have come or a box has opened; a box is
+    // read and closed with OK. Returns once the handler has ended.
+    PressOutcome Press(DWORD timeoutMs = 20000);
+
+    std::optional<MessageBoxInfo> FindMessageBox() const;
+    // Presses the box's OK button and waits until the box has gone and the handler has ended.
+    bool CloseMessageBox(const MessageBoxInfo& box, DWORD timeoutMs = 10000);
+
+    // Returns once the viewer's UI thread has handled everything posted to it before the call.
+    bool Sync() const;
+
+    // Posts WM_CLOSE to the form and waits for the end; the exit code, or nothing on time-out.
+    std::optional<DWORD> Close(DWORD timeoutMs = 20000);
+
+private:
+    Viewer(ChildProcess process, HWND form);
+
+    ChildProcess process_;
+    HWND form_ = nullptr;
+};
+
+}  // namespace viewer_driver

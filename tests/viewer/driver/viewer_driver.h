@@ -1,0 +1,20 @@
+// viewer_driver: works the real blockpeek.exe from outside, for the viewer's tests and benchmark.
+//
+//   Viewer viewer = Viewer::Start();            // blockpeek.exe beside us; waits for Form1
+//   auto block = info_block::SharedBlock::Create();
+//   block.Write().SetText(0, "hello");           // publish "VELDRIXJUKORA" in-process
+//   PressOutcome press = viewer.Press();         // Button1; twelve new lines, or a closed box
+//   viewer.MemoLines();                          // the memo's logical lines
+//   ObjectHandleCount(block.Mapping());          // handles on the block, all processes
+//   CountViewsHolding(viewer.Process(), block.Bytes());  // the viewer's views of the block
+//   viewer.Close();                              // WM_CLOSE; the exit code
+//
+// ChildProcess starts other programs of ours (blockpub.exe) with their output caught.
+// All waits are bounded; a press that does not settle says so instead of hanging.
+#pragma once
+
+#include "child_process.h"
+#include "shared_block.h"
+#include "system_objects.h"
+#include "viewer.h"
+#include "window_query.h"

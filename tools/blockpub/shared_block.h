@@ -1,0 +1,66 @@
+// A named block of shared memory in the layout of info_block.h, created or opened by name and
+// owned by one object: the view is unmapped and the handle closed when it goes.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include <windows.h>
+
+#include "info_block.h"
+
+namespace info_block {
+
+class BlockError : public std::runtime_error {
+public:
+    enum class Kind { AlreadyExists, NotFound, Failed };
+    BlockError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+struct BlockOptions {
+    std::string name = BlockName;
+    std::size_t size = BlockSize;
+    // A section whose pages are only reserved, never committed: a view of it maps, but none of
+    // its bytes may be read or written. Readers must notice this rather than take it for data.
+    bool reserveOnly = false;
+};
+
+class SharedBlock {
+public:
+    // Creates a new block, zero-filled. Throws BlockError: AlreadyExists when some other process
+    // already holds a block of that name (the new handle would only alias it), Failed otherwise.
+    static SharedBlock Create(const BlockOptions& options = {});
+    // Opens an existing block with all access. Throws BlockError: NotFound or Failed.
+    static SharedBlock Open(const std::string& name = BlockName);
+
+    SharedBlock(SharedBlock&& other) noexcept;
+    SharedBlock& operator=(SharedBlock&& other) noexcept;
+    SharedBlock(const SharedBlock&) = delete;
+    SharedBlock& operator=(const SharedBlock&) = delete;
+    ~SharedBlock();
+
+    HANDLE Mapping() const { return mapping_; }
+    const void* ViewAddress() const { return view_; }
+    // The block's bytes; empty for a reserve-only block, whose pages cannot be touched.
+    std::span<std::byte> Bytes();
+    std::span<const std::byte> Bytes() const;
+    Writer Write() { return Writer(Bytes()); }
+    Reader Read() const { return Reader(Bytes()); }
+
+private:
+    SharedBlock(HANDLE mapping, void* view, std::size_t size, bool accessible);
+    void Release();
+
+    HANDLE mapping_ = nullptr;
+    void* view_ = nullptr;
+    std::size_t size_ = 0;
+    bool accessible_ = false;
+};
+
+}  // namespace info_block
