@@ -1,0 +1,168 @@
+// The parts of a run that need no window: command line, frames cut from audio, the test signal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "command_line.h"
+#include "render_frames.h"
+#include "test_signal.h"
+
+namespace {
+
+struct BadArgumentsCase {
+    std::vector<std::string> arguments;
+    const char* error;
+};
+
+const BadArgumentsCase BadArgumentsCases[] = {
+    {{"--bogus"}, "unknown option --bogus"},
+    {{"--wav"}, "--wav needs a value"},
+    {{"--wav", ""}, "--wav needs a value"},
+    {{"--frames"}, "--frames needs a value"},
+    {{"--seconds", "0"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"0\""},
+    {{"--seconds", "2x"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"2x\""},
+    {{"--seconds", "-1"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"-1\""},
+    {{"--strip", "a.png", "--save", "1,,2"}, "--save needs frame numbers from 1, separated by commas, not \"1,,2\""},
+    {{"--strip", "a.png", "--save", "0"}, "--save needs frame numbers from 1, separated by commas, not \"0\""},
+    {{"--strip", "a.png", "--save", "1,x"}, "--save needs frame numbers from 1, separated by commas, not \"1,x\""},
+    {{"--save", "3"}, "--save chooses frames for --frames or --strip, and neither is given"},
+    {{"--wav", "a.wav", "--seconds", "3"}, "--seconds sets the length of the test signal and cannot go with --wav"},
+    {{"a.dll", "b.dll"}, "more than one plug-in given: a.dll and b.dll"},
+};
+
+TEST(ParseCommandLine, RefusesWhatItDoesNotUnderstand) {
+    for (const BadArgumentsCase& c : BadArgumentsCases) {
+        SCOPED_TRACE(c.error);
+        const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
+        EXPECT_FALSE(parsed.options.has_value());
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+TEST(ParseCommandLine, TakesEveryOption) {
+    const ParsedCommandLine parsed = ParseCommandLine(
+        {"--fast", "--trace", "--quiet", "--frames", "out", "--strip", "s.png", "--save", "9,2,2", "--seconds", "1.5", "my.dll"});
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+    const HostOptions& o = *parsed.options;
+    EXPECT_TRUE(o.fast && o.trace && o.quiet);
+    EXPECT_EQ(o.framesDirectory, "out");
+    EXPECT_EQ(o.stripPath, "s.png");
+    EXPECT_EQ(o.saveFrames, (std::vector<size_t>{2, 9}));
+    EXPECT_DOUBLE_EQ(o.signalSeconds, 1.5);
+    EXPECT_EQ(o.pluginPath, "my.dll");
+    EXPECT_TRUE(o.wavPath.empty());
+}
+
+TEST(ParseCommandLine, DefaultsToTheTestSignalInRealTime) {
+    const ParsedCommandLine parsed = ParseCommandLine({});
+    ASSERT_TRUE(parsed.options.has_value());
+    EXPECT_FALSE(parsed.options->fast);
+    EXPECT_TRUE(parsed.options->wavPath.empty());
+    EXPECT_TRUE(parsed.options->pluginPath.empty());
+}
+
+struct ChosenFramesCase {
+    std::vector<size_t> requested;
+    size_t frameCount;
+    std::vector<size_t> chosen;
+};
+
+const ChosenFramesCase ChosenFramesCases[] = {
+    {{}, 0, {}},
+    {{}, 1, {1}},
+    {{}, 3, {1, 2, 3}},
+    {{}, 8, {1, 2, 3, 4, 5, 6, 7, 8}},
+    {{}, 16, {2, 4, 6, 8, 10, 12, 14, 16}},
+    {{}, 259, {17, 49, 81, 114, 146, 179, 211, 243}},
+    {{1, 5, 300}, 259, {1, 5}},  // a frame past the end is not there to save
+};
+
+TEST(ChosenFrames, SpreadsEightOrKeepsTheRequestedOnes) {
+    for (const ChosenFramesCase& c : ChosenFramesCases) {
+        SCOPED_TRACE(c.frameCount);
+        EXPECT_EQ(ChosenFrames(c.requested, c.frameCount), c.chosen);
+    }
+}
+
+Audio Numbered(size_t count) {
+    Audio audio;
+    audio.sampleRate = 8000;
+    for (size_t i = 0; i < count; ++i) {
+        audio.channel[0].push_back(static_cast<uint8_t>(i % 251));
+        audio.channel[1].push_back(static_cast<uint8_t>(255 - i % 251));
+    }
+    return audio;
+}
+
+TEST(FrameCount, CountsFramesOf512Samples) {
+    const struct {
+        size_t samples, frames;
+    } cases[] = {{0, 0}, {1, 1}, {511, 1}, {512, 1}, {513, 2}, {1024, 2}, {44100, 87}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.samples);
+        EXPECT_EQ(FrameCount(Numbered(c.samples)), c.frames);
+    }
+}
+
+TEST(FillRenderData, PutsSampleIOfChannelKAtByte1Plus512KPlusI) {
+    const Audio audio = Numbered(512 + 100);
+    RenderData record;
+    std::memset(&record, 0xAB, sizeof record);
+    FillRenderData(audio, 1, record);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+    EXPECT_EQ(bytes[0], 0);
+    for (size_t i = 0; i < 512; ++i) {
+        SCOPED_TRACE(i);
+        const size_t source = 512 + i;
+        EXPECT_EQ(bytes[1 + i], i < 100 ? source % 251 : 128u);  // the last frame ends in silence
+        EXPECT_EQ(bytes[1 + 512 + i], i < 100 ? 255 - source % 251 : 128u);
+    }
+    EXPECT_TRUE(std::all_of(bytes + 1025, bytes + 2050, [](uint8_t b) { return b == 0; }));
+}
+
+TEST(FrameDueSeconds, FollowsTheSampleRate) {
+    Audio audio = Numbered(10);
+    audio.sampleRate = 44100;
+    EXPECT_DOUBLE_EQ(FrameDueSeconds(audio, 0), 0.0);
+    EXPECT_DOUBLE_EQ(FrameDueSeconds(audio, 86), 86.0 * 512 / 44100);
+}
+
+// The peak of one channel over the frame that holds `fraction` of the run, as the plug-in
+// counts it: the largest distance from 128, samples of 0 not counted.
+int PeakNear(const Audio& audio, int channel, double fraction) {
+    const size_t frame = static_cast<size_t>(fraction * static_cast<double>(FrameCount(audio) - 1));
+    RenderData record;
+    FillRenderData(audio, frame, record);
+    int peak = 0;
+    for (const uint8_t s : record.wave[channel])
+        if (s != 0) peak = std::max(peak, std::abs(int{s} - 128));
+    return peak;
+}
+
+TEST(MakeTestSignal, MovesTheTwoChannelsDifferently) {
+    const Audio audio = MakeTestSignal(3.0);
+    EXPECT_EQ(audio.sampleRate, 44100u);
+    EXPECT_EQ(audio.SampleCount(), 132300u);
+    const struct {
+        double fraction;
+        int lowest0, highest0, lowest1, highest1;
+    } cases[] = {
+        {0.0, 0, 3, 0, 3},        // both start silent
+        {0.25, 28, 36, 122, 127},  // channel 0 a quarter up, channel 1 at its first swell
+        {0.5, 60, 67, 0, 3},       // channel 0 half up, channel 1 silent between its swells
+        {0.75, 92, 99, 122, 127},  // channel 1 at its second swell
+        {1.0, 122, 127, 0, 3},     // channel 0 full, channel 1 silent again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fraction);
+        EXPECT_GE(PeakNear(audio, 0, c.fraction), c.lowest0);
+        EXPECT_LE(PeakNear(audio, 0, c.fraction), c.highest0);
+        EXPECT_GE(PeakNear(audio, 1, c.fraction), c.lowest1);
+        EXPECT_LE(PeakNear(audio, 1, c.fraction), c.highest1);
+    }
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(std::count(audio.channel[k].begin(), audio.channel[k].end(), 0), 0) << "a sample of 0 never counts";
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "wav_builder.h"
+
+#include <cstdio>
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t value) {
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+// Byte by byte: GCC 12 warns falsely about range inserts into vectors that it sees empty.
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
+    for (const uint8_t b : more) out.push_back(b);
+}
+void PutTag(std::vector<uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
+}
+
+}  // namespace
+
+std::vector<uint8_t> Chunk(const char (&tag)[5], const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out;
+    PutTag(out, tag);
+    Put32(out, static_cast<uint32_t>(body.size()));
+    Append(out, body);
+    if (body.size() % 2) out.push_back(0);
+    return out;
+}
+
+std::vector<uint8_t> Samples16(const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> out;
+    for (const int16_t sample : samples) Put16(out, static_cast<uint16_t>(sample));
+    return out;
+}
+
+std::vector<uint8_t> BuildWav(const WavSpec& spec) {
+    std::vector<uint8_t> format;
+    Put16(format, spec.formatTag);
+    Put16(format, spec.channels);
+    Put32(format, spec.sampleRate);
+    const uint32_t align = spec.blockAlign >= 0 ? static_cast<uint32_t>(spec.blockAlign)
+                                                : spec.channels * spec.bitsPerSample / 8u;
+    Put32(format, spec.sampleRate * align);
+    Put16(format, align);
+    Put16(format, spec.bitsPerSample);
+    if (spec.fmtSize >= 40) {
+        Put16(format, 22);                 // size of the extension
+        Put16(format, spec.bitsPerSample);  // valid bits
+        Put32(format, spec.channels == 2 ? 3u : 4u);  // speaker positions
+        const uint8_t pcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
+                                 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        for (const uint8_t b : pcm) format.push_back(b);
+        if (!spec.pcmSubFormat) format[24] = 0x03;  // the float sub-format
+    }
+    format.resize(spec.fmtSize, 0);
+
+    std::vector<uint8_t> data;
+    PutTag(data, "data");
+    Put32(data, spec.dataSizeField >= 0 ? static_cast<uint32_t>(spec.dataSizeField)
+                                        : static_cast<uint32_t>(spec.data.size()));
+    Append(data, spec.data);
+    if (spec.data.size() % 2) data.push_back(0);
+
+    std::vector<uint8_t> body;
+    PutTag(body, spec.form);
+    const std::vector<uint8_t> fmtChunk = Chunk("fmt ", format);
+    if (spec.writeData && spec.dataFirst) Append(body, data);
+    if (spec.writeFormat) Append(body, fmtChunk);
+    Append(body, spec.chunkBeforeData);
+    if (spec.writeData && !spec.dataFirst) Append(body, data);
+
+    std::vector<uint8_t> file;
+    PutTag(file, spec.riff);
+    Put32(file, static_cast<uint32_t>(body.size()));
+    Append(file, body);
+    return file;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
