@@ -104,7 +104,7 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
             window.PumpUntil(start + static_cast<LONGLONG>(FrameDueSeconds(audio, frame - 1) * static_cast<double>(frequency)));
         if (!window.Pump()) break;  // closed by the user
         FillRenderData(audio, frame - 1, record);
-        RenderInfo render{&record, static_cast<uint32_t>(FrameDueSeconds(audio, frame - 1) * 1000.0)};
+        RenderInfo render{&record, FrameStampMilliseconds(audio, frame - 1)};
         char detail[48];
         std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
                       static_cast<unsigned>(render.renderStamp));

@@ -19,3 +19,8 @@ void FillRenderData(const Audio& audio, size_t frame, RenderData& record) {
 double FrameDueSeconds(const Audio& audio, size_t frame) {
     return audio.sampleRate ? static_cast<double>(frame * RenderSamples) / audio.sampleRate : 0.0;
 }
+
+uint32_t FrameStampMilliseconds(const Audio& audio, size_t frame) {
+    // In integers: 512 / 8000 s is 64 ms exactly, which a double would make 63.999...
+    return audio.sampleRate ? static_cast<uint32_t>(uint64_t{frame} * RenderSamples * 1000 / audio.sampleRate) : 0;
+}

@@ -13,5 +13,8 @@ size_t FrameCount(const Audio& audio);
 // Fills `record` with frame `frame` (from 0) of `audio`.
 void FillRenderData(const Audio& audio, size_t frame, RenderData& record);
 
+// Milliseconds from the start of playback to frame `frame`, rounded down: its render stamp.
+uint32_t FrameStampMilliseconds(const Audio& audio, size_t frame);
+
 // Seconds from the start of playback at which frame `frame` is due.
 double FrameDueSeconds(const Audio& audio, size_t frame);

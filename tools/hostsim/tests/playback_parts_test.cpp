@@ -128,6 +128,20 @@ TEST(FrameDueSeconds, FollowsTheSampleRate) {
     EXPECT_DOUBLE_EQ(FrameDueSeconds(audio, 86), 86.0 * 512 / 44100);
 }
 
+TEST(FrameStampMilliseconds, RoundsDownExactly) {
+    const struct {
+        uint32_t rate;
+        size_t frame;
+        uint32_t stamp;
+    } cases[] = {{8000, 1, 64}, {8000, 2, 128}, {44100, 1, 11}, {44100, 86, 998}, {48000, 3, 32}, {11025, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, frame " << c.frame);
+        Audio audio;
+        audio.sampleRate = c.rate;
+        EXPECT_EQ(FrameStampMilliseconds(audio, c.frame), c.stamp);
+    }
+}
+
 // The peak of one channel over the frame that holds `fraction` of the run, as the plug-in
 // counts it: the largest distance from 128, samples of 0 not counted.
 int PeakNear(const Audio& audio, int channel, double fraction) {
