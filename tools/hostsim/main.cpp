@@ -95,6 +95,10 @@ int main(int argc, char** argv) {
     std::string windowError;
     if (!window.Create("hostsim: " + DisplayName(received.message.registration), windowError))
         return Fail(ExitBadInput, windowError);
+    const HostRect target = window.TargetRect();
+    std::printf("window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d\n", HostClientWidth,
+                HostClientHeight, target.top, target.left, target.bottom, target.right);
+    std::fflush(stdout);
 
     const int status = PlayToPlugin(options, host, window, audio, source);
     const ResultCode clearAnswer = host.SendEntryClear();
