@@ -1,0 +1,86 @@
+// TWinControl: a component with a window. Each control is a real Windows control in a window
+// class named after its component class (TEdit, TButton, TMemo, TForm1), so that other programs
+// that look windows up by class find them, and messages such as WM_GETTEXT or BM_CLICK sent from
+// outside work as on the standard control.
+//
+// The window is created by CreateHandle, after the form description has been read, and
+// destroyed with the object. Every message for it goes to WndProc, whose default is the standard
+// control's own procedure.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "vcl/classes.h"
+
+namespace vcl {
+
+class TWinControl : public TComponent {
+public:
+    explicit TWinControl(TComponent* owner) : TComponent(owner) {}
+    ~TWinControl() override;
+
+    std::string ClassName() const override { return "TWinControl"; }
+
+    // Position and outer size in pixels: in the parent's client area, or on the screen for a form.
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    // Place in the Tab key's round of the parent's controls, lowest first.
+    int TabOrder = -1;
+    bool TabStop = true;
+
+    TWinControl* Parent() const { return parent_; }
+    void SetParent(TWinControl* parent) { parent_ = parent; }
+
+    HWND Handle() const { return handle_; }
+    bool HandleAllocated() const { return handle_ != nullptr; }
+    void CreateHandle();
+
+    // The object behind a window of this library, or null.
+    static TWinControl* FromHandle(HWND window);
+
+    bool SetProperty(std::string_view name, const PropertyReader& value) override;
+    void Loaded() override;
+
+    // Focus arrives through the Tab key.
+    virtual void TabEnter() {}
+
+    // A WM_COMMAND notification that the parent received from this control.
+    virtual void CommandNotification(WORD code);
+
+    // The form's font, which every control shows; null before the form has a window.
+    virtual HFONT FontHandle() const;
+
+protected:
+    struct CreateParams {
+        std::string windowClass;      // the class to register and create ("TEdit")
+        const char* standardClass;    // the Windows class it behaves as ("EDIT"), or null for a
+                                      // window of its own (a form)
+        std::string caption;
+        DWORD style = 0;
+        DWORD exStyle = 0;
+        HICON icon = nullptr;         // for a window of its own
+    };
+    virtual void FillCreateParams(CreateParams& params) const = 0;
+    virtual void HandleCreated() {}
+
+    virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    friend LRESULT CALLBACK RouteMessage(HWND, UINT, WPARAM, LPARAM);
+    void DestroyHandle();
+
+    TWinControl* parent_ = nullptr;
+    HWND handle_ = nullptr;
+    WNDPROC defaultProc_ = nullptr;  // the standard control's procedure, or DefWindowProcA
+};
+
+// Shows an exception that escaped an event handler and lets the message loop go on
+// (TApplication does that); a window procedure must not let it through.
+void HandleEventException();
+
+}  // namespace vcl

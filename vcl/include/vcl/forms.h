@@ -1,0 +1,116 @@
+// TForm: a top-level window built from its form description.
+//
+// A form class publishes, in a TFormClass, its name and the fields and handlers that its
+// description may name. Constructing the form reads the description (the RT_RCDATA resource
+// named after the class in capitals, "TFORM1"), creates the components it lists in that order,
+// sets their properties by name, binds each event to the handler of the stored name, and creates
+// the windows. TApplication::CreateForm then binds the component fields by name.
+//
+// A description that cannot be read, or that names a class, property or handler the library or
+// the form does not have, raises EReadError (EClassNotFound for a class) saying what and where;
+// the partly built form is taken down again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vcl/controls.h"
+#include "vcl/graphics.h"
+
+namespace vcl {
+
+class TForm;
+
+// A component field of a form class, bound to the component of the same name.
+struct PublishedField {
+    std::string name;
+    // Stores the component in the field; false when it is not of the field's class.
+    std::function<bool(TForm& form, TComponent* component)> bind;
+};
+
+// An event handler of a form class, found by the name the description stores.
+struct PublishedHandler {
+    std::string name;
+    std::function<TNotifyEvent(TForm& form)> bindTo;
+};
+
+struct TFormClass {
+    std::string name;  // "TForm1": the window class, and the resource name in capitals
+    std::vector<PublishedField> fields;
+    std::vector<PublishedHandler> handlers;
+};
+
+template <class Form, class Component>
+PublishedField Field(std::string name, Component* Form::*member) {
+    return {std::move(name), [member](TForm& form, TComponent* component) {
+                auto* typed = dynamic_cast<Component*>(component);
+                if (typed == nullptr) return false;
+                static_cast<Form&>(form).*member = typed;
+                return true;
+            }};
+}
+
+template <class Form>
+PublishedHandler Handler(std::string name, void (Form::*method)(TObject* Sender)) {
+    return {std::move(name), [method](TForm& form) -> TNotifyEvent {
+                TForm* target = &form;
+                // The cast happens when the event fires, when the form is fully constructed.
+                return [target, method](TObject* sender) { (static_cast<Form*>(target)->*method)(sender); };
+            }};
+}
+
+class TForm : public TWinControl, private HandlerResolver {
+public:
+    ~TForm() override;
+
+    std::string ClassName() const override { return class_.name; }
+
+    std::string Caption;
+    TColor Color = clBtnFace;
+    TFont Font;
+    // The screen resolution and text height the description was made for.
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+    bool OldCreateOrder = false;
+
+    void Show();
+    // Ends the application when this is its main form, else hides the form.
+    void Close();
+
+    // Moves the focus from `from` to the next (or previous) control in TabOrder, round the end.
+    void SelectNext(HWND from, bool forward);
+
+    // Binds the published component fields to the components of the same names. A field whose
+    // component is of another class raises EReadError.
+    void BindFields();
+
+    bool SetProperty(std::string_view name, const PropertyReader& value) override;
+    HFONT FontHandle() const override;
+
+protected:
+    // Builds the form from the description resource of its class.
+    TForm(TComponent* owner, const TFormClass& formClass);
+    // Builds the form from a given binary description.
+    TForm(TComponent* owner, const TFormClass& formClass, std::span<const std::uint8_t> description);
+
+    void FillCreateParams(CreateParams& params) const override;
+    void HandleCreated() override;
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Load(std::span<const std::uint8_t> description);
+    void LoadComponents(const FormObject& root);
+    TNotifyEvent ResolveHandler(const std::string& handlerName,
+                                const std::string& where) override;
+    std::vector<TWinControl*> TabOrderControls() const;
+    void FocusFirstOr(HWND remembered);
+
+    const TFormClass& class_;
+    GdiObject font_;
+    HWND lastFocus_ = nullptr;  // restored when the form is activated again
+};
+
+}  // namespace vcl

@@ -1,0 +1,152 @@
+#include "vcl/controls.h"
+
+#include <map>
+
+#include "vcl/exception.h"
+
+namespace vcl {
+namespace {
+
+constexpr char kObjectProperty[] = "vcl.TWinControl";
+
+// The control whose CreateWindowEx is running: the first message for a window with no object
+// yet belongs to it (WM_GETMINMAXINFO arrives even before WM_NCCREATE).
+TWinControl* g_creating = nullptr;
+
+// Our window classes by name, and the procedures of the standard classes they stand on.
+std::map<std::string, WNDPROC>& StandardProcs() {
+    static std::map<std::string, WNDPROC> procs;
+    return procs;
+}
+
+HINSTANCE ModuleInstance() { return GetModuleHandleA(nullptr); }
+
+}  // namespace
+
+LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* control = static_cast<TWinControl*>(GetPropA(window, kObjectProperty));
+    if (control == nullptr && g_creating != nullptr) {
+        control = g_creating;
+        g_creating = nullptr;
+        control->handle_ = window;
+        SetPropA(window, kObjectProperty, control);
+    }
+    if (control == nullptr) {
+        char className[256] = {};
+        GetClassNameA(window, className, sizeof className);
+        const auto found = StandardProcs().find(className);
+        WNDPROC proc = found != StandardProcs().end() ? found->second : DefWindowProcA;
+        return CallWindowProcA(proc, window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        RemovePropA(window, kObjectProperty);
+        const LRESULT result = CallWindowProcA(control->defaultProc_, window, message, wParam, lParam);
+        control->handle_ = nullptr;
+        return result;
+    }
+    try {
+        return control->WndProc(message, wParam, lParam);
+    } catch (...) {
+        HandleEventException();
+        return 0;
+    }
+}
+
+TWinControl::~TWinControl() { DestroyHandle(); }
+
+TWinControl* TWinControl::FromHandle(HWND window) {
+    if (window == nullptr) return nullptr;
+    return static_cast<TWinControl*>(GetPropA(window, kObjectProperty));
+}
+
+void TWinControl::CreateHandle() {
+    if (handle_ != nullptr) return;
+    CreateParams params;
+    FillCreateParams(params);
+
+    if (const auto found = StandardProcs().find(params.windowClass); found != StandardProcs().end()) {
+        defaultProc_ = found->second;
+    } else {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        if (params.standardClass != nullptr) {
+            // A superclass: the standard control's class with our name and our procedure in
+            // front of its own.
+            if (!GetClassInfoExA(nullptr, params.standardClass, &windowClass)) {
+                throw Exception(std::string("the window class ") + params.standardClass +
+                                " is missing");
+            }
+            defaultProc_ = windowClass.lpfnWndProc;
+        } else {
+            windowClass.style = CS_DBLCLKS;
+            windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+            windowClass.hIcon = params.icon;
+            defaultProc_ = DefWindowProcA;
+        }
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = RouteMessage;
+        windowClass.hInstance = ModuleInstance();
+        windowClass.lpszClassName = params.windowClass.c_str();
+        windowClass.style &= ~static_cast<UINT>(CS_GLOBALCLASS);
+        if (RegisterClassExA(&windowClass) == 0) {
+            throw Exception("cannot register the window class " + params.windowClass);
+        }
+        StandardProcs()[params.windowClass] = defaultProc_;
+    }
+
+    const bool child = parent_ != nullptr;
+    g_creating = this;
+    HWND window = CreateWindowExA(params.exStyle, params.windowClass.c_str(), params.caption.c_str(),
+                                  params.style, Left, Top, Width, Height,
+                                  child ? parent_->Handle() : nullptr, nullptr, ModuleInstance(),
+                                  nullptr);
+    g_creating = nullptr;
+    if (window == nullptr) {
+        handle_ = nullptr;
+        throw Exception("cannot create the window of " + Name() + " (" + ClassName() + ")");
+    }
+    if (HFONT font = FontHandle(); font != nullptr) {
+        SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+    HandleCreated();
+}
+
+void TWinControl::DestroyHandle() {
+    if (handle_ != nullptr) DestroyWindow(handle_);  // WM_NCDESTROY clears handle_
+    handle_ = nullptr;
+}
+
+bool TWinControl::SetProperty(std::string_view name, const PropertyReader& value) {
+    if (name == "Left") {
+        Left = value.Int32();
+    } else if (name == "Top") {
+        Top = value.Int32();
+    } else if (name == "Width") {
+        Width = value.Int32();
+    } else if (name == "Height") {
+        Height = value.Int32();
+    } else if (name == "TabOrder") {
+        TabOrder = value.Int32();
+    } else if (name == "TabStop") {
+        TabStop = value.Boolean();
+    } else {
+        return TComponent::SetProperty(name, value);
+    }
+    return true;
+}
+
+void TWinControl::Loaded() { CreateHandle(); }
+
+void TWinControl::CommandNotification(WORD) {}
+
+HFONT TWinControl::FontHandle() const { return parent_ != nullptr ? parent_->FontHandle() : nullptr; }
+
+LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefaultHandler(message, wParam, lParam);
+}
+
+LRESULT TWinControl::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcA(defaultProc_, handle_, message, wParam, lParam);
+}
+
+}  // namespace vcl

@@ -1,0 +1,168 @@
+// A form's window: background, focus and the Tab key's round, notifications to its controls,
+// timer ticks, and closing.
+#include <algorithm>
+
+#include "vcl/application.h"
+#include "vcl/forms.h"
+#include "vcl/timer.h"
+
+namespace vcl {
+
+TForm::~TForm() {
+    // The controls' windows go before the form's, and the font after both.
+    DestroyComponents();
+}
+
+bool TForm::SetProperty(std::string_view name, const PropertyReader& value) {
+    if (name == "Caption") {
+        Caption = value.String();
+    } else if (name == "Color") {
+        Color = ReadColor(value);
+    } else if (name.starts_with("Font.")) {
+        return Font.SetProperty(name.substr(5), value);
+    } else if (name == "PixelsPerInch") {
+        PixelsPerInch = value.Int32();
+    } else if (name == "TextHeight") {
+        TextHeight = value.Int32();
+    } else if (name == "OldCreateOrder") {
+        OldCreateOrder = value.Boolean();
+    } else if (name == "TabOrder" || name == "TabStop") {
+        return false;  // a form is not in a Tab round
+    } else {
+        return TWinControl::SetProperty(name, value);
+    }
+    return true;
+}
+
+HFONT TForm::FontHandle() const { return static_cast<HFONT>(font_.get()); }
+
+void TForm::FillCreateParams(CreateParams& params) const {
+    params.windowClass = class_.name;
+    params.standardClass = nullptr;
+    params.caption = Caption;
+    params.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    params.icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
+}
+
+// The controls' windows come after the form's, and each gets this font when created.
+void TForm::HandleCreated() {
+    font_.reset(Font.CreateHandle());
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+}
+
+void TForm::Show() {
+    ShowWindow(Handle(), SW_SHOWNORMAL);
+    UpdateWindow(Handle());
+    FocusFirstOr(lastFocus_);
+}
+
+void TForm::Close() {
+    if (Application->MainForm() == this) {
+        Application->Terminate();
+    }
+    ShowWindow(Handle(), SW_HIDE);
+}
+
+std::vector<TWinControl*> TForm::TabOrderControls() const {
+    std::vector<TWinControl*> controls;
+    for (std::size_t i = 0; i < ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(Components(i));
+        if (control == nullptr || control->Parent() != this || !control->TabStop ||
+            !control->HandleAllocated() || !IsWindowVisible(control->Handle()) ||
+            !IsWindowEnabled(control->Handle())) {
+            continue;
+        }
+        controls.push_back(control);
+    }
+    // Stable: equal TabOrder values keep the creation order.
+    std::stable_sort(controls.begin(), controls.end(),
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+    return controls;
+}
+
+void TForm::SelectNext(HWND from, bool forward) {
+    const std::vector<TWinControl*> controls = TabOrderControls();
+    if (controls.empty()) return;
+    const auto current = std::find_if(controls.begin(), controls.end(), [from](const TWinControl* c) {
+        return c->Handle() == from || IsChild(c->Handle(), from);
+    });
+    std::size_t next;
+    if (current == controls.end()) {
+        next = forward ? 0 : controls.size() - 1;
+    } else {
+        const auto index = static_cast<std::size_t>(current - controls.begin());
+        next = forward ? (index + 1) % controls.size() : (index + controls.size() - 1) % controls.size();
+    }
+    SetFocus(controls[next]->Handle());
+    controls[next]->TabEnter();
+}
+
+void TForm::FocusFirstOr(HWND remembered) {
+    if (remembered != nullptr && IsWindow(remembered) && IsChild(Handle(), remembered)) {
+        SetFocus(remembered);
+        return;
+    }
+    const std::vector<TWinControl*> controls = TabOrderControls();
+    if (!controls.empty()) SetFocus(controls.front()->Handle());
+}
+
+LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT client;
+        GetClientRect(Handle(), &client);
+        const auto bits = static_cast<std::uint32_t>(Color);
+        if ((bits & 0xFF000000u) == 0xFF000000u) {
+            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(static_cast<int>(bits & 0xFFu)));
+        } else {
+            GdiObject brush(CreateSolidBrush(ColorToRGB(Color)));
+            FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(brush.get()));
+        }
+        return 1;
+    }
+    case WM_COMMAND:
+        if (lParam != 0) {
+            if (TWinControl* control = FromHandle(reinterpret_cast<HWND>(lParam))) {
+                control->CommandNotification(HIWORD(wParam));
+                return 0;
+            }
+        }
+        break;
+    case WM_TIMER:
+        for (std::size_t i = 0; i < ComponentCount(); ++i) {
+            auto* timer = dynamic_cast<TTimer*>(Components(i));
+            if (timer != nullptr && timer->TimerId() == wParam) {
+                timer->Tick();
+                return 0;
+            }
+        }
+        break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        const LRESULT brush = DefaultHandler(message, wParam, lParam);
+        SetTextColor(reinterpret_cast<HDC>(wParam), ColorToRGB(Font.Color));
+        return brush;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(Handle(), focus)) lastFocus_ = focus;
+        } else if (HIWORD(wParam) == 0) {  // not minimised
+            FocusFirstOr(lastFocus_);
+            return 0;
+        }
+        break;
+    case WM_SETFOCUS:
+        FocusFirstOr(lastFocus_);
+        return 0;
+    case WM_CLOSE:
+        Close();
+        return 0;
+    default:
+        break;
+    }
+    return DefaultHandler(message, wParam, lParam);
+}
+
+}  // namespace vcl

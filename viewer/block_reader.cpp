@@ -1,0 +1,62 @@
+#include "block_reader.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+// Another process writes the block: read through volatile so that each byte is fetched once,
+// when asked for, and the reads are not merged or repeated.
+const volatile unsigned char* BlockBytes(const InfoBlock* block) {
+    return reinterpret_cast<const volatile unsigned char*>(block);
+}
+
+bool IsReadableProtection(DWORD protection) {
+    if ((protection & (PAGE_GUARD | PAGE_NOACCESS)) != 0) return false;
+    const DWORD access = protection & 0xFFu;
+    return access == PAGE_READONLY || access == PAGE_READWRITE || access == PAGE_WRITECOPY ||
+           access == PAGE_EXECUTE_READ || access == PAGE_EXECUTE_READWRITE ||
+           access == PAGE_EXECUTE_WRITECOPY;
+}
+
+}  // namespace
+
+std::string ReadBlockText(const InfoBlock* block, int index) {
+    const volatile unsigned char* field =
+        BlockBytes(block) + offsetof(InfoBlock, text) + static_cast<std::size_t>(index) * kInfoTextSize;
+    std::string text;
+    for (std::size_t i = 0; i < kInfoTextSize; ++i) {
+        const unsigned char byte = field[i];
+        if (byte == 0) break;
+        text.push_back(static_cast<char>(byte));
+    }
+    return text;
+}
+
+std::string ReadBlockNumber(const InfoBlock* block, int index) {
+    const volatile unsigned char* field =
+        BlockBytes(block) + offsetof(InfoBlock, value) + static_cast<std::size_t>(index) * 4;
+    unsigned char bytes[4];
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = field[i];
+    const std::uint32_t raw = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+                              static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    char line[16];
+    std::snprintf(line, sizeof line, "%i", static_cast<int>(static_cast<std::int32_t>(raw)));
+    return line;
+}
+
+bool IsBlockReadable(const void* block) {
+    const auto* at = static_cast<const unsigned char*>(block);
+    const unsigned char* end = at + kInfoBlockSize;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(at, &region, sizeof region) != sizeof region) return false;
+        if (region.State != MEM_COMMIT || !IsReadableProtection(region.Protect)) return false;
+        const unsigned char* regionEnd =
+            static_cast<const unsigned char*>(region.BaseAddress) + region.RegionSize;
+        if (regionEnd <= at) return false;
+        at = regionEnd;
+    }
+    return true;
+}

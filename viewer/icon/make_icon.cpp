@@ -1,0 +1,179 @@
+// make_icon PICTURE OUTPUT.ico: writes the icon file of one 32 x 32 image of 16 colours
+// (4 bits per pixel) from a text picture with its palette (see mainicon.txt). Run at build time,
+// so that the icon is made from the source tree and comes out the same every time.
+//
+// Icon file written, all integers little-endian:
+//   OFFSET  SIZE  CONTENT
+//   0         6   directory: reserved 0, type 1 (icon), 1 image
+//   6        16   entry: width 32, height 32, 16 colours, reserved 0, 1 plane, 4 bits,
+//                 image size 744, image offset 22
+//   22       40   BITMAPINFOHEADER: size 40, width 32, height 64 (colour and mask), 1 plane,
+//                 4 bits, no compression, image size 640
+//   62       64   palette: 16 entries of blue, green, red, 0
+//   126     512   colour rows, bottom row first, 16 bytes a row, high nibble the left pixel
+//   638     128   mask rows, bottom row first, 4 bytes a row, a set bit is transparent
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 32;
+constexpr int kColours = 16;
+
+struct Picture {
+    std::uint32_t palette[kColours] = {};  // 0xRRGGBB
+    std::vector<std::string> rows;
+};
+
+bool Fail(const std::string& message) {
+    std::fprintf(stderr, "make_icon: %s\n", message.c_str());
+    return false;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool ReadPicture(const char* path, Picture& picture) {
+    std::FILE* in = std::fopen(path, "rb");
+    if (in == nullptr) return Fail(std::string("cannot open ") + path);
+    std::vector<std::string> lines;
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    std::fclose(in);
+
+    enum { kNone, kPalette, kPicture } section = kNone;
+    bool seen[kColours] = {};
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& text = lines[n];
+        const std::string where = std::string(path) + ":" + std::to_string(n + 1) + ": ";
+        if (text.empty() || text[0] == '#') continue;
+        if (text == "palette") { section = kPalette; continue; }
+        if (text == "picture") { section = kPicture; continue; }
+        if (section == kPalette) {
+            unsigned rgb = 0;
+            const int index = HexValue(text[0]);
+            if (index < 0 || text.size() < 8 || text[1] != ' ' ||
+                std::sscanf(text.c_str() + 2, "%6x", &rgb) != 1) {
+                return Fail(where + "expected an index and six hex digits");
+            }
+            picture.palette[index] = rgb;
+            seen[index] = true;
+        } else if (section == kPicture) {
+            if (text.size() != kSide) return Fail(where + "a row has 32 pixels");
+            for (char c : text) {
+                if (c != '.' && HexValue(c) < 0) return Fail(where + "a pixel is a hex digit or '.'");
+            }
+            picture.rows.push_back(text);
+        } else {
+            return Fail(where + "text before 'palette'");
+        }
+    }
+    for (bool s : seen) {
+        if (!s) return Fail("the palette needs all 16 entries");
+    }
+    if (picture.rows.size() != kSide) return Fail("the picture needs 32 rows");
+    return true;
+}
+
+void Put16(std::vector<std::uint8_t>& out, unsigned value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+std::vector<std::uint8_t> IconFile(const Picture& picture) {
+    constexpr std::uint32_t kColourBytes = kSide * kSide / 2;
+    constexpr std::uint32_t kMaskBytes = kSide * kSide / 8;
+    constexpr std::uint32_t kImageBytes = 40 + kColours * 4 + kColourBytes + kMaskBytes;
+
+    std::vector<std::uint8_t> out;
+    Put16(out, 0);
+    Put16(out, 1);
+    Put16(out, 1);
+
+    out.push_back(kSide);
+    out.push_back(kSide);
+    out.push_back(kColours);
+    out.push_back(0);
+    Put16(out, 1);
+    Put16(out, 4);
+    Put32(out, kImageBytes);
+    Put32(out, 22);
+
+    Put32(out, 40);
+    Put32(out, kSide);
+    Put32(out, kSide * 2);
+    Put16(out, 1);
+    Put16(out, 4);
+    Put32(out, 0);
+    Put32(out, kColourBytes + kMaskBytes);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+    Put32(out, 0);
+
+    for (std::uint32_t rgb : picture.palette) {
+        out.push_back(static_cast<std::uint8_t>(rgb & 0xFF));
+        out.push_back(static_cast<std::uint8_t>((rgb >> 8) & 0xFF));
+        out.push_back(static_cast<std::uint8_t>((rgb >> 16) & 0xFF));
+        out.push_back(0);
+    }
+    for (int y = kSide - 1; y >= 0; --y) {
+        const std::string& row = picture.rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < kSide; x += 2) {
+            const int left = row[static_cast<std::size_t>(x)] == '.' ? 0 : HexValue(row[static_cast<std::size_t>(x)]);
+            const int right = row[static_cast<std::size_t>(x + 1)] == '.' ? 0 : HexValue(row[static_cast<std::size_t>(x + 1)]);
+            out.push_back(static_cast<std::uint8_t>(left << 4 | right));
+        }
+    }
+    for (int y = kSide - 1; y >= 0; --y) {
+        const std::string& row = picture.rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < kSide; x += 8) {
+            unsigned bits = 0;
+            for (int i = 0; i < 8; ++i) {
+                if (row[static_cast<std::size_t>(x + i)] == '.') bits |= 0x80u >> i;
+            }
+            out.push_back(static_cast<std::uint8_t>(bits));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: make_icon PICTURE OUTPUT.ico\n");
+        return 2;
+    }
+    Picture picture;
+    if (!ReadPicture(argv[1], picture)) return 1;
+    const std::vector<std::uint8_t> icon = IconFile(picture);
+    std::FILE* out = std::fopen(argv[2], "wb");
+    const bool written = out != nullptr && std::fwrite(icon.data(), 1, icon.size(), out) == icon.size();
+    if (out != nullptr && std::fclose(out) != 0) return Fail(std::string("cannot write ") + argv[2]), 1;
+    if (!written) {
+        Fail(std::string("cannot write ") + argv[2]);
+        std::remove(argv[2]);
+        return 1;
+    }
+    return 0;
+}
