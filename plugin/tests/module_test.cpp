@@ -1,0 +1,112 @@
+// The shape of the shipped DLL, read from its own headers as loaded: one export found by name,
+// system libraries only, no entry point and no writable data of its own.
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "tintvis_test_support.h"
+
+namespace tintvis_test {
+namespace {
+
+class PluginModule : public testing::Test {
+protected:
+    void SetUp() override {
+        module_ = LoadPluginBesideProgram();
+        ASSERT_NE(module_, nullptr) << "tintvis.dll not loaded, error " << GetLastError();
+        base_ = reinterpret_cast<const uint8_t*>(module_);
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base_);
+        nt_ = reinterpret_cast<const IMAGE_NT_HEADERS*>(base_ + dos->e_lfanew);
+    }
+    void TearDown() override {
+        if (module_ != nullptr) {
+            FreeLibrary(module_);
+        }
+    }
+
+    const IMAGE_DATA_DIRECTORY& Directory(int entry) const {
+        return nt_->OptionalHeader.DataDirectory[entry];
+    }
+    template <typename T>
+    const T* At(DWORD offset) const {
+        return reinterpret_cast<const T*>(base_ + offset);
+    }
+
+    HMODULE module_ = nullptr;
+    const uint8_t* base_ = nullptr;
+    const IMAGE_NT_HEADERS* nt_ = nullptr;
+};
+
+TEST_F(PluginModule, ExportsOnlyJukoraPluginMainUndecorated) {
+    const IMAGE_DATA_DIRECTORY& directory = Directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+    ASSERT_NE(directory.VirtualAddress, 0u);
+    const auto* exports = At<IMAGE_EXPORT_DIRECTORY>(directory.VirtualAddress);
+    EXPECT_EQ(exports->NumberOfFunctions, 1u);
+    ASSERT_EQ(exports->NumberOfNames, 1u);
+    const char* name = At<char>(*At<DWORD>(exports->AddressOfNames));
+    EXPECT_STREQ(name, "JukoraPluginMain");
+
+    EXPECT_NE(FindPluginMain(module_), nullptr);
+    EXPECT_EQ(GetProcAddress(module_, "_JukoraPluginMain"), nullptr);
+}
+
+TEST_F(PluginModule, ImportsSystemLibrariesOnly) {
+    const char* const allowed[] = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"};
+    const IMAGE_DATA_DIRECTORY& directory = Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    ASSERT_NE(directory.VirtualAddress, 0u);
+    int libraries = 0;
+    for (const auto* descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(directory.VirtualAddress);
+         descriptor->Name != 0; ++descriptor, ++libraries) {
+        const char* name = At<char>(descriptor->Name);
+        bool isSystem = false;
+        for (const char* system : allowed) {
+            isSystem = isSystem || lstrcmpiA(name, system) == 0;
+        }
+        EXPECT_TRUE(isSystem) << name;
+    }
+    EXPECT_GT(libraries, 0);
+}
+
+// Loading and unloading run no code of the plug-in, and there is no mutable data that
+// instances could share: the only writable section is the one the loader fills with imports.
+TEST_F(PluginModule, HasNoEntryPointTlsOrWritableDataOfItsOwn) {
+    EXPECT_EQ(nt_->OptionalHeader.AddressOfEntryPoint, 0u);
+    EXPECT_EQ(Directory(IMAGE_DIRECTORY_ENTRY_TLS).VirtualAddress, 0u);
+
+    const DWORD imports = Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress;
+    // The section table follows the optional header.
+    const auto* section = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
+        reinterpret_cast<const uint8_t*>(&nt_->OptionalHeader) + nt_->FileHeader.SizeOfOptionalHeader);
+    for (int index = 0; index < nt_->FileHeader.NumberOfSections; ++index, ++section) {
+        if ((section->Characteristics & IMAGE_SCN_MEM_WRITE) == 0) {
+            continue;
+        }
+        const std::string name(reinterpret_cast<const char*>(section->Name),
+                               strnlen(reinterpret_cast<const char*>(section->Name), 8));
+        const bool holdsImports = imports >= section->VirtualAddress &&
+                                  imports < section->VirtualAddress + section->Misc.VirtualSize;
+        EXPECT_TRUE(holdsImports) << "writable section " << name;
+    }
+}
+
+TEST_F(PluginModule, LoadsAndUnloadsRepeatedly) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        HMODULE again = LoadPluginBesideProgram();
+        ASSERT_EQ(again, module_);
+        EXPECT_NE(FindPluginMain(again), nullptr);
+        EXPECT_TRUE(FreeLibrary(again));
+    }
+    ASSERT_TRUE(FreeLibrary(module_));
+    module_ = nullptr;
+    EXPECT_EQ(GetModuleHandleW(L"tintvis.dll"), nullptr);
+
+    module_ = LoadPluginBesideProgram();
+    ASSERT_NE(module_, nullptr);
+    EXPECT_NE(FindPluginMain(module_), nullptr);
+}
+
+}  // namespace
+}  // namespace tintvis_test

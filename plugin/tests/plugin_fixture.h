@@ -1,0 +1,81 @@
+// A fixture that loads the real tintvis.dll, registers it through the entry "init" and drives
+// its visual handler as the host does; plus the small builders the tests share.
+#pragma once
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "host_interface.h"
+#include "tintvis_test_support.h"
+#include "visual_state.h"
+
+namespace tintvis_test {
+
+// A colour that the plug-in can never paint (its components are even and red equals green):
+// whatever still shows it was not painted.
+constexpr COLORREF Background = RGB(13, 57, 201);
+
+constexpr COLORREF Rgb(int red, int green, int blue) {
+    return RGB(red, green, blue);
+}
+
+// A channel of alternating samples: `first` at even positions, `second` at odd ones; equal
+// values make a constant channel.
+struct SamplePattern {
+    uint8_t first;
+    uint8_t second;
+};
+
+RenderData MakeRecord(SamplePattern channel0, SamplePattern channel1);
+
+// Names parameterised cases after the `name` of their row, as a test name must be spelt.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& row) {
+    std::string name = row.param.name;
+    for (char& c : name) {
+        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name;
+}
+
+// Raw bytes of a state, to prove that a message changed nothing.
+std::vector<uint8_t> Snapshot(const VisualState* state);
+
+class PluginTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Sends the handler's "init"; the state is freed with "clr " at the end of the test.
+    VisualState* CreateInstance();
+    // Sends "clr " now.
+    void DestroyInstance(VisualState* state);
+
+    ResultCode Send(VisualState* state, FourCharCode code, void* record = nullptr) const {
+        return handler_(code, record, state);
+    }
+    ResultCode Show(VisualState* state, HWND window, HostRect rect, uint32_t options = 0,
+                    FourCharCode code = CodeShow) const;
+    ResultCode Render(VisualState* state, const RenderData* record, uint32_t stamp = 0) const;
+
+    HMODULE module_ = nullptr;
+    PluginMainProc pluginMain_ = nullptr;
+    VisualHandlerProc handler_ = nullptr;
+
+private:
+    std::vector<VisualState*> liveInstances_;
+};
+
+// Every pixel of `rect` (its corners and middle) shows `colour`; the pixels just outside each
+// edge show `outside`.
+void ExpectPainted(const TestWindow& window, HostRect rect, COLORREF colour,
+                   COLORREF outside = Background);
+// The corners and middle of `rect` still show `colour`.
+void ExpectShows(const TestWindow& window, HostRect rect, COLORREF colour);
+
+}  // namespace tintvis_test

@@ -1,0 +1,43 @@
+// A host procedure of ours that records what the plug-in sends it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host_interface.h"
+
+namespace tintvis_test {
+
+// One call of the host procedure: its arguments and a copy of the first 124 bytes of the record
+// (the size of the only record the plug-in sends), taken during the call.
+struct HostCall {
+    uint32_t hostCookie;
+    FourCharCode code;
+    const void* recordAddress;
+    RegistrationMessage record;
+};
+
+// RunEntryInit sends the entry "init" with a PluginInitInfo whose hostProc is HostProcedure()
+// and whose other bytes are a fixed pattern; while it runs, every call of that procedure is
+// appended to `calls` and answered with `answer`. Calls outside RunEntryInit (the plug-in has no
+// business making any) are counted by StrayHostCalls().
+class RegistrationCapture {
+public:
+    ResultCode answer = ResultOk;
+    std::vector<HostCall> calls;
+
+    // Returns what JukoraPluginMain returned.
+    ResultCode RunEntryInit(PluginMainProc pluginMain, uint32_t hostCookie = 0xC0DEF00Du);
+
+    // The visual handler of the last registration received; null before one.
+    VisualHandlerProc LastHandler() const;
+};
+
+// The procedure that RunEntryInit hands to the plug-in; also usable as the hostProc of a
+// VisualInitInfo, so that a call from the handler would show up as a stray call.
+HostProc HostProcedure();
+
+// Calls of HostProcedure() that arrived while no RunEntryInit was running.
+int StrayHostCalls();
+
+}  // namespace tintvis_test
