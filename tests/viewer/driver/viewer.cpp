@@ -124,6 +124,73 @@ bool Viewer::Sync() const {
     return SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
 }
 
+bool Viewer::Flush() const {
+    HWND memo = ControlOfClass("TMemo");
+    if (memo == nullptr) return false;
+    // Posted messages of one thread are taken in order; a marker seen means all before it were
+    // handled. Characters that a handled key posts come after the first marker, so a second
+    // marker follows. The caret positions are unlikely to arise from the input itself.
+    for (const WPARAM marker : {WPARAM{3}, WPARAM{4}}) {
+        PostMessageA(memo, EM_SETSEL, marker, static_cast<LPARAM>(marker));
+        const ULONGLONG deadline = GetTickCount64() + 10000;
+        for (;;) {
+            const auto selection = static_cast<DWORD>(SendMessageA(memo, EM_GETSEL, 0, 0));
+            if (LOWORD(selection) == marker && HIWORD(selection) == marker) break;
+            if (GetTickCount64() >= deadline) return false;
+            Sleep(PollMs);
+        }
+    }
+    return Sync();
+}
+
+HWND Viewer::FocusedControl() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(UiThreadId(), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+bool Viewer::Focus(HWND control) const {
+    const DWORD ours = GetCurrentThreadId();
+    const DWORD theirs = UiThreadId();
+    if (!AttachThreadInput(ours, theirs, TRUE)) return false;
+    if (GetForegroundWindow() != form_) SetForegroundWindow(form_);
+    // Activating the form may hand the focus to the form's own choice of control a moment
+    // later; the focus counts as given once it has stayed where it was put.
+    bool focused = false;
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (!focused && GetTickCount64() < deadline) {
+        SetFocus(control);
+        Sync();
+        Sleep(50);
+        focused = GetFocus() == control && FocusedControl() == control;
+    }
+    AttachThreadInput(ours, theirs, FALSE);
+    return focused;
+}
+
+bool Viewer::PressKeyAndWaitForFocusToLeave(WORD virtualKey, HWND from, DWORD timeoutMs) const {
+    const UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
+    // Repeat count 1 and the scan code; a release adds "was down" and "being released".
+    const UINT downBits = 1u | (scanCode << 16);
+    const UINT upBits = downBits | (1u << 30) | (1u << 31);
+    const auto down = static_cast<LPARAM>(downBits);
+    const auto up = static_cast<LPARAM>(upBits);
+    PostMessageA(from, WM_KEYDOWN, virtualKey, down);
+    PostMessageA(from, WM_KEYUP, virtualKey, up);
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (GetTickCount64() < deadline) {
+        if (FocusedControl() != from) return true;
+        Sleep(PollMs);
+    }
+    return false;
+}
+
+void Viewer::Type(HWND control, std::string_view characters) const {
+    for (const char c : characters)
+        PostMessageA(control, WM_CHAR, static_cast<unsigned char>(c), 1);
+}
+
 std::optional<DWORD> Viewer::Close(DWORD timeoutMs) {
     PostMessageA(form_, WM_CLOSE, 0, 0);
     return process_.WaitForExit(timeoutMs);

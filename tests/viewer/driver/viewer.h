@@ -64,8 +64,23 @@ public:
     // Presses the box's OK button and waits until the box has gone and the handler has ended.
     bool CloseMessageBox(const MessageBoxInfo& box, DWORD timeoutMs = 10000);
 
-    // Returns once the viewer's UI thread has handled everything posted to it before the call.
+    // Returns once the viewer's UI thread has handled what it was busy with (see viewer.cpp).
     bool Sync() const;
+
+    // Returns once the viewer has handled every message posted to it before the call, and any
+    // that those posted in turn (a key's characters): two marker selections of the memo are
+    // posted after them and waited for. Not for use while a modal box is open.
+    bool Flush() const;
+
+    // The control that has the keyboard focus in the viewer's UI thread, or null.
+    HWND FocusedControl() const;
+    // Gives `control` the focus, through the viewer's input state joined to ours for the call.
+    bool Focus(HWND control) const;
+    // A key pressed and released on the focused control, as the keyboard would post it; returns
+    // once the focus has moved away from `from` (true) or the wait has ended (false).
+    bool PressKeyAndWaitForFocusToLeave(WORD virtualKey, HWND from, DWORD timeoutMs = 5000) const;
+    // Characters typed into `control` (WM_CHAR, as a keyboard's keys become after translation).
+    void Type(HWND control, std::string_view characters) const;
 
     // Posts WM_CLOSE to the form and waits for the end; the exit code, or nothing on time-out.
     std::optional<DWORD> Close(DWORD timeoutMs = 20000);

@@ -1,0 +1,32 @@
+// A block's fields as a test states them, and writing them into a published block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "shared_block.h"
+
+namespace viewer_test {
+
+struct BlockContent {
+    uint32_t leadWord = 0;
+    // Each text's bytes; 255 of them fill the field with no NUL, a NUL inside ends the text early.
+    std::array<std::string, 4> texts;
+    std::array<int32_t, 8> values{};
+};
+
+inline void Publish(info_block::SharedBlock& block, const BlockContent& content) {
+    info_block::Writer writer = block.Write();
+    writer.SetLeadWord(content.leadWord);
+    for (std::size_t i = 0; i < content.texts.size(); ++i) writer.SetText(i, content.texts[i]);
+    for (std::size_t i = 0; i < content.values.size(); ++i) writer.SetValue(i, content.values[i]);
+}
+
+inline info_block::SharedBlock CreateBlock(const BlockContent& content) {
+    info_block::SharedBlock block = info_block::SharedBlock::Create();
+    Publish(block, content);
+    return block;
+}
+
+}  // namespace viewer_test
