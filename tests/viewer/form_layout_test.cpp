@@ -91,9 +91,9 @@ const ControlCase EditCases[] = {ControlCases[0], ControlCases[2], ControlCases[
 
 class ViewerEditFont : public ViewerControl {};
 
-// The font of an edit control, measured: where each character starts (EM_POSFROMCHAR) must
-// match the widths of the same text in the form's font, height -11 "MS Sans Serif", measured
-// here. The control's own font handle cannot be read from another process under Wine.
+// The font of an edit control as it lays out its text: where each character starts
+// (EM_POSFROMCHAR) must match the widths of the same text in the form's font, height -11
+// "MS Sans Serif", measured here. The font handle itself is read by the test below.
 TEST_P(ViewerEditFont, IsTheFormsFont) {
     const ControlCase& control = GetParam();
     HWND window = Find();
@@ -125,6 +125,19 @@ TEST_P(ViewerEditFont, IsTheFormsFont) {
 
 INSTANTIATE_TEST_SUITE_P(FormTable, ViewerEditFont, testing::ValuesIn(EditCases),
                          [](const testing::TestParamInfo<ControlCase>& row) { return std::string(row.param.text); });
+
+// The font every control shows is the form's: height -11, "MS Sans Serif".
+TEST_P(ViewerControl, ShowsTheFormsFontOfHeightMinus11MsSansSerif) {
+    HWND window = Find();
+    ASSERT_NE(window, nullptr);
+    const auto font = viewer_driver::ReadControlFont(viewer(), window);
+    ASSERT_TRUE(font.has_value()) << "font_probe.dll did not answer";
+    ASSERT_TRUE(font->set) << "the control has no font set and shows the system font";
+    EXPECT_EQ(font->font.lfHeight, -11);
+    EXPECT_STREQ(font->font.lfFaceName, "MS Sans Serif");
+    EXPECT_EQ(font->font.lfWeight, FW_NORMAL) << "Font.Style is empty: not bold";
+    EXPECT_FALSE(font->font.lfItalic || font->font.lfUnderline || font->font.lfStrikeOut);
+}
 
 TEST_P(ViewerControl, IsTheMatchingStandardControl) {
     const ControlCase& control = GetParam();

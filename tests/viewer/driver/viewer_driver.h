@@ -9,11 +9,14 @@
 //   CountViewsHolding(viewer.Process(), block.Bytes());  // the viewer's views of the block
 //   viewer.Close();                              // WM_CLOSE; the exit code
 //
+//   ReadControlFont(viewer, control);            // the LOGFONT a control shows (font_probe.dll)
+//
 // ChildProcess starts other programs of ours (blockpub.exe) with their output caught.
 // All waits are bounded; a press that does not settle says so instead of hanging.
 #pragma once
 
 #include "child_process.h"
+#include "control_font.h"
 #include "shared_block.h"
 #include "system_objects.h"
 #include "viewer.h"

@@ -1,0 +1,20 @@
+// The font a control of the viewer shows, read inside the viewer by font_probe.dll (see there).
+#pragma once
+
+#include <optional>
+
+#include <windows.h>
+
+#include "viewer.h"
+
+namespace viewer_driver {
+
+struct ControlFont {
+    bool set = false;  // false: the control has no font of its own and shows the system font
+    LOGFONTA font{};
+};
+
+// Nothing when the probe cannot be installed or does not answer.
+std::optional<ControlFont> ReadControlFont(const Viewer& viewer, HWND control);
+
+}  // namespace viewer_driver
