@@ -127,6 +127,7 @@ private:
             ++position_;
             SkipSpace();
             object.childPosition = Integer();
+            object.flags = static_cast<std::uint8_t>(object.flags | kFlagChildPosition);
             Expect(']');
         }
         for (;;) {

@@ -53,7 +53,13 @@ void TForm::HandleCreated() {
 void TForm::Show() {
     ShowWindow(Handle(), SW_SHOWNORMAL);
     UpdateWindow(Handle());
-    FocusFirstOr(lastFocus_);
+    if (!HasFocusInside()) FocusFirstOr(lastFocus_);
+}
+
+// Whether the focus is on one of the form's controls already; then nothing moves it.
+bool TForm::HasFocusInside() const {
+    HWND focus = GetFocus();
+    return focus != nullptr && IsChild(Handle(), focus);
 }
 
 void TForm::Close() {
@@ -149,7 +155,8 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             HWND focus = GetFocus();
             if (focus != nullptr && IsChild(Handle(), focus)) lastFocus_ = focus;
         } else if (HIWORD(wParam) == 0) {  // not minimised
-            FocusFirstOr(lastFocus_);
+            // Focus already on one of the controls stays there; else the last one gets it back.
+            if (!HasFocusInside()) FocusFirstOr(lastFocus_);
             return 0;
         }
         break;

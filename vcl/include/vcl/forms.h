@@ -107,6 +107,7 @@ private:
                                 const std::string& where) override;
     std::vector<TWinControl*> TabOrderControls() const;
     void FocusFirstOr(HWND remembered);
+    bool HasFocusInside() const;
 
     const TFormClass& class_;
     GdiObject font_;
