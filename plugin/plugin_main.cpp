@@ -1,5 +1,7 @@
 // The library's way in: JukoraPluginMain, and the registration of the "Tinctorama" visualizer.
 // Nothing here keeps state between calls; every message lives in the caller's stack frame.
+#include <type_traits>
+
 #include <windows.h>
 
 #include "host_interface.h"
@@ -7,6 +9,8 @@
 #include "zero_fill.h"
 
 extern "C" ResultCode JUKORA_CALL JukoraPluginMain(FourCharCode code, void* record);
+static_assert(std::is_same_v<decltype(&JukoraPluginMain), PluginMainProc>);
+static_assert(std::is_same_v<decltype(&HandleVisualMessage), VisualHandlerProc>);
 
 namespace {
 
@@ -59,6 +63,7 @@ ResultCode RegisterWithHost(const PluginInitInfo* info) {
     registration.minExtentB = 64;
     registration.maxExtentA = 0x7FFF;
     registration.maxExtentB = 0x7FFF;
+    // zeroWordA to zeroWordC and the reserved bytes keep the zeros of the fill.
     return SendRegistration(info->hostCookie, info->hostProc, &message);
 }
 

@@ -113,9 +113,10 @@ TEST_F(RenderTest, EachSampleGivesItsSignedValueAndPeakAtEveryChannelEdge) {
 
 TEST_F(RenderTest, LeadAndTailBytesReachOnlyTheCopy) {
     RenderData record = MakeRecord({128, 128}, {128, 128});
+    // Never zero and never the same twice in a row, so a byte left out of the copy shows.
     record.leadByte = 0xFF;
     for (std::size_t index = 0; index < sizeof record.tail; ++index) {
-        record.tail[index] = static_cast<uint8_t>(index % 2 == 0 ? 0 : 0xFF);
+        record.tail[index] = static_cast<uint8_t>(index % 2 == 0 ? 0x81 + index % 64 : 0x7F);
     }
 
     ASSERT_EQ(Render(state_, &record), ResultOk);
