@@ -1,5 +1,6 @@
 // The viewer over a long run and at its end: many presses leave no handles or views behind,
 // thousands of lines all stay in the memo, and closing the form ends the program with 0.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ using ViewerLifetime = ViewerTest;
 // What has happened before the form is closed; the exit code must be 0 after each.
 enum class Before { Nothing, FailedPress, SuccessfulPress };
 
+const char* BeforeName(Before before) {
+    switch (before) {
+    case Before::Nothing: return "Nothing";
+    case Before::FailedPress: return "FailedPress";
+    case Before::SuccessfulPress: return "SuccessfulPress";
+    }
+    return "Unknown";
+}
+
+void PrintTo(Before before, std::ostream* out) { *out << BeforeName(before); }
+
 class ViewerClose : public ViewerTest, public testing::WithParamInterface<Before> {};
 
 TEST_P(ViewerClose, EndsTheProgramWithExitCodeZero) {
@@ -36,14 +48,7 @@ TEST_P(ViewerClose, EndsTheProgramWithExitCodeZero) {
 
 INSTANTIATE_TEST_SUITE_P(After, ViewerClose,
                          testing::Values(Before::Nothing, Before::FailedPress, Before::SuccessfulPress),
-                         [](const testing::TestParamInfo<Before>& row) {
-                             switch (row.param) {
-                             case Before::Nothing: return std::string("Nothing");
-                             case Before::FailedPress: return std::string("FailedPress");
-                             case Before::SuccessfulPress: return std::string("SuccessfulPress");
-                             }
-                             return std::string("Unknown");
-                         });
+                         [](const testing::TestParamInfo<Before>& row) { return std::string(BeforeName(row.param)); });
 
 // Each press opens and maps the block afresh; the viewer lets the previous press's handle and
 // view go first, so however many presses, it holds at most one of each.
