@@ -6,7 +6,7 @@
 // it through this header, so its offsets are pinned like those of the host's records.
 //   OFFSET  SIZE  FIELD
 //        0     4  hostCookie      the host's cookie from VisualInitInfo; stored only
-//        4     4  hostProc        the host's procedure from VisualInitInfo; stored only, never called
+//        4     4  hostProc        the host's procedure from VisualInitInfo; stored, never called
 //        8     4  targetWindow    window painted into, or none
 //       12     8  targetRect      drawing rectangle; kept when the target is cleared
 //       20     4  targetOptions   options word of the last WindowInfo; stored only

@@ -96,6 +96,25 @@ TEST_P(PaintCallsRect, OnePaintIsFiveCallsInOrder) {
 INSTANTIATE_TEST_SUITE_P(Rects, PaintCallsRect, testing::ValuesIn(rectCases),
                          CaseName<RectCase>);
 
+// The brush goes to FillRect as it is: the DLL has no way to select it into the context, nor
+// to take or create any other drawing object.
+TEST_F(PaintCalls, NoOtherDrawingFunctionIsImported) {
+    struct Import {
+        const char* dll;
+        const char* function;
+    };
+    const Import absent[] = {
+        {"gdi32.dll", "SelectObject"},    {"gdi32.dll", "GetStockObject"},
+        {"gdi32.dll", "CreateBrushIndirect"}, {"user32.dll", "GetWindowDC"},
+        {"user32.dll", "BeginPaint"},     {"user32.dll", "InvalidateRect"},
+        {"user32.dll", "ValidateRect"},
+    };
+    EXPECT_TRUE(ImportsFunction(module_, "user32.dll", "FillRect"));
+    for (const Import& import : absent) {
+        EXPECT_FALSE(ImportsFunction(module_, import.dll, import.function)) << import.function;
+    }
+}
+
 TEST_F(PaintCalls, EveryContextAndBrushIsGivenBackOverManyPaints) {
     ASSERT_EQ(Show(state_, window_.Handle(), Area), ResultOk);
     recorder_->Clear();

@@ -48,6 +48,10 @@ void** FindImportSlot(HMODULE module, const char* dllName, const char* functionN
 
 }  // namespace
 
+bool ImportsFunction(HMODULE module, const char* dllName, const char* functionName) {
+    return FindImportSlot(module, dllName, functionName) != nullptr;
+}
+
 void* PatchImport(HMODULE module, const char* dllName, const char* functionName, void* replacement) {
     void** slot = FindImportSlot(module, dllName, functionName);
     if (slot == nullptr) {

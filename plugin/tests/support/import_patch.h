@@ -13,6 +13,9 @@ namespace tintvis_test {
 // changes). Patching with the returned value restores the original.
 void* PatchImport(HMODULE module, const char* dllName, const char* functionName, void* replacement);
 
+// Whether `module` imports `functionName` from `dllName` by name.
+bool ImportsFunction(HMODULE module, const char* dllName, const char* functionName);
+
 // A patch for the lifetime of the object; the original entry comes back when it is destroyed.
 class ImportPatch {
 public:
