@@ -37,44 +37,44 @@ std::vector<uint8_t> Samples16(const std::vector<int16_t>& samples) {
     return out;
 }
 
-std::vector<uint8_t> BuildWav(const WavSpec& spec) {
+std::vector<uint8_t> BuildWav(const WavShape& shape) {
     std::vector<uint8_t> format;
-    Put16(format, spec.formatTag);
-    Put16(format, spec.channels);
-    Put32(format, spec.sampleRate);
-    const uint32_t align = spec.blockAlign >= 0 ? static_cast<uint32_t>(spec.blockAlign)
-                                                : spec.channels * spec.bitsPerSample / 8u;
-    Put32(format, spec.sampleRate * align);
+    Put16(format, shape.formatTag);
+    Put16(format, shape.channels);
+    Put32(format, shape.sampleRate);
+    const uint32_t align = shape.blockAlign >= 0 ? static_cast<uint32_t>(shape.blockAlign)
+                                                : shape.channels * shape.bitsPerSample / 8u;
+    Put32(format, shape.sampleRate * align);
     Put16(format, align);
-    Put16(format, spec.bitsPerSample);
-    if (spec.fmtSize >= 40) {
+    Put16(format, shape.bitsPerSample);
+    if (shape.fmtSize >= 40) {
         Put16(format, 22);                 // size of the extension
-        Put16(format, spec.bitsPerSample);  // valid bits
-        Put32(format, spec.channels == 2 ? 3u : 4u);  // speaker positions
+        Put16(format, shape.bitsPerSample);  // valid bits
+        Put32(format, shape.channels == 2 ? 3u : 4u);  // speaker positions
         const uint8_t pcm[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                  0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         for (const uint8_t b : pcm) format.push_back(b);
-        if (!spec.pcmSubFormat) format[24] = 0x03;  // the float sub-format
+        if (!shape.pcmSubFormat) format[24] = 0x03;  // the float sub-format
     }
-    format.resize(spec.fmtSize, 0);
+    format.resize(shape.fmtSize, 0);
 
     std::vector<uint8_t> data;
     PutTag(data, "data");
-    Put32(data, spec.dataSizeField >= 0 ? static_cast<uint32_t>(spec.dataSizeField)
-                                        : static_cast<uint32_t>(spec.data.size()));
-    Append(data, spec.data);
-    if (spec.data.size() % 2) data.push_back(0);
+    Put32(data, shape.dataSizeField >= 0 ? static_cast<uint32_t>(shape.dataSizeField)
+                                        : static_cast<uint32_t>(shape.data.size()));
+    Append(data, shape.data);
+    if (shape.data.size() % 2) data.push_back(0);
 
     std::vector<uint8_t> body;
-    PutTag(body, spec.form);
+    PutTag(body, shape.form);
     const std::vector<uint8_t> fmtChunk = Chunk("fmt ", format);
-    if (spec.writeData && spec.dataFirst) Append(body, data);
-    if (spec.writeFormat) Append(body, fmtChunk);
-    Append(body, spec.chunkBeforeData);
-    if (spec.writeData && !spec.dataFirst) Append(body, data);
+    if (shape.writeData && shape.dataFirst) Append(body, data);
+    if (shape.writeFormat) Append(body, fmtChunk);
+    Append(body, shape.chunkBeforeData);
+    if (shape.writeData && !shape.dataFirst) Append(body, data);
 
     std::vector<uint8_t> file;
-    PutTag(file, spec.riff);
+    PutTag(file, shape.riff);
     Put32(file, static_cast<uint32_t>(body.size()));
     Append(file, body);
     return file;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct WavSpec {
+struct WavShape {
     char riff[5] = "RIFF";
     char form[5] = "WAVE";
     uint16_t formatTag = 1;
@@ -24,7 +24,7 @@ struct WavSpec {
     std::vector<uint8_t> chunkBeforeData;  // a whole extra chunk (header included), if any
 };
 
-std::vector<uint8_t> BuildWav(const WavSpec& spec);
+std::vector<uint8_t> BuildWav(const WavShape& shape);
 
 // Little-endian 16-bit samples, in the order given (left, right, left, ... for stereo).
 std::vector<uint8_t> Samples16(const std::vector<int16_t>& samples);
