@@ -21,12 +21,12 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
     const std::string notALibrary = folder + "\\not_a_library.dll";
     ASSERT_TRUE(WriteFileBytes(notALibrary, {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'}));
     const std::string bigEndian = folder + "\\big_endian.wav";
-    WavSpec rifx;
+    WavShape rifx;
     rifx.riff[3] = 'X';
     rifx.data = Samples16({1, 2});
     ASSERT_TRUE(WriteFileBytes(bigEndian, BuildWav(rifx)));
     const std::string noSamples = folder + "\\no_samples.wav";
-    WavSpec empty;
+    WavShape empty;
     ASSERT_TRUE(WriteFileBytes(noSamples, BuildWav(empty)));
 
     const FailureCase cases[] = {
@@ -79,7 +79,7 @@ TEST(Hostsim, PrintsTheRegistrationItComplainsAbout) {
 
 struct PlayCase {
     const char* name;
-    WavSpec wav;
+    WavShape wav;
     std::vector<std::pair<unsigned, unsigned>> frameSums;  // per frame: sums of the 512 samples of each channel
     std::vector<unsigned> stamps;                          // milliseconds from the start
 };

@@ -40,7 +40,7 @@ uint32_t MarginRgb() {
 
 TEST(HostsimWithTintvis, SavedFramesShowTheLevelColourOfEachFrame) {
     const size_t frames = std::size(FrameCases);
-    WavSpec wav;
+    WavShape wav;
     std::vector<int16_t> samples;
     for (const FrameCase& c : FrameCases)
         for (int i = 0; i < 512; ++i) samples.insert(samples.end(), {c.left, c.right});
