@@ -14,15 +14,9 @@ namespace {
 
 constexpr HostRect Area{20, 30, 80, 110};
 
-class BadInput : public PluginTest {
+class BadInput : public InstanceTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        state_ = CreateInstance();
-        ASSERT_NE(state_, nullptr);
+    void SetUpInstance() override {
         ASSERT_EQ(Show(state_, window_.Handle(), Area), ResultOk);
         ASSERT_EQ(Render(state_, &loud_), ResultOk);
         window_.Fill(Background);
@@ -45,8 +39,6 @@ protected:
         ExpectShows(window_, Area, Background);
     }
 
-    TestWindow window_{100, 100, 160, 120};
-    VisualState* state_ = nullptr;
     const RenderData loud_ = MakeRecord({255, 255}, {255, 255});
     std::unique_ptr<GdiRecorder> gdi_;
     std::unique_ptr<HeapRecorder> heap_;

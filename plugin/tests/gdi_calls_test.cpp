@@ -15,15 +15,9 @@ namespace {
 
 constexpr HostRect Area{20, 30, 80, 110};  // top, left, bottom, right
 
-class PaintCalls : public PluginTest {
+class PaintCalls : public InstanceTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        state_ = CreateInstance();
-        ASSERT_NE(state_, nullptr);
+    void SetUpInstance() override {
         recorder_ = std::make_unique<GdiRecorder>(module_);
         ASSERT_TRUE(recorder_->Installed());
     }
@@ -32,8 +26,6 @@ protected:
         PluginTest::TearDown();
     }
 
-    TestWindow window_{100, 100, 160, 120};
-    VisualState* state_ = nullptr;
     std::unique_ptr<GdiRecorder> recorder_;
 };
 

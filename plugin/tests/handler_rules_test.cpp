@@ -15,20 +15,17 @@ constexpr HostRect OtherArea{90, 10, 110, 50};
 constexpr COLORREF Black = Rgb(0, 0, 0);
 constexpr COLORREF LoudGrey = Rgb(254, 254, 254);  // both channels at full level
 
-class VisualHandler : public PluginTest {
+class VisualHandler : public InstanceTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        state_ = CreateInstance();
-        ASSERT_NE(state_, nullptr);
-        window_.Fill(Background);
-    }
+    void SetUpInstance() override { window_.Fill(Background); }
 
     void ShowTarget() {
         ASSERT_EQ(Show(state_, window_.Handle(), Area), ResultOk);
+    }
+    // Sends "vply" without track or stream records.
+    ResultCode Play() const {
+        PlaybackInfo playback{nullptr, nullptr};
+        return Send(state_, CodeVply, &playback);
     }
     void RenderLoud() {
         ASSERT_EQ(Render(state_, &loud_), ResultOk);
@@ -37,8 +34,6 @@ protected:
     // Paints the background again, so that what follows shows whether anything was drawn.
     void Repaint() { window_.Fill(Background); }
 
-    TestWindow window_{100, 100, 160, 120};
-    VisualState* state_ = nullptr;
     const RenderData loud_ = MakeRecord({255, 255}, {255, 255});
 };
 
@@ -84,8 +79,7 @@ TEST_F(VisualHandler, VupdAndNullRepaintWhileNotPlaying) {
 
 TEST_F(VisualHandler, NullWhilePlayingDrawsNothing) {
     ShowTarget();
-    PlaybackInfo playback{nullptr, nullptr};
-    ASSERT_EQ(Send(state_, CodeVply, &playback), ResultOk);
+    ASSERT_EQ(Play(), ResultOk);
     RenderLoud();
     Repaint();
     EXPECT_EQ(Send(state_, CodeNull), ResultOk);
@@ -105,8 +99,7 @@ TEST_F(VisualHandler, PauseAndStopClearTheRenderStateAndPaintBlack) {
     for (FourCharCode code : {CodeVpau, CodeVstp}) {
         SCOPED_TRACE(code == CodeVpau ? "vpau" : "vstp");
         ShowTarget();
-        PlaybackInfo playback{nullptr, nullptr};
-        ASSERT_EQ(Send(state_, CodeVply, &playback), ResultOk);
+        ASSERT_EQ(Play(), ResultOk);
         ASSERT_EQ(Render(state_, &loud_, 4242), ResultOk);
         Repaint();
 
@@ -136,8 +129,7 @@ TEST_F(VisualHandler, PauseAndStopClearTheRenderStateAndPaintBlack) {
 
 TEST_F(VisualHandler, UnpauseResumesPlayingWithoutPainting) {
     ShowTarget();
-    PlaybackInfo playback{nullptr, nullptr};
-    ASSERT_EQ(Send(state_, CodeVply, &playback), ResultOk);
+    ASSERT_EQ(Play(), ResultOk);
     RenderLoud();
     ASSERT_EQ(Send(state_, CodeVpau), ResultOk);
     Repaint();
@@ -349,8 +341,7 @@ TEST_F(VisualHandler, TwoInstancesInTwoWindowsStayApart) {
     const auto secondBefore = Snapshot(second);
 
     const RenderData channel1Only = MakeRecord({128, 128}, {255, 255});
-    PlaybackInfo playback{nullptr, nullptr};
-    ASSERT_EQ(Send(state_, CodeVply, &playback), ResultOk);
+    ASSERT_EQ(Play(), ResultOk);
     ASSERT_EQ(Render(state_, &channel1Only, 9), ResultOk);
     EXPECT_EQ(Snapshot(second), secondBefore);
 

@@ -14,21 +14,12 @@ namespace {
 
 constexpr HostRect Area{20, 30, 80, 110};  // top, left, bottom, right
 
-class RenderTest : public PluginTest {
+class RenderTest : public InstanceTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        if (HasFatalFailure()) {
-            return;
-        }
-        state_ = CreateInstance();
-        ASSERT_NE(state_, nullptr);
+    void SetUpInstance() override {
         ASSERT_EQ(Show(state_, window_.Handle(), Area), ResultOk);
         window_.Fill(Background);
     }
-
-    TestWindow window_{100, 100, 160, 120};
-    VisualState* state_ = nullptr;
 };
 
 // Expected values come from the colour rules: red = green = 2 x peak of channel 1,

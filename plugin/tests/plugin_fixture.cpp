@@ -75,6 +75,16 @@ ResultCode PluginTest::Render(VisualState* state, const RenderData* record, uint
     return handler_(CodeVrnd, &info, state);
 }
 
+void InstanceTest::SetUp() {
+    PluginTest::SetUp();
+    if (HasFatalFailure()) {
+        return;
+    }
+    state_ = CreateInstance();
+    ASSERT_NE(state_, nullptr);
+    SetUpInstance();
+}
+
 namespace {
 
 struct Point {

@@ -71,6 +71,18 @@ private:
     std::vector<VisualState*> liveInstances_;
 };
 
+// A PluginTest with one instance, state_, made by "init" before each test, and a window for it
+// to paint into. What else a fixture readies goes in SetUpInstance.
+class InstanceTest : public PluginTest {
+protected:
+    void SetUp() final;
+    // Runs once the instance is there; a fatal failure in it ends the set-up.
+    virtual void SetUpInstance() {}
+
+    TestWindow window_{100, 100, 160, 120};
+    VisualState* state_ = nullptr;
+};
+
 // Every pixel of `rect` (its corners and middle) shows `colour`; the pixels just outside each
 // edge show `outside`.
 void ExpectPainted(const TestWindow& window, HostRect rect, COLORREF colour,
