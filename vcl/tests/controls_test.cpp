@@ -1,5 +1,5 @@
-// Behaviour of the components beyond what a description sets: ownership, a memo's lines, and
-// the Tab key's round.
+// Behaviour of the components beyond what a description sets: ownership and a memo's lines.
+// The Tab key's round is in tab_round_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -130,77 +130,6 @@ TEST(MemoLines, NoLineIsLostPastTheDefaultLimitOfAMultiLineEdit) {
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines + 1));
     EXPECT_EQ(lines[1], "line 000001 of the memo..");
     EXPECT_EQ(lines[kLines], "line 004000 of the memo..");
-}
-
-// --- the Tab key's round -------------------------------------------------------------------
-
-// Created in another order than their TabOrder: the round follows TabOrder.
-constexpr const char* kTabForm =
-    "object TestForm: TTestForm\n"
-    "  Width = 400\n"
-    "  Height = 300\n"
-    "  object Memo1: TMemo\n"
-    "    Top = 100\n"
-    "    Width = 100\n"
-    "    Height = 50\n"
-    "    TabOrder = 2\n"
-    "  end\n"
-    "  object Edit1: TEdit\n"
-    "    Width = 100\n"
-    "    Height = 21\n"
-    "    TabOrder = 0\n"
-    "  end\n"
-    "  object Button1: TButton\n"
-    "    Top = 50\n"
-    "    Width = 75\n"
-    "    Height = 25\n"
-    "    TabOrder = 1\n"
-    "  end\n"
-    "end\n";
-
-TEST(TabRound, FollowsTabOrderForwardAndBackRoundTheEnds) {
-    auto form = FormFromText(kTabForm);
-    form->Show();
-    HWND edit = form->Edit1->Handle(), button = form->Button1->Handle(), memo = form->Memo1->Handle();
-    ASSERT_EQ(GetFocus(), edit) << "showing the form focuses the first control in TabOrder";
-
-    const std::vector<HWND> forward = {button, memo, edit, button};
-    for (std::size_t i = 0; i < forward.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "forward step " << i + 1);
-        form->SelectNext(GetFocus(), true);
-        EXPECT_EQ(GetFocus(), forward[i]);
-    }
-    const std::vector<HWND> back = {edit, memo, button, edit};
-    for (std::size_t i = 0; i < back.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "backward step " << i + 1);
-        form->SelectNext(GetFocus(), false);
-        EXPECT_EQ(GetFocus(), back[i]);
-    }
-}
-
-TEST(TabRound, TabKeyInTheMemoMovesOnAndTypesNothing) {
-    auto form = FormFromText(kTabForm);
-    form->Show();
-    SetFocus(form->Memo1->Handle());
-    // The key as the message loop sees it; it goes to the round, not into the memo.
-    MSG key{};
-    key.hwnd = form->Memo1->Handle();
-    key.message = WM_KEYDOWN;
-    key.wParam = VK_TAB;
-    PostMessageA(key.hwnd, key.message, key.wParam, 0);
-    PostMessageA(form->Handle(), WM_NULL, 0, 0);
-    MSG message;
-    // What TApplication::Run does with each message, for the two posted above.
-    for (int i = 0; i < 2 && GetMessageA(&message, nullptr, 0, 0) > 0; ++i) {
-        if (message.message == WM_KEYDOWN && message.wParam == VK_TAB) {
-            form->SelectNext(message.hwnd, true);
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    EXPECT_EQ(GetFocus(), form->Edit1->Handle());
-    EXPECT_EQ(form->Memo1->Lines->Text(), "");
 }
 
 }  // namespace
