@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "little_endian.h"
+
 namespace {
 
 constexpr uint32_t MinSampleRate = 1000;
@@ -13,12 +15,9 @@ constexpr long MaxFileBytes = 1L << 30;
 constexpr uint8_t PcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                       0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-uint16_t Get16(const std::vector<uint8_t>& in, size_t at) {
-    return static_cast<uint16_t>(in[at] | (in[at + 1] << 8));
-}
-uint32_t Get32(const std::vector<uint8_t>& in, size_t at) {
-    return uint32_t{Get16(in, at)} | (uint32_t{Get16(in, at + 2)} << 16);
-}
+using little_endian::Get16;
+using little_endian::Get32;
+
 bool TagIs(const std::vector<uint8_t>& in, size_t at, const char (&tag)[5]) {
     return std::memcmp(&in[at], tag, 4) == 0;
 }

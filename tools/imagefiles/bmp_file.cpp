@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "little_endian.h"
+
 namespace {
 
 constexpr uint32_t FileHeaderSize = 14;
@@ -9,18 +11,10 @@ constexpr uint32_t InfoHeaderSize = 40;
 
 size_t PaddedStride(int width) { return (static_cast<size_t>(width) * 3 + 3) & ~size_t{3}; }
 
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-uint32_t Get16(const std::vector<uint8_t>& in, size_t at) {
-    return uint32_t{in[at]} | (uint32_t{in[at + 1]} << 8);
-}
-uint32_t Get32(const std::vector<uint8_t>& in, size_t at) { return Get16(in, at) | (Get16(in, at + 2) << 16); }
+using little_endian::Get16;
+using little_endian::Get32;
+using little_endian::Put16;
+using little_endian::Put32;
 
 }  // namespace
 

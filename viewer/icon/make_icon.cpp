@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "little_endian.h"
+
 namespace {
 
 constexpr int kSide = 32;
@@ -89,15 +91,8 @@ bool ReadPicture(const char* path, Picture& picture) {
     return true;
 }
 
-void Put16(std::vector<std::uint8_t>& out, unsigned value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
+using little_endian::Put16;
+using little_endian::Put32;
 
 std::vector<std::uint8_t> IconFile(const Picture& picture) {
     constexpr std::uint32_t kColourBytes = kSide * kSide / 2;

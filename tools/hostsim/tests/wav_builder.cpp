@@ -2,16 +2,13 @@
 
 #include <cstdio>
 
+#include "little_endian.h"
+
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
+using little_endian::Put16;
+using little_endian::Put32;
+
 // Byte by byte: GCC 12 warns falsely about range inserts into vectors that it sees empty.
 void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
     for (const uint8_t b : more) out.push_back(b);
