@@ -27,8 +27,7 @@ void DrainMessages() {
 
 TestWindow::TestWindow(int x, int y, int width, int height) : width_(width), height_(height) {
     RegisterClassOnce();
-    // Shown without being activated: Wine treats an active window as one for a window manager,
-    // and destroying such a window waits two seconds for a window manager that is not there.
+    // Shown without being activated, so that it takes the keyboard focus from no other test.
     window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, ClassName, L"tintvis test",
                               WS_POPUP, x, y, width, height, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
