@@ -3,7 +3,8 @@
 #include "dc_capture.h"
 
 RgbImage CaptureWindowFromScreen(HWND window) {
-    // The client area: without a window manager on the virtual screen nobody draws the caption.
+    // The client area. Wine draws the frame itself, but without the symbol font of the caption
+    // buttons, which Debian's wine does not find, they show as letters.
     RECT area{};
     GetClientRect(window, &area);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
