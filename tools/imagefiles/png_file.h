@@ -1,6 +1,5 @@
-// Writes a picture as a PNG file: 8-bit RGB, no interlace, one IDAT chunk whose zlib stream is a
-// single deflate block with the fixed codes. Each row is filtered with Sub or Up, whichever leaves
-// more zero bytes, and runs of equal bytes become back-references at distance 1, so the solid
+// Writes a picture as a PNG file: 8-bit RGB, no interlace, one IDAT chunk holding the rows deflated
+// by zlib. Each row is filtered with Sub or Up, whichever leaves more zero bytes, so the solid
 // rectangles that our tools capture shrink to a few bytes a row.
 #pragma once
 

@@ -4,52 +4,74 @@
 #include <vector>
 
 #include "bmp_file.h"
-#include "checksums.h"
 #include "png_file.h"
 #include "png_reader.h"
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t at) {
+    return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
+           bytes[at + 3];
+}
 
-struct ChecksumCase {
-    const char* input;
-    uint32_t crc32;
-    uint32_t adler32;
-};
-// The check values published with each algorithm ("123456789") and values of a standard
-// implementation for the others.
-const ChecksumCase ChecksumCases[] = {
-    {"", 0x00000000u, 0x00000001u},
-    {"a", 0xE8B7BE43u, 0x00620062u},
-    {"123456789", 0xCBF43926u, 0x091E01DEu},
-    {"Wikipedia", 0xADAAC02Eu, 0x11E60398u},
-};
+// Every PNG file ends with the same twelve bytes: an empty IEND chunk and its CRC-32, the value
+// that the format's own documents give for it.
+TEST(PngWriter, EndsWithThePublishedEmptyEndChunk) {
+    RgbImage picture(3, 2);
+    const std::vector<uint8_t> png = EncodePng(picture);
+    ASSERT_GE(png.size(), 12u);
+    const std::vector<uint8_t> tail(png.end() - 12, png.end());
+    EXPECT_EQ(tail, (std::vector<uint8_t>{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
+}
 
-TEST(Checksums, MatchPublishedValues) {
-    for (const ChecksumCase& c : ChecksumCases) {
-        SCOPED_TRACE(c.input);
-        const std::vector<uint8_t> bytes = Bytes(c.input);
-        EXPECT_EQ(Crc32(bytes.data(), bytes.size()), c.crc32);
-        EXPECT_EQ(Adler32(bytes.data(), bytes.size()), c.adler32);
+// The header chunk of a 1 x 1 RGB picture: its CRC-32 as a standard implementation computes it.
+TEST(PngWriter, HeaderChunkCarriesItsCrc) {
+    const std::vector<uint8_t> png = EncodePng(RgbImage(1, 1));
+    ASSERT_GE(png.size(), 33u);
+    EXPECT_EQ(BigEndian32(png, 8), 13u);
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    EXPECT_EQ(BigEndian32(png, 29), 0x907753DEu);
+}
+
+TEST(PngReader, RefusesDamagedFiles) {
+    const std::vector<uint8_t> good = EncodePng(RgbImage(5, 4));
+    const size_t idatBody = 8 + 25 + 8;  // signature, IHDR chunk, IDAT length and type
+    struct Case {
+        const char* why;
+        size_t flipAt;
+        size_t keep;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a byte of the image data changed", idatBody + 2, good.size(), "CRC mismatch in IDAT"},
+        {"a byte of the header changed", 20, good.size(), "CRC mismatch in IHDR"},
+        {"the signature changed", 1, good.size(), "no PNG signature"},
+        {"the end chunk missing", good.size(), good.size() - 12, "chunk cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<uint8_t> bad(good.begin(), good.begin() + static_cast<long>(c.keep));
+        if (c.flipAt < bad.size()) bad[c.flipAt] ^= 0x01;
+        const PngReadResult read = ReadPng(bad);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.error, c.error);
     }
 }
 
-TEST(Checksums, ContinueAcrossPieces) {
-    const std::vector<uint8_t> bytes = Bytes("123456789");
-    EXPECT_EQ(Crc32(bytes.data() + 4, 5, Crc32(bytes.data(), 4)), 0xCBF43926u);
-    EXPECT_EQ(Adler32(bytes.data() + 4, 5, Adler32(bytes.data(), 4)), 0x091E01DEu);
-}
-
-TEST(Checksums, AdlerOverLongRunsOfHighBytes) {
-    // 100000 bytes of 0xFF: a = 1 + 100000 * 255, b = sum of a over the run, both modulo 65521.
-    const std::vector<uint8_t> bytes(100000, 0xFF);
-    uint64_t a = 1, b = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        a = (a + 0xFF) % 65521;
-        b = (b + a) % 65521;
+TEST(PngReader, RefusesZlibStreamsThatAreCutOrDamaged) {
+    // "aaaa...bcabcabcabc" from a standard encoder, as in the case below.
+    const std::vector<uint8_t> stream = {0x78, 0xDA, 0x4B, 0x4C, 0x24, 0x0C, 0x92, 0x92,
+                                         0xE1, 0x08, 0x00, 0xAB, 0xEC, 0x11, 0xDC};
+    std::vector<uint8_t> cut(stream.begin(), stream.end() - 5);
+    std::vector<uint8_t> wrongSum = stream;
+    wrongSum.back() ^= 0x01;
+    std::vector<uint8_t> trailing = stream;
+    trailing.push_back(0);
+    for (const auto& bad : {cut, wrongSum, trailing}) {
+        const InflateResult result = InflateZlib(bad);
+        EXPECT_FALSE(result.ok);
+        EXPECT_FALSE(result.error.empty());
     }
-    EXPECT_EQ(Adler32(bytes.data(), bytes.size()), static_cast<uint32_t>((b << 16) | a));
 }
 
 // Streams made by a standard deflate encoder: they prove that the test's reader decodes the

@@ -1,7 +1,5 @@
-// A reader of PNG files, written for the tests from the published formats (PNG, zlib, deflate)
-// and checked against streams of a standard deflate encoder, so that the writer is judged by an
-// independent decoder. It reads stored and fixed-code deflate blocks, 8-bit RGB and all five
-// row filters; anything else is reported as unsupported.
+// A reader of PNG files for the tests: it checks each chunk's CRC, has zlib inflate the image
+// data and undoes all five row filters, for 8-bit RGB; anything else is reported as unsupported.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +14,7 @@ struct InflateResult {
     std::vector<uint8_t> bytes;
 };
 
-// Decodes a zlib stream (header, deflate data, Adler-32 of the result).
+// Decodes a zlib stream (header, deflate data, Adler-32 of the result) with zlib itself.
 InflateResult InflateZlib(const std::vector<uint8_t>& stream);
 
 struct PngReadResult {
