@@ -1,6 +1,6 @@
 #include "control_font.h"
 
-#include "../font_probe/font_probe.h"
+#include "font_probe/font_probe.h"
 #include "child_process.h"
 
 namespace viewer_driver {

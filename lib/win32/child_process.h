@@ -25,10 +25,11 @@ public:
         bool captureOutput = false;  // stdout and stderr into files, read with Output()/Errors()
     };
 
-    // Starts `program` (a full path) with `arguments`, in the program's own folder.
+    // Starts `program` (a full path) with `arguments`, in the program's own folder, with our
+    // environment and the NAME=VALUE settings of `environment` laid over it.
     // Throws std::runtime_error when it cannot be started.
     static ChildProcess Start(const std::string& program, const std::vector<std::string>& arguments,
-                              StartOptions options);
+                              StartOptions options, const std::vector<std::string>& environment = {});
 
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&&) = delete;

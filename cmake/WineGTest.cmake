@@ -10,23 +10,31 @@ add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 
 include(GoogleTest)
 
-# GoogleTest's main, which also lets the threads GoogleTest started finish starting before the
-# program ends (see the source for why Wine needs that).
-add_library(wine_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/main/gtest_main.cpp)
-target_link_libraries(wine_gtest_main PUBLIC GTest::gtest PRIVATE project_warnings)
-
-# add_wine_gtest(NAME [RUN_SERIAL] SOURCES... [LIBS ...]): a GoogleTest program, one ctest case
-# per test. RUN_SERIAL keeps ctest -j from running anything beside its tests: for tests that need
-# the keyboard focus, which any other program showing a window on the display may take.
+# add_wine_gtest(NAME [RUN_SERIAL] [BLOCK_LOCK] SOURCES... [LIBS ...] [DEPENDS ...]): a GoogleTest
+# program (with wine_gtest_main, testing/gtest_main), one ctest case per test.
+#   RUN_SERIAL  ctest -j runs nothing beside its tests: for tests that need the keyboard focus,
+#               which any other program showing a window on the display may take.
+#   BLOCK_LOCK  its tests publish the shared block VELDRIXJUKORA, or need it absent; the block has
+#               one name in the whole Wine prefix, so no two such tests run at the same time.
+#   DEPENDS     targets the tests run (the programs and DLLs they start or load), built first.
 # Discovery runs the program once under Wine; the first run in a new prefix creates it, hence the
 # generous time-out.
 function(add_wine_gtest name)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "RUN_SERIAL" "" "SOURCES;LIBS")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "RUN_SERIAL;BLOCK_LOCK" "" "SOURCES;LIBS;DEPENDS")
     add_executable(${name} ${arg_SOURCES})
     target_link_libraries(${name} PRIVATE wine_gtest_main project_warnings static_runtime ${arg_LIBS})
+    if(arg_DEPENDS)
+        add_dependencies(${name} ${arg_DEPENDS})
+    endif()
     set(properties "")
     if(arg_RUN_SERIAL)
-        set(properties PROPERTIES RUN_SERIAL TRUE)
+        list(APPEND properties RUN_SERIAL TRUE)
+    endif()
+    if(arg_BLOCK_LOCK)
+        list(APPEND properties RESOURCE_LOCK VELDRIXJUKORA)
+    endif()
+    if(properties)
+        set(properties PROPERTIES ${properties})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 120

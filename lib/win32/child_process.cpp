@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -42,6 +43,28 @@ std::string ReadWholeFile(HANDLE file) {
     return text;
 }
 
+// Our environment with `settings` (NAME=VALUE) laid over it, as the block CreateProcess takes:
+// NUL-ended strings, then one more NUL.
+std::string EnvironmentWith(const std::vector<std::string>& settings) {
+    auto nameOf = [](std::string_view setting) {
+        // A leading '=' belongs to the name (Windows keeps "=C:" style entries).
+        return setting.substr(0, setting.find('=', 1));
+    };
+    std::string block;
+    if (char* current = GetEnvironmentStringsA()) {
+        for (const char* entry = current; *entry != '\0'; entry += std::strlen(entry) + 1) {
+            const std::string_view name = nameOf(entry);
+            bool replaced = false;
+            for (const std::string& setting : settings) replaced = replaced || nameOf(setting) == name;
+            if (!replaced) block.append(entry).push_back('\0');
+        }
+        FreeEnvironmentStringsA(current);
+    }
+    for (const std::string& setting : settings) block.append(setting).push_back('\0');
+    block.push_back('\0');
+    return block;
+}
+
 void CloseIfOpen(HANDLE& handle) {
     if (handle != nullptr) CloseHandle(handle);
     handle = nullptr;
@@ -82,7 +105,7 @@ std::string QuoteArgument(std::string_view argument) {
 }
 
 ChildProcess ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                                 StartOptions options) {
+                                 StartOptions options, const std::vector<std::string>& settings) {
     std::string commandLine = QuoteArgument(program);
     for (const std::string& argument : arguments) {
         commandLine.push_back(' ');
@@ -109,10 +132,13 @@ ChildProcess ChildProcess::Start(const std::string& program, const std::vector<s
         startup.hStdError = errors.childWriter;
     }
     const std::string folder = program.substr(0, program.find_last_of("\\/"));
+    std::string environment;
+    if (!settings.empty()) environment = EnvironmentWith(settings);
     PROCESS_INFORMATION started{};
     const BOOL ok = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                   options.captureOutput ? TRUE : FALSE, 0, nullptr, folder.c_str(),
-                                   &startup, &started);
+                                   options.captureOutput ? TRUE : FALSE, 0,
+                                   environment.empty() ? nullptr : environment.data(),
+                                   folder.c_str(), &startup, &started);
     const DWORD error = GetLastError();
     if (input != nullptr && input != INVALID_HANDLE_VALUE) CloseHandle(input);
     CloseIfOpen(output.childWriter);

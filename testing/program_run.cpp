@@ -1,0 +1,60 @@
+#include "program_run.h"
+
+#include <exception>
+
+#include "child_process.h"
+
+ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, DWORD timeoutMs) {
+    ProgramRun run;
+    try {
+        auto child = viewer_driver::ChildProcess::Start(
+            viewer_driver::PathBeside(fileName), arguments, {.captureOutput = true}, environment);
+        if (const auto code = child.WaitForExit(timeoutMs)) {
+            run.finished = true;
+            run.exitCode = *code;
+        } else {
+            child.Terminate();
+        }
+        run.output = child.Output();
+        run.errors = child.Errors();
+    } catch (const std::exception& error) {
+        run.errors = error.what();
+    }
+    return run;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    return folder + "\\" + name;
+}
+
+std::string FreshFolder(const std::string& name) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string folder = std::string(temp) + "test-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + found.cFileName).c_str());
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return folder;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else if (c != '\r') {
+            line += c;
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
