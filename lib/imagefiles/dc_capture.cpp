@@ -1,5 +1,7 @@
 #include "dc_capture.h"
 
+#include "unique_handle.h"
+
 RgbImage CaptureDcRect(HDC source, RECT area) {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
@@ -14,12 +16,13 @@ RgbImage CaptureDcRect(HDC source, RECT area) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
 
-    const HDC memory = CreateCompatibleDC(source);
+    const win32::UniqueMemoryDc memory(CreateCompatibleDC(source));
     void* bits = nullptr;
-    const HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const win32::UniqueGdiObject<HBITMAP> bitmap(
+        CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (memory && bitmap && bits) {
-        const HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, source, area.left, area.top, SRCCOPY);
+        const HGDIOBJ old = SelectObject(memory.get(), bitmap.get());
+        BitBlt(memory.get(), 0, 0, width, height, source, area.left, area.top, SRCCOPY);
         GdiFlush();
         const auto* pixels = static_cast<const uint8_t*>(bits);  // B, G, R, unused per pixel
         for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(height); ++i) {
@@ -27,9 +30,7 @@ RgbImage CaptureDcRect(HDC source, RECT area) {
             picture.pixels[3 * i + 1] = pixels[4 * i + 1];
             picture.pixels[3 * i + 2] = pixels[4 * i];
         }
-        SelectObject(memory, old);
+        SelectObject(memory.get(), old);
     }
-    if (bitmap) DeleteObject(bitmap);
-    if (memory) DeleteDC(memory);
     return picture;
 }

@@ -10,8 +10,8 @@ namespace {
 // A temporary file for one of the child's streams: the child writes through a handle of its own
 // that always appends, we read through ours, and the file goes when the last handle closes.
 struct CaptureFile {
-    HANDLE reader;
-    HANDLE childWriter;  // inheritable; ours to close once the child has started
+    win32::UniqueHandle reader;
+    win32::UniqueHandle childWriter;  // inheritable; ours to close once the child has started
 };
 
 CaptureFile CreateCaptureFile() {
@@ -20,17 +20,14 @@ CaptureFile CreateCaptureFile() {
     if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "vdr", 0, path) == 0)
         throw std::runtime_error("cannot name a file for the child's output");
     constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE reader = CreateFileA(path, GENERIC_READ | DELETE, shareAll, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (reader == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot create " + std::string(path));
+    win32::UniqueHandle reader(CreateFileA(path, GENERIC_READ | DELETE, shareAll, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!reader) throw std::runtime_error("cannot create " + std::string(path));
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE writer = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, shareAll, &inheritable,
-                                OPEN_EXISTING, 0, nullptr);
-    if (writer == INVALID_HANDLE_VALUE) {
-        CloseHandle(reader);
-        throw std::runtime_error("cannot open " + std::string(path) + " for the child");
-    }
-    return {reader, writer};
+    win32::UniqueHandle writer(CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, shareAll, &inheritable,
+                                           OPEN_EXISTING, 0, nullptr));
+    if (!writer) throw std::runtime_error("cannot open " + std::string(path) + " for the child");
+    return {std::move(reader), std::move(writer)};
 }
 
 std::string ReadWholeFile(HANDLE file) {
@@ -63,11 +60,6 @@ std::string EnvironmentWith(const std::vector<std::string>& settings) {
     for (const std::string& setting : settings) block.append(setting).push_back('\0');
     block.push_back('\0');
     return block;
-}
-
-void CloseIfOpen(HANDLE& handle) {
-    if (handle != nullptr) CloseHandle(handle);
-    handle = nullptr;
 }
 
 }  // namespace
@@ -115,21 +107,20 @@ ChildProcess ChildProcess::Start(const std::string& program, const std::vector<s
     ChildProcess child;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    HANDLE input = nullptr;
-    CaptureFile output{nullptr, nullptr};
-    CaptureFile errors{nullptr, nullptr};
+    // The child's ends of its streams: closed here once it has started (or failed to).
+    win32::UniqueHandle input;
+    CaptureFile output;
+    CaptureFile errors;
     if (options.captureOutput) {
         output = CreateCaptureFile();
         errors = CreateCaptureFile();
-        child.output_ = output.reader;
-        child.errors_ = errors.reader;
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-        input = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                            OPEN_EXISTING, 0, nullptr);
+        input.reset(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                OPEN_EXISTING, 0, nullptr));
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = input;
-        startup.hStdOutput = output.childWriter;
-        startup.hStdError = errors.childWriter;
+        startup.hStdInput = input.get();
+        startup.hStdOutput = output.childWriter.get();
+        startup.hStdError = errors.childWriter.get();
     }
     const std::string folder = program.substr(0, program.find_last_of("\\/"));
     std::string environment;
@@ -139,52 +130,38 @@ ChildProcess ChildProcess::Start(const std::string& program, const std::vector<s
                                    options.captureOutput ? TRUE : FALSE, 0,
                                    environment.empty() ? nullptr : environment.data(),
                                    folder.c_str(), &startup, &started);
-    const DWORD error = GetLastError();
-    if (input != nullptr && input != INVALID_HANDLE_VALUE) CloseHandle(input);
-    CloseIfOpen(output.childWriter);
-    CloseIfOpen(errors.childWriter);
-    if (!ok)
+    if (!ok) {
+        const DWORD error = GetLastError();
         throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
-    CloseHandle(started.hThread);
-    child.process_ = started.hProcess;
+    }
+    const win32::UniqueHandle thread(started.hThread);
+    child.process_.reset(started.hProcess);
     child.processId_ = started.dwProcessId;
+    child.output_ = std::move(output.reader);
+    child.errors_ = std::move(errors.reader);
     return child;
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : process_(std::exchange(other.process_, nullptr)),
-      processId_(std::exchange(other.processId_, 0)),
-      output_(std::exchange(other.output_, nullptr)),
-      errors_(std::exchange(other.errors_, nullptr)) {}
-
-ChildProcess::~ChildProcess() {
-    if (Running()) {
-        TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, 5000);
-    }
-    CloseIfOpen(process_);
-    CloseIfOpen(output_);
-    CloseIfOpen(errors_);
-}
+ChildProcess::~ChildProcess() { Terminate(); }
 
 bool ChildProcess::Running() const {
-    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+    return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
 std::optional<DWORD> ChildProcess::WaitForExit(DWORD timeoutMs) {
-    if (WaitForSingleObject(process_, timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+    if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
     DWORD code = 0;
-    GetExitCodeProcess(process_, &code);
+    GetExitCodeProcess(process_.get(), &code);
     return code;
 }
 
 void ChildProcess::Terminate() {
     if (!Running()) return;
-    TerminateProcess(process_, 1);
-    WaitForSingleObject(process_, 5000);
+    TerminateProcess(process_.get(), 1);
+    WaitForSingleObject(process_.get(), 5000);
 }
 
-std::string ChildProcess::Output() const { return ReadWholeFile(output_); }
-std::string ChildProcess::Errors() const { return ReadWholeFile(errors_); }
+std::string ChildProcess::Output() const { return ReadWholeFile(output_.get()); }
+std::string ChildProcess::Errors() const { return ReadWholeFile(errors_.get()); }
 
 }  // namespace viewer_driver

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include "unique_handle.h"
+
 namespace viewer_driver {
 
 // The folder that holds the running program, without a trailing backslash. The programs of the
@@ -31,14 +33,14 @@ public:
     static ChildProcess Start(const std::string& program, const std::vector<std::string>& arguments,
                               StartOptions options, const std::vector<std::string>& environment = {});
 
-    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess(ChildProcess&& other) noexcept = default;
     ChildProcess& operator=(ChildProcess&&) = delete;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     // A child still running is terminated: a test that fails half-way leaves nothing behind.
     ~ChildProcess();
 
-    HANDLE Process() const { return process_; }
+    HANDLE Process() const { return process_.get(); }
     DWORD ProcessId() const { return processId_; }
     bool Running() const;
     // The exit code, or nothing if the child has not ended within `timeoutMs`.
@@ -52,10 +54,10 @@ public:
 private:
     ChildProcess() = default;
 
-    HANDLE process_ = nullptr;
+    win32::UniqueHandle process_;
     DWORD processId_ = 0;
-    HANDLE output_ = nullptr;
-    HANDLE errors_ = nullptr;
+    win32::UniqueHandle output_;
+    win32::UniqueHandle errors_;
 };
 
 }  // namespace viewer_driver

@@ -28,33 +28,28 @@ void DrainMessages() {
 TestWindow::TestWindow(int x, int y, int width, int height) : width_(width), height_(height) {
     RegisterClassOnce();
     // Shown without being activated, so that it takes the keyboard focus from no other test.
-    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, ClassName, L"tintvis test",
-                              WS_POPUP, x, y, width, height, nullptr, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
-    ShowWindow(window_, SW_SHOWNOACTIVATE);
+    window_.reset(CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, ClassName, L"tintvis test",
+                                  WS_POPUP, x, y, width, height, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr));
+    ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
     DrainMessages();
-    ValidateRect(window_, nullptr);
+    ValidateRect(window_.get(), nullptr);
 }
 
 TestWindow::~TestWindow() {
-    DestroyWindow(window_);
+    window_.reset();
     DrainMessages();
 }
 
 void TestWindow::Fill(COLORREF colour) const {
-    HDC context = GetDC(window_);
-    HBRUSH brush = CreateSolidBrush(colour);
+    const win32::UniqueWindowDc context = win32::GetWindowDc(window_.get());
+    const win32::UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(colour));
     const RECT all{0, 0, width_, height_};
-    FillRect(context, &all, brush);
-    DeleteObject(brush);
-    ReleaseDC(window_, context);
+    FillRect(context.get().dc, &all, brush.get());
 }
 
 COLORREF TestWindow::Pixel(int x, int y) const {
-    HDC context = GetDC(window_);
-    const COLORREF colour = GetPixel(context, x, y);
-    ReleaseDC(window_, context);
-    return colour;
+    return GetPixel(win32::GetWindowDc(window_.get()).get().dc, x, y);
 }
 
 }  // namespace tintvis_test

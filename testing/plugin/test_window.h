@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "unique_handle.h"
+
 namespace tintvis_test {
 
 class TestWindow {
@@ -15,7 +17,7 @@ public:
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
 
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.get(); }
 
     // Fills the whole client area with `colour`, as a known background.
     void Fill(COLORREF colour) const;
@@ -23,7 +25,7 @@ public:
     COLORREF Pixel(int x, int y) const;
 
 private:
-    HWND window_;
+    win32::UniqueWindow window_;
     int width_;
     int height_;
 };

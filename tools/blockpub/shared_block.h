@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "info_block.h"
+#include "unique_handle.h"
 
 namespace info_block {
 
@@ -39,26 +40,18 @@ public:
     // Opens an existing block with all access. Throws BlockError: NotFound or Failed.
     static SharedBlock Open(const std::string& name = BlockName);
 
-    SharedBlock(SharedBlock&& other) noexcept;
-    SharedBlock& operator=(SharedBlock&& other) noexcept;
-    SharedBlock(const SharedBlock&) = delete;
-    SharedBlock& operator=(const SharedBlock&) = delete;
-    ~SharedBlock();
-
-    HANDLE Mapping() const { return mapping_; }
-    const void* ViewAddress() const { return view_; }
+    HANDLE Mapping() const { return mapping_.get(); }
     // The block's bytes; empty for a reserve-only block, whose pages cannot be touched.
     std::span<std::byte> Bytes();
     std::span<const std::byte> Bytes() const;
     Writer Write() { return Writer(Bytes()); }
-    Reader Read() const { return Reader(Bytes()); }
 
 private:
-    SharedBlock(HANDLE mapping, void* view, std::size_t size, bool accessible);
-    void Release();
+    SharedBlock(win32::UniqueHandle mapping, win32::UniqueView view, std::size_t size, bool accessible);
 
-    HANDLE mapping_ = nullptr;
-    void* view_ = nullptr;
+    // The view goes before the handle.
+    win32::UniqueHandle mapping_;
+    win32::UniqueView view_;
     std::size_t size_ = 0;
     bool accessible_ = false;
 };

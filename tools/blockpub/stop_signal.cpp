@@ -16,24 +16,22 @@ BOOL WINAPI OnConsoleControl(DWORD) {
 }  // namespace
 
 StopSignal::StopSignal() : event_(CreateEventA(nullptr, TRUE, FALSE, StopEventName)) {
-    if (event_ == nullptr) throw std::runtime_error("cannot create the stop event");
+    if (!event_) throw std::runtime_error("cannot create the stop event");
     // A program that just ran --stop against an earlier publisher may still hold the event, set.
-    ResetEvent(event_);
-    consoleStopEvent = event_;
+    ResetEvent(event_.get());
+    consoleStopEvent = event_.get();
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 StopSignal::~StopSignal() {
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
     consoleStopEvent = nullptr;
-    CloseHandle(event_);
 }
 
 bool RequestStop() {
-    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, StopEventName);
-    if (event == nullptr) return false;
-    SetEvent(event);
-    CloseHandle(event);
+    const win32::UniqueHandle event(OpenEventA(EVENT_MODIFY_STATE, FALSE, StopEventName));
+    if (!event) return false;
+    SetEvent(event.get());
     return true;
 }
 

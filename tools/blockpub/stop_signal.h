@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "unique_handle.h"
+
 namespace blockpub {
 
 inline constexpr char StopEventName[] = "blockpub.stop";
@@ -16,10 +18,10 @@ public:
     StopSignal(const StopSignal&) = delete;
     StopSignal& operator=(const StopSignal&) = delete;
 
-    HANDLE Event() const { return event_; }
+    HANDLE Event() const { return event_.get(); }
 
 private:
-    HANDLE event_;
+    win32::UniqueHandle event_;
 };
 
 // Sets the event of a running publisher. False when none runs.

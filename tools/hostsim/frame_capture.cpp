@@ -1,12 +1,10 @@
 #include "frame_capture.h"
 
 #include "dc_capture.h"
+#include "unique_handle.h"
 
 RgbImage CaptureClientArea(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
-    const HDC windowDc = GetDC(window);
-    RgbImage picture = CaptureDcRect(windowDc, client);
-    ReleaseDC(window, windowDc);
-    return picture;
+    return CaptureDcRect(win32::GetWindowDc(window).get().dc, client);
 }

@@ -20,10 +20,6 @@ LONGLONG PerformanceFrequency() {
     return frequency.QuadPart;
 }
 
-HostWindow::~HostWindow() {
-    if (window_) DestroyWindow(window_);
-}
-
 HostRect HostWindow::TargetRect() const {
     HostRect rect{};
     rect.top = Margin;
@@ -48,14 +44,14 @@ bool HostWindow::Create(const std::string& title, std::string& error) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT outer{0, 0, HostClientWidth, HostClientHeight};
     AdjustWindowRect(&outer, style, FALSE);
-    window_ = CreateWindowExA(0, WindowClassName, title.c_str(), style, 40, 40, outer.right - outer.left,
-                              outer.bottom - outer.top, nullptr, nullptr, instance, this);
+    window_.reset(CreateWindowExA(0, WindowClassName, title.c_str(), style, 40, 40, outer.right - outer.left,
+                                  outer.bottom - outer.top, nullptr, nullptr, instance, this));
     if (!window_) {
         error = "cannot create the window (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    ShowWindow(window_, SW_SHOWNORMAL);
-    UpdateWindow(window_);
+    ShowWindow(window_.get(), SW_SHOWNORMAL);
+    UpdateWindow(window_.get());
     Pump();
     return true;
 }
@@ -84,7 +80,7 @@ LRESULT CALLBACK HostWindow::WindowProcedure(HWND window, UINT message, WPARAM w
             return 0;  // the run ends by itself; a close only stops the frames early
         case WM_NCDESTROY:
             SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-            self->window_ = nullptr;
+            self->window_.release();  // gone already: nothing left to destroy
             break;
         default:
             break;
@@ -97,17 +93,13 @@ void HostWindow::PaintMargin(HDC dc) const {
     const int saved = SaveDC(dc);
     ExcludeClipRect(dc, target.left, target.top, target.right, target.bottom);
     const RECT client{0, 0, HostClientWidth, HostClientHeight};
-    const HBRUSH brush = CreateSolidBrush(HostMarginColour);
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    FillRect(dc, &client, win32::UniqueGdiObject<HBRUSH>(CreateSolidBrush(HostMarginColour)).get());
     RestoreDC(dc, saved);
 }
 
 void HostWindow::DrawLabel(HDC dc) const {
     RECT area{Margin, HostClientHeight - LabelHeight, HostClientWidth - Margin, HostClientHeight};
-    const HBRUSH brush = CreateSolidBrush(HostMarginColour);
-    FillRect(dc, &area, brush);
-    DeleteObject(brush);
+    FillRect(dc, &area, win32::UniqueGdiObject<HBRUSH>(CreateSolidBrush(HostMarginColour)).get());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, HostLabelColour);
     const HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
@@ -118,9 +110,7 @@ void HostWindow::DrawLabel(HDC dc) const {
 void HostWindow::SetLabel(const std::string& text) {
     label_ = text;
     if (!window_) return;
-    const HDC dc = GetDC(window_);
-    DrawLabel(dc);
-    ReleaseDC(window_, dc);
+    DrawLabel(win32::GetWindowDc(window_.get()).get().dc);
 }
 
 bool HostWindow::Pump() {
@@ -129,7 +119,7 @@ bool HostWindow::Pump() {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    return window_ != nullptr && !closed_;
+    return window_ && !closed_;
 }
 
 void HostWindow::PumpUntil(LONGLONG deadline) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host_interface.h"
+#include "unique_handle.h"
 
 constexpr int HostClientWidth = 240;
 constexpr int HostClientHeight = 150;
@@ -19,13 +20,12 @@ constexpr COLORREF HostLabelColour = RGB(220, 220, 220);
 class HostWindow {
 public:
     HostWindow() = default;
-    ~HostWindow();
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
     // Creates and shows the window; false with the system's reason in `error`.
     bool Create(const std::string& title, std::string& error);
-    HWND Handle() const { return window_; }
+    HWND Handle() const { return window_.get(); }
 
     // The plug-in's drawing rectangle in client coordinates: the client area less the margin.
     HostRect TargetRect() const;
@@ -44,7 +44,7 @@ private:
     void PaintMargin(HDC dc) const;
     void DrawLabel(HDC dc) const;
 
-    HWND window_ = nullptr;
+    win32::UniqueWindow window_;  // released, not destroyed, once the window has gone
     std::string label_;
     bool closed_ = false;
 };

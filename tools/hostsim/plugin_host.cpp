@@ -27,19 +27,15 @@ std::string AnswerText(ResultCode answer) {
     return std::to_string(answer) + (name ? std::string(" (") + name + ")" : "");
 }
 
-PluginHost::~PluginHost() {
-    if (library_) FreeLibrary(library_);
-}
-
 std::string PluginHost::Load(const std::string& path) {
     // A missing library must be an answer of ours, not a system dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return "no plug-in at " + path;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return path + " is a folder, not a plug-in";
-    library_ = LoadLibraryA(path.c_str());
+    library_.reset(LoadLibraryA(path.c_str()));
     if (!library_) return "cannot load " + path + ": " + SystemErrorText(GetLastError());
-    entry_ = reinterpret_cast<PluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library_, PluginMainName)));
+    entry_ = reinterpret_cast<PluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library_.get(), PluginMainName)));
     if (!entry_) return path + " has no export " + PluginMainName + ": it is not a plug-in of this protocol";
     return {};
 }
@@ -99,7 +95,7 @@ bool PluginHost::HandlerLiesInLibrary() const {
     const void* handler = reinterpret_cast<const void*>(received_.message.registration.visualHandler);
     if (!handler || VirtualQuery(handler, &region, sizeof region) != sizeof region) return false;
     const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    return region.AllocationBase == library_ && region.State == MEM_COMMIT && (region.Protect & executable) != 0;
+    return region.AllocationBase == library_.get() && region.State == MEM_COMMIT && (region.Protect & executable) != 0;
 }
 
 ResultCode PluginHost::SendToHandler(FourCharCode code, void* record, const char* detail) {

@@ -9,11 +9,11 @@
 
 #include "host_interface.h"
 #include "registration_report.h"
+#include "unique_handle.h"
 
 class PluginHost {
 public:
     PluginHost() = default;
-    ~PluginHost();
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
@@ -45,7 +45,7 @@ private:
     static ResultCode JUKORA_CALL HostProcedure(uint32_t hostCookie, FourCharCode code, HostMessageHeader* message);
     void Trace(const char* to, FourCharCode code, const char* detail, ResultCode answer) const;
 
-    HMODULE library_ = nullptr;
+    win32::UniqueModule library_;
     PluginMainProc entry_ = nullptr;
     bool inEntryInit_ = false;
     ReceivedRegistration received_;

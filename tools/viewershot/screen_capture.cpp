@@ -1,6 +1,7 @@
 #include "screen_capture.h"
 
 #include "dc_capture.h"
+#include "unique_handle.h"
 
 RgbImage CaptureWindowFromScreen(HWND window) {
     // The client area. Wine draws the frame itself, but without the symbol font of the caption
@@ -8,8 +9,5 @@ RgbImage CaptureWindowFromScreen(HWND window) {
     RECT area{};
     GetClientRect(window, &area);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
-    const HDC screen = GetDC(nullptr);
-    RgbImage picture = CaptureDcRect(screen, area);
-    ReleaseDC(nullptr, screen);
-    return picture;
+    return CaptureDcRect(win32::GetWindowDc(nullptr).get().dc, area);
 }

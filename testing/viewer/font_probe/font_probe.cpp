@@ -1,18 +1,18 @@
 #include "font_probe.h"
 
+#include "unique_handle.h"
+
 namespace {
 
 void Answer(HWND control, LPARAM request) {
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, font_probe::AnswerBlockName);
-    if (mapping == nullptr) return;
-    if (auto* answer = static_cast<font_probe::Answer*>(
-            MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(font_probe::Answer)))) {
-        auto* font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
-        answer->hasFont = font != nullptr && GetObjectA(font, sizeof answer->font, &answer->font) != 0;
-        InterlockedExchange(&answer->answered, static_cast<LONG>(request));
-        UnmapViewOfFile(answer);
-    }
-    CloseHandle(mapping);
+    const win32::UniqueHandle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, font_probe::AnswerBlockName));
+    if (!mapping) return;
+    const win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(font_probe::Answer)));
+    if (!view) return;
+    auto* answer = static_cast<font_probe::Answer*>(view.get());
+    auto* font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+    answer->hasFont = font != nullptr && GetObjectA(font, sizeof answer->font, &answer->font) != 0;
+    InterlockedExchange(&answer->answered, static_cast<LONG>(request));
 }
 
 }  // namespace

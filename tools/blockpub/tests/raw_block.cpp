@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "unique_handle.h"
+
 namespace blockpub_test {
 namespace {
 
@@ -22,15 +24,12 @@ std::string BytesAt(std::span<const std::byte> block, std::size_t offset, std::s
 }
 
 std::optional<std::vector<std::byte>> CopyPublishedBlock() {
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA");
-    if (mapping == nullptr) return std::nullopt;
-    std::optional<std::vector<std::byte>> copy;
-    if (const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) {
-        copy.emplace(1056);
-        std::memcpy(copy->data(), view, 1056);
-        UnmapViewOfFile(view);
-    }
-    CloseHandle(mapping);
+    const win32::UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"));
+    if (!mapping) return std::nullopt;
+    const win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
+    if (!view) return std::nullopt;
+    std::vector<std::byte> copy(1056);
+    std::memcpy(copy.data(), view.get(), copy.size());
     return copy;
 }
 
@@ -46,9 +45,7 @@ std::optional<std::vector<std::byte>> WaitForPublishedBlock() {
 bool WaitForBlockGone() {
     const ULONGLONG deadline = GetTickCount64() + WaitMs;
     do {
-        HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA");
-        if (mapping == nullptr) return true;
-        CloseHandle(mapping);
+        if (!win32::UniqueHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"))) return true;
         Sleep(10);
     } while (GetTickCount64() < deadline);
     return false;

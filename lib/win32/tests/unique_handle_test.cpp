@@ -1,0 +1,123 @@
+// The owners of Win32 resources, on real resources: each kind gives back what it holds exactly
+// once, when it goes, on reset() or after a move, and never what it has released.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "unique_handle.h"
+
+namespace {
+
+bool IsOpenHandle(HANDLE handle) {
+    DWORD flags = 0;
+    return GetHandleInformation(handle, &flags) != 0;
+}
+
+HANDLE NewEvent() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
+
+TEST(UniqueHandle, ClosesWhatItHoldsWhenItGoes) {
+    HANDLE raw = NewEvent();
+    ASSERT_NE(raw, nullptr);
+    {
+        const win32::UniqueHandle owner(raw);
+        EXPECT_TRUE(owner);
+        EXPECT_EQ(owner.get(), raw);
+        EXPECT_TRUE(IsOpenHandle(raw));
+    }
+    EXPECT_FALSE(IsOpenHandle(raw));
+}
+
+TEST(UniqueHandle, MovesOwnershipAndClosesOnce) {
+    HANDLE raw = NewEvent();
+    win32::UniqueHandle first(raw);
+    win32::UniqueHandle second(std::move(first));
+    EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): a moved-from owner holds nothing
+    EXPECT_EQ(second.get(), raw);
+
+    HANDLE other = NewEvent();
+    win32::UniqueHandle third(other);
+    third = std::move(second);  // closes `other`, takes `raw`
+    EXPECT_FALSE(IsOpenHandle(other));
+    EXPECT_TRUE(IsOpenHandle(raw));
+    third.reset();
+    EXPECT_FALSE(IsOpenHandle(raw));
+    EXPECT_FALSE(third);
+}
+
+TEST(UniqueHandle, ReleaseHandsTheHandleOverUnclosed) {
+    HANDLE raw = NewEvent();
+    {
+        win32::UniqueHandle owner(raw);
+        EXPECT_EQ(owner.release(), raw);
+        EXPECT_FALSE(owner);
+    }
+    EXPECT_TRUE(IsOpenHandle(raw));
+    CloseHandle(raw);
+}
+
+TEST(UniqueHandle, NullAndInvalidHandleValueHoldNothing) {
+    EXPECT_FALSE(win32::UniqueHandle());
+    EXPECT_FALSE(win32::UniqueHandle(nullptr));
+    // What CreateFile answers on failure: not a handle to close.
+    const win32::UniqueHandle failed(CreateFileA("Z:\\no\\such\\folder\\file", GENERIC_READ, 0, nullptr,
+                                                 OPEN_EXISTING, 0, nullptr));
+    EXPECT_EQ(failed.get(), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(failed);
+}
+
+TEST(UniqueView, UnmapsTheView) {
+    const win32::UniqueHandle mapping(
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr));
+    ASSERT_TRUE(mapping);
+    void* address = nullptr;
+    {
+        const win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+        ASSERT_TRUE(view);
+        address = view.get();
+        MEMORY_BASIC_INFORMATION region{};
+        ASSERT_EQ(VirtualQuery(address, &region, sizeof region), sizeof region);
+        EXPECT_EQ(region.Type, static_cast<DWORD>(MEM_MAPPED));
+    }
+    MEMORY_BASIC_INFORMATION region{};
+    ASSERT_EQ(VirtualQuery(address, &region, sizeof region), sizeof region);
+    EXPECT_EQ(region.State, static_cast<DWORD>(MEM_FREE));
+}
+
+TEST(UniqueGdiObject, DeletesTheObject) {
+    HBRUSH raw = CreateSolidBrush(RGB(1, 2, 3));
+    ASSERT_NE(raw, nullptr);
+    {
+        const win32::UniqueGdiObject<HBRUSH> brush(raw);
+        EXPECT_EQ(GetObjectType(brush.get()), static_cast<DWORD>(OBJ_BRUSH));
+    }
+    EXPECT_EQ(GetObjectType(raw), 0u);
+}
+
+TEST(UniqueWindow, DestroysTheWindow) {
+    HWND raw = CreateWindowExA(0, "STATIC", "owned", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(raw, nullptr);
+    { const win32::UniqueWindow window(raw); }
+    EXPECT_FALSE(IsWindow(raw));
+}
+
+TEST(UniqueWindowDc, HoldsTheWindowWithItsContext) {
+    const win32::UniqueWindowDc screen = win32::GetWindowDc(nullptr);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen.get().window, nullptr);
+    EXPECT_EQ(GetObjectType(screen.get().dc), static_cast<DWORD>(OBJ_DC));
+}
+
+TEST(UniqueModule, FreesTheLibrary) {
+    // A system library that a test program does not load by itself.
+    constexpr char name[] = "msimg32.dll";
+    if (GetModuleHandleA(name) != nullptr) GTEST_SKIP() << name << " is loaded already";
+    {
+        const win32::UniqueModule module(LoadLibraryA(name));
+        ASSERT_TRUE(module);
+        EXPECT_EQ(GetModuleHandleA(name), module.get());
+    }
+    EXPECT_EQ(GetModuleHandleA(name), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Owners of Win32 resources: one move-only template, then one line per kind of resource.
+//
+//   win32::UniqueHandle mapping(OpenFileMappingA(...));   // CloseHandle when it goes
+//   if (!mapping) ...                                      // nothing was opened
+//   win32::UniqueView view(MapViewOfFile(mapping.get(), ...));
+//   HANDLE raw = mapping.release();                        // no longer ours to close
+//
+// An owner holds one resource or none; it cannot be copied, only moved. get() lends the value,
+// reset() closes what it holds (and takes a new one), release() hands the value over without
+// closing it. Closing a resource that is already gone is the caller's fault, as with the plain
+// calls.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace win32 {
+
+// Traits: `Value`, the type of the resource; Empty(), the value that holds nothing; IsHeld(v),
+// whether v is a resource to close; Close(v), which gives it back to the system.
+template <typename Traits>
+class Unique {
+public:
+    using Value = typename Traits::Value;
+
+    Unique() noexcept = default;
+    explicit Unique(Value value) noexcept : value_(value) {}
+    Unique(Unique&& other) noexcept : value_(other.release()) {}
+    Unique& operator=(Unique&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    Unique(const Unique&) = delete;
+    Unique& operator=(const Unique&) = delete;
+    ~Unique() { reset(); }
+
+    Value get() const noexcept { return value_; }
+    explicit operator bool() const noexcept { return Traits::IsHeld(value_); }
+
+    // Closes what is held, if anything, and holds `value` instead.
+    void reset(Value value = Traits::Empty()) noexcept {
+        const Value old = std::exchange(value_, value);
+        if (Traits::IsHeld(old)) Traits::Close(old);
+    }
+    Value release() noexcept { return std::exchange(value_, Traits::Empty()); }
+
+private:
+    Value value_ = Traits::Empty();
+};
+
+namespace traits {
+
+// Kinds whose "nothing" is a null value.
+template <typename T, auto CloseFunction>
+struct NullIsEmpty {
+    using Value = T;
+    static constexpr Value Empty() noexcept { return nullptr; }
+    static bool IsHeld(Value value) noexcept { return value != nullptr; }
+    static void Close(Value value) noexcept { CloseFunction(value); }
+};
+
+// Kernel objects: CreateFile answers INVALID_HANDLE_VALUE where other calls answer null; neither
+// is a handle to close.
+struct KernelHandle {
+    using Value = HANDLE;
+    static constexpr Value Empty() noexcept { return nullptr; }
+    static bool IsHeld(Value value) noexcept { return value != nullptr && value != INVALID_HANDLE_VALUE; }
+    static void Close(Value value) noexcept { CloseHandle(value); }
+};
+
+inline void UnmapView(void* view) noexcept { UnmapViewOfFile(view); }
+inline void DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
+inline void ReleaseLibrary(HMODULE module) noexcept { FreeLibrary(module); }
+inline void DestroyOwnedWindow(HWND window) noexcept { DestroyWindow(window); }
+inline void DeleteMemoryDc(HDC dc) noexcept { DeleteDC(dc); }
+inline void Unhook(HHOOK hook) noexcept { UnhookWindowsHookEx(hook); }
+
+}  // namespace traits
+
+// A window's device context as GetDC gives it: ReleaseDC needs the window as well.
+struct WindowDc {
+    HWND window = nullptr;
+    HDC dc = nullptr;
+};
+
+namespace traits {
+
+struct WindowDcPair {
+    using Value = WindowDc;
+    static constexpr Value Empty() noexcept { return {}; }
+    static bool IsHeld(const Value& value) noexcept { return value.dc != nullptr; }
+    static void Close(const Value& value) noexcept { ReleaseDC(value.window, value.dc); }
+};
+
+}  // namespace traits
+
+using UniqueHandle = Unique<traits::KernelHandle>;
+using UniqueView = Unique<traits::NullIsEmpty<void*, traits::UnmapView>>;
+template <typename GdiObject = HGDIOBJ>
+using UniqueGdiObject = Unique<traits::NullIsEmpty<GdiObject, traits::DeleteGdiObject>>;
+using UniqueMemoryDc = Unique<traits::NullIsEmpty<HDC, traits::DeleteMemoryDc>>;
+using UniqueModule = Unique<traits::NullIsEmpty<HMODULE, traits::ReleaseLibrary>>;
+using UniqueWindow = Unique<traits::NullIsEmpty<HWND, traits::DestroyOwnedWindow>>;
+using UniqueHook = Unique<traits::NullIsEmpty<HHOOK, traits::Unhook>>;
+using UniqueWindowDc = Unique<traits::WindowDcPair>;
+
+// The device context of `window`'s client area (of the screen when `window` is null).
+inline UniqueWindowDc GetWindowDc(HWND window) noexcept { return UniqueWindowDc({window, GetDC(window)}); }
+
+}  // namespace win32
