@@ -146,7 +146,8 @@ TEST_F(ViewerPress, ChangingOnlyTheLeadWordShowsNothingNew) {
     EXPECT_EQ(viewer().Press().newLines, group);
 }
 
-// The block of the publisher that users run, read by the viewer from another process.
+// The block of the publisher that users run, read by the viewer from another process, before
+// and after the publisher ends.
 TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     auto publisher = viewer_driver::ChildProcess::Start(
         viewer_driver::PathBeside("blockpub.exe"),
@@ -163,11 +164,18 @@ TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     ASSERT_TRUE(opened.has_value()) << publisher.Errors();
     opened.reset();
 
-    EXPECT_EQ(viewer().Press().newLines,
-              (Lines{"from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"}));
+    const Lines published = {"from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"};
+    EXPECT_EQ(viewer().Press().newLines, published);
     auto stopper = viewer_driver::ChildProcess::Start(viewer_driver::PathBeside("blockpub.exe"), {"--stop"}, {});
     EXPECT_EQ(stopper.WaitForExit(30000), std::optional<DWORD>(0u));
     EXPECT_EQ(publisher.WaitForExit(30000), std::optional<DWORD>(0u));
+
+    // blockpub has ended and let the block go; the viewer's own handle and view keep it, so the
+    // next press reads it again.
+    const PressOutcome afterPublisher = viewer().Press();
+    ASSERT_TRUE(afterPublisher.settled);
+    EXPECT_FALSE(afterPublisher.box.has_value()) << afterPublisher.box->text;
+    EXPECT_EQ(afterPublisher.newLines, published);
 }
 
 // The numbers are rewritten while the viewer reads them: each number line is one of the two
