@@ -34,8 +34,10 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
     const FlipCase& row = GetParam();
     const std::string first = std::to_string(static_cast<int32_t>(row.first));
     const std::string second = std::to_string(static_cast<int32_t>(row.second));
-    // A block of a name of its own, so that it does not meet the one the viewer's tests publish.
-    auto block = info_block::SharedBlock::Create({.name = "blockpeek.block_reader_test"});
+    // A block of a name of this process's own, so that it meets neither the one the viewer's
+    // tests publish nor that of another row run at the same time.
+    auto block = info_block::SharedBlock::Create(
+        {.name = "blockpeek.block_reader_test." + std::to_string(GetCurrentProcessId())});
     const auto* view = static_cast<const InfoBlock*>(block.ViewAddress());
     viewer_driver::NumberFlipper flipper(block.Bytes(), row.first, row.second);
 
