@@ -1,5 +1,6 @@
 // Figures of the real tintvis.dll, loaded and driven as the host does:
-//   1. one "vrnd" without a target window against the plain bound of the same work;
+//   1. one "vrnd" without a target window against the plain bound of the same work and against
+//      the floor of the bytes it moves;
 //   2. "vrnd" painting into a real window against the bare five drawing calls on that window;
 //   3. a million "vrnd" and "null" messages over eight instances: heap, GDI, memory, handles.
 // It prints the figures and their goals; it never fails on a speed target.
@@ -7,9 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench_timing.h"
+#include "copy_floor.h"
 #include "plain_bound.h"
 #include "process_figures.h"
 #include "tintvis_test_support.h"
@@ -54,26 +57,37 @@ void RenderWithoutWindow(const Plugin& plugin) {
     RenderData record;
     FillRecord(record, 5);
     RenderInfo render{&record, 0};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
     BoundState state{};
+    // On the heap, as the plug-in's state is: on the stack beside the record its copy could
+    // land 4 KiB after the record, where every load waits on a store it only seems to depend on.
+    const auto floorState = std::make_unique<FloorState>();
     constexpr uint32_t Calls = 200000;
-    double bound = 1e30, vrnd = 1e30;
-    for (int round = 0; round < 3; ++round) {  // alternated, so that both see the same machine
+    double bound = 1e30, floor = 1e30, vrnd = 1e30;
+    for (int round = 0; round < 3; ++round) {  // alternated, so that all three see the same machine
         bound = std::min(bound, BestSecondsPerCall(Repeats, Calls, [&](uint32_t n) {
-                             for (uint32_t i = 0; i < n; ++i) RunPlainBound(state, reinterpret_cast<const uint8_t*>(&record));
+                             for (uint32_t i = 0; i < n; ++i) RunPlainBound(state, bytes);
+                         }));
+        floor = std::min(floor, BestSecondsPerCall(Repeats, Calls, [&](uint32_t n) {
+                             for (uint32_t i = 0; i < n; ++i) RunCopyFloor(*floorState, bytes);
                          }));
         vrnd = std::min(vrnd, BestSecondsPerCall(Repeats, Calls, [&](uint32_t n) {
                             for (uint32_t i = 0; i < n; ++i) plugin.handler(CodeVrnd, &render, instance);
                         }));
     }
-    sink = static_cast<uint8_t>(state.peak[0] + state.peak[1] + state.copy[100]);
+    sink = static_cast<uint8_t>(state.peak[0] + state.peak[1] + state.copy[100] + floorState->wave[100]);
     plugin.handler(CodeClr, nullptr, instance);
 
-    const double ratio = vrnd / bound;
+    const double toBound = vrnd / bound;
     std::printf("1. one \"vrnd\" without a target window (best of %d batches of %u, 3 rounds)\n", Repeats,
                 static_cast<unsigned>(Calls));
     std::printf("   tintvis \"vrnd\"                        %8.1f ns\n", vrnd * 1e9);
-    std::printf("   plain bound: 2050-byte copy + peaks   %8.1f ns\n", bound * 1e9);
-    std::printf("   ratio                                 %8.2f   goal: at most 1.20 (%s)\n\n", ratio, Verdict(ratio <= 1.2));
+    std::printf("   plain bound: 2050-byte copy + peaks,\n");
+    std::printf("        one byte at a time               %8.1f ns\n", bound * 1e9);
+    std::printf("   floor: copies of 2050 + 1024 bytes    %8.1f ns\n", floor * 1e9);
+    std::printf("   \"vrnd\" / plain bound                 %8.2f   goal: at most 0.40 (%s)\n", toBound,
+                Verdict(toBound <= 0.4));
+    std::printf("   \"vrnd\" / floor                       %8.2f   (1: the copies alone)\n\n", vrnd / floor);
 }
 
 void RenderIntoWindow(const Plugin& plugin) {
@@ -118,8 +132,8 @@ void RenderIntoWindow(const Plugin& plugin) {
     std::printf("   tintvis \"vrnd\"                        %8.0f messages/s\n", 1.0 / vrnd);
     std::printf("   bare GetDC, CreateSolidBrush, FillRect,\n");
     std::printf("        DeleteObject, ReleaseDC          %8.0f sequences/s\n", 1.0 / bare);
-    std::printf("   ratio                                 %8.2f   goal: at least 0.80 (%s); a host at 60 frames/s needs 60\n\n",
-                ratio, Verdict(ratio >= 0.8));
+    std::printf("   ratio                                 %8.2f   goal: at least 0.95 (%s); a host at 60 frames/s needs 60\n\n",
+                ratio, Verdict(ratio >= 0.95));
 }
 
 void Soak(const Plugin& plugin) {

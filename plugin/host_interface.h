@@ -56,8 +56,26 @@ constexpr FourCharCode CodeVon = MakeFourCharCode("von ");   // accepted, no eff
 constexpr FourCharCode CodeVoff = MakeFourCharCode("voff");  // accepted, no effect
 constexpr FourCharCode CodeVevt = MakeFourCharCode("vevt");  // refused: ResultUnhandled
 
-static_assert(CodeInit == 0x696E6974 && CodeClr == 0x636C7220 && CodeRvis == 0x72766973);
-static_assert(CodeVon == 0x766F6E20 && CodeVevt == 0x76657674);
+// Every code against the value of the protocol's table, so that a slip in a character, a lost
+// trailing blank or a wrong byte order in MakeFourCharCode fails the build.
+static_assert(CodeInit == 0x696E6974);
+static_assert(CodeClr == 0x636C7220);
+static_assert(CodeRvis == 0x72766973);
+static_assert(CodeShow == 0x73686F77);
+static_assert(CodeSwin == 0x7377696E);
+static_assert(CodeHide == 0x68696465);
+static_assert(CodeNull == 0x6E756C6C);
+static_assert(CodeVrnd == 0x76726E64);
+static_assert(CodeVupd == 0x76757064);
+static_assert(CodeVply == 0x76706C79);
+static_assert(CodeCtrk == 0x6374726B);
+static_assert(CodeVstp == 0x76737470);
+static_assert(CodeVpau == 0x76706175);
+static_assert(CodeVunp == 0x76756E70);
+static_assert(CodeSetp == 0x73657470);
+static_assert(CodeVon == 0x766F6E20);
+static_assert(CodeVoff == 0x766F6666);
+static_assert(CodeVevt == 0x76657674);
 
 // ---------------------------------------------------------------------------------------------
 // Result codes

@@ -22,6 +22,27 @@ int8_t Magnitude(int8_t value) {
     return value >= 0 ? value : static_cast<int8_t>(-value);
 }
 
+// The larger of the peak so far, read as unsigned, and a magnitude, read as signed. A negative
+// magnitude (only -128, from a sample of 0) is below every unsigned value; any other compares as
+// the same unsigned value. Said in these two steps it is one unsigned maximum, which SSE2 has.
+uint8_t LargerPeak(uint8_t peak, int8_t magnitude) {
+    const uint8_t candidate = magnitude < 0 ? 0 : static_cast<uint8_t>(magnitude);
+    return candidate > peak ? candidate : peak;
+}
+
+// One channel of a render record: each sample's signed value into `wave`, in order, and the
+// channel's peak. The pointers cannot alias (the record is the host's, the wave the state's) and
+// the peak lives in a local until the end, so the compiler turns the loop into 16 samples a step.
+uint8_t CaptureChannel(const uint8_t* __restrict samples, int8_t* __restrict wave) {
+    uint8_t peak = 0;
+    for (int index = 0; index < RenderSamples; ++index) {
+        const int8_t signedSample = SignedSample(samples[index]);
+        wave[index] = signedSample;
+        peak = LargerPeak(peak, Magnitude(signedSample));
+    }
+    return peak;
+}
+
 // The colour's components are twice the peaks, kept to one byte.
 uint8_t Component(uint8_t peak) {
     return static_cast<uint8_t>(2u * peak);
@@ -36,15 +57,10 @@ void CaptureRenderData(VisualState* state, const RenderData* record) {
         return;
     }
     state->renderCopy = *record;
+    // The samples are read from the host's record, channel 0 first, each in ascending order.
     for (int channel = 0; channel < RenderChannels; ++channel) {
-        for (int index = 0; index < RenderSamples; ++index) {
-            const int8_t wave = SignedSample(record->wave[channel][index]);
-            state->signedWave[channel][index] = wave;
-            const int8_t magnitude = Magnitude(wave);
-            if (magnitude > state->peakLevel[channel]) {
-                state->peakLevel[channel] = static_cast<uint8_t>(magnitude);
-            }
-        }
+        state->peakLevel[channel] =
+            CaptureChannel(record->wave[channel], state->signedWave[channel]);
     }
 }
 

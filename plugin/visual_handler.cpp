@@ -9,6 +9,7 @@ namespace {
 
 constexpr int32_t TrackCopySize = sizeof(TrackRecord);
 constexpr int32_t StreamCopySize = sizeof(StreamRecord);
+constexpr int32_t VisualStateSize = sizeof(VisualState);
 
 bool TakesRecord(FourCharCode code) {
     return code == CodeInit || code == CodeShow || code == CodeSwin || code == CodeVrnd ||
@@ -20,12 +21,13 @@ void PaintTarget(const VisualState* state) {
 }
 
 ResultCode CreateInstance(VisualInitInfo* info) {
-    // Zero-filled by the heap: no target, not playing, peaks and copies zero.
-    auto* state = static_cast<VisualState*>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(VisualState)));
+    auto* state = static_cast<VisualState*>(HeapAlloc(GetProcessHeap(), 0, sizeof(VisualState)));
     if (state == nullptr) {
         return ResultNoMemory;
     }
+    // Cleared like everything else the plug-in clears: no target, not playing, peaks and copies
+    // zero, and the padding too.
+    ZeroFill(state, VisualStateSize);
     state->hostCookie = info->hostCookie;
     state->hostProc = info->hostProc;
     info->instanceRef = state;

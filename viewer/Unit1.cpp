@@ -25,13 +25,19 @@ const vcl::TFormClass TForm1::Class{
 
 namespace {
 
-// Unmaps the view and closes the handle of the press before, so that presses do not pile up
-// views and handles.
-void ReleaseBlock() {
-    if (mappedView != nullptr) UnmapViewOfFile(mappedView);
-    mappedView = nullptr;
-    if (mappingHandle != nullptr) CloseHandle(mappingHandle);
-    mappingHandle = nullptr;
+// Each press overwrites the two variables; what a variable held before goes only when it is
+// overwritten, so the viewer holds at most one handle and one view of the block, and what it
+// holds keeps the block alive for the next press even once its publisher has let it go.
+void ReplaceMappingHandle(HANDLE handle) {
+    const HANDLE replaced = mappingHandle;
+    mappingHandle = handle;
+    if (replaced != nullptr) CloseHandle(replaced);
+}
+
+void ReplaceMappedView(InfoBlock* view) {
+    InfoBlock* const replaced = mappedView;
+    mappedView = view;
+    if (replaced != nullptr) UnmapViewOfFile(replaced);
 }
 
 // The last pair goes when the program ends.
@@ -39,7 +45,10 @@ struct ReleaseAtExit {
     ReleaseAtExit() = default;
     ReleaseAtExit(const ReleaseAtExit&) = delete;
     ReleaseAtExit& operator=(const ReleaseAtExit&) = delete;
-    ~ReleaseAtExit() { ReleaseBlock(); }
+    ~ReleaseAtExit() {
+        ReplaceMappedView(nullptr);
+        ReplaceMappingHandle(nullptr);
+    }
 } releaseAtExit;
 
 }  // namespace
@@ -47,21 +56,21 @@ struct ReleaseAtExit {
 TForm1::TForm1(vcl::TComponent* Owner) : vcl::TForm(Owner, Class) {}
 
 void TForm1::Button1Click(vcl::TObject*) {
-    ReleaseBlock();
-
-    mappingHandle = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "VELDRIXJUKORA");
+    // A failed open leaves null in mappingHandle and the earlier view where it is.
+    ReplaceMappingHandle(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "VELDRIXJUKORA"));
     if (mappingHandle == nullptr) {
         vcl::ShowMessage("Could not open file mapping object.");
         return;
     }
 
-    mappedView = static_cast<InfoBlock*>(MapViewOfFile(mappingHandle, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    auto* view = static_cast<InfoBlock*>(MapViewOfFile(mappingHandle, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     // A view shorter than the block, or of pages that are only reserved, cannot be read whole:
     // it counts as one that could not be mapped.
-    if (mappedView != nullptr && !IsBlockReadable(mappedView)) {
-        UnmapViewOfFile(mappedView);
-        mappedView = nullptr;
+    if (view != nullptr && !IsBlockReadable(view)) {
+        UnmapViewOfFile(view);
+        view = nullptr;
     }
+    ReplaceMappedView(view);
     if (mappedView == nullptr) {
         vcl::ShowMessage("Could not map view of file.");
         return;

@@ -28,7 +28,8 @@ public:
 };
 
 extern TForm1* Form1;
-// The shared block opened and mapped by the latest press of Button1; null until then, and after
-// a press that could not open or map it.
+// The shared block as the presses of Button1 leave it, both null until the first. mappingHandle:
+// the latest press's open, null when it failed. mappedView: the latest press's view, null when
+// its map failed; a press whose open fails leaves the view of the press before in place.
 extern HANDLE mappingHandle;
 extern InfoBlock* mappedView;

@@ -6,7 +6,7 @@
 
 namespace {
 
-// Another process writes the block: read through volatile so that each byte is fetched once,
+// Another process writes the block: read through volatile so that each field is fetched once,
 // when asked for, and the reads are not merged or repeated.
 const volatile unsigned char* BlockBytes(const InfoBlock* block) {
     return reinterpret_cast<const volatile unsigned char*>(block);
@@ -35,12 +35,14 @@ std::string ReadBlockText(const InfoBlock* block, int index) {
 }
 
 std::string ReadBlockNumber(const InfoBlock* block, int index) {
-    const volatile unsigned char* field =
-        BlockBytes(block) + offsetof(InfoBlock, value) + static_cast<std::size_t>(index) * 4;
-    unsigned char bytes[4];
-    for (std::size_t i = 0; i < 4; ++i) bytes[i] = field[i];
-    const std::uint32_t raw = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                              static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+    // One aligned 32-bit load, never four byte loads: the publisher may store a new number while
+    // it is read, and bytes taken at different moments can make a number it never stored. The
+    // numbers start at offset 0x400 of a view that starts on a page, so each is 4-byte aligned,
+    // and an aligned 32-bit load is whole on every x86 processor. The volatile access makes the
+    // compiler emit exactly that one load, neither split nor repeated.
+    const auto* field = reinterpret_cast<const volatile std::uint32_t*>(
+        BlockBytes(block) + offsetof(InfoBlock, value) + static_cast<std::size_t>(index) * 4);
+    const std::uint32_t raw = *field;  // little-endian, as the processor reads it
     char line[16];
     std::snprintf(line, sizeof line, "%i", static_cast<int>(static_cast<std::int32_t>(raw)));
     return line;

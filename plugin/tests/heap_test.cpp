@@ -1,6 +1,6 @@
-// The memory of the instances, counted through the real DLL's import table: one zero-filled
-// block from the process heap per "init", given back by "clr ", none for anything else, and an
-// answer of its own when the heap has none to give.
+// The memory of the instances, counted through the real DLL's import table: one block from the
+// process heap per "init", cleared by the plug-in itself and given back by "clr ", none for
+// anything else, and an answer of its own when the heap has none to give.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -42,10 +42,12 @@ TEST_F(InstanceMemory, InitTakesOneZeroFilledStateFromTheProcessHeapAndClrGivesI
     const HeapAllocation& allocation = recorder_->Allocations()[0];
     EXPECT_EQ(allocation.heap, GetProcessHeap());
     EXPECT_EQ(allocation.size, sizeof(VisualState));
+    // The plug-in clears the block with its own ZeroFill, as it does all its clearing.
+    EXPECT_EQ(allocation.flags & HEAP_ZERO_MEMORY, 0u);
     ASSERT_NE(allocation.block, nullptr);
     EXPECT_EQ(info.instanceRef, allocation.block);
 
-    // The recorder poisons blocks before the zero-fill that the caller asked for.
+    // The recorder hands out poisoned blocks: a byte the plug-in did not clear shows.
     auto* state = static_cast<VisualState*>(info.instanceRef);
     EXPECT_EQ(state->hostCookie, 0xDEADBEEFu);
     EXPECT_EQ(state->hostProc, 0x0BADF00Du);

@@ -69,6 +69,46 @@ TEST_F(PluginModule, ImportsSystemLibrariesOnly) {
     EXPECT_GT(libraries, 0);
 }
 
+// What the plug-in calls, and nothing more: the drawing calls, the heap of each instance, the
+// length of the display name; and the block copy and fill that the build lets the compiler call
+// in msvcrt.dll. A function outside this table is a new dependency of the DLL.
+struct AllowedImport {
+    const char* library;
+    const char* function;
+};
+
+const AllowedImport allowedImports[] = {
+    {"gdi32.dll", "CreateSolidBrush"}, {"gdi32.dll", "DeleteObject"},
+    {"user32.dll", "GetDC"},           {"user32.dll", "FillRect"},
+    {"user32.dll", "ReleaseDC"},       {"kernel32.dll", "GetProcessHeap"},
+    {"kernel32.dll", "HeapAlloc"},     {"kernel32.dll", "HeapFree"},
+    {"kernel32.dll", "lstrlenA"},      {"msvcrt.dll", "memcpy"},
+    {"msvcrt.dll", "memset"},
+};
+
+TEST_F(PluginModule, ImportsOnlyTheFunctionsItCalls) {
+    const IMAGE_DATA_DIRECTORY& directory = Directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+    ASSERT_NE(directory.VirtualAddress, 0u);
+    int functions = 0;
+    for (const auto* descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(directory.VirtualAddress);
+         descriptor->Name != 0; ++descriptor) {
+        const char* library = At<char>(descriptor->Name);
+        // The names stay in the lookup table; the address table is overwritten by the loader.
+        for (const auto* thunk = At<IMAGE_THUNK_DATA32>(descriptor->OriginalFirstThunk);
+             thunk->u1.AddressOfData != 0; ++thunk, ++functions) {
+            ASSERT_FALSE(IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal)) << library << " by ordinal";
+            const char* function = At<IMAGE_IMPORT_BY_NAME>(thunk->u1.AddressOfData)->Name;
+            bool allowed = false;
+            for (const AllowedImport& import : allowedImports) {
+                allowed = allowed || (lstrcmpiA(library, import.library) == 0 &&
+                                      std::string(function) == import.function);
+            }
+            EXPECT_TRUE(allowed) << library << " " << function;
+        }
+    }
+    EXPECT_GT(functions, 0);
+}
+
 // Loading and unloading run no code of the plug-in, and there is no mutable data that
 // instances could share: the only writable section is the one the loader fills with imports.
 TEST_F(PluginModule, HasNoEntryPointTlsOrWritableDataOfItsOwn) {

@@ -1,4 +1,6 @@
 // Presses of Button1: the twelve lines of a block in their fixed order, and the two messages.
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -144,7 +146,8 @@ TEST_F(ViewerPress, ChangingOnlyTheLeadWordShowsNothingNew) {
     EXPECT_EQ(viewer().Press().newLines, group);
 }
 
-// The block of the publisher that users run, read by the viewer from another process.
+// The block of the publisher that users run, read by the viewer from another process, before
+// and after the publisher ends.
 TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     auto publisher = viewer_driver::ChildProcess::Start(
         viewer_driver::PathBeside("blockpub.exe"),
@@ -161,11 +164,63 @@ TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     ASSERT_TRUE(opened.has_value()) << publisher.Errors();
     opened.reset();
 
-    EXPECT_EQ(viewer().Press().newLines,
-              (Lines{"from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"}));
+    const Lines published = {"from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"};
+    EXPECT_EQ(viewer().Press().newLines, published);
     auto stopper = viewer_driver::ChildProcess::Start(viewer_driver::PathBeside("blockpub.exe"), {"--stop"}, {});
     EXPECT_EQ(stopper.WaitForExit(30000), std::optional<DWORD>(0u));
     EXPECT_EQ(publisher.WaitForExit(30000), std::optional<DWORD>(0u));
+
+    // blockpub has ended and let the block go; the viewer's own handle and view keep it, so the
+    // next press reads it again.
+    const PressOutcome afterPublisher = viewer().Press();
+    ASSERT_TRUE(afterPublisher.settled);
+    EXPECT_FALSE(afterPublisher.box.has_value()) << afterPublisher.box->text;
+    EXPECT_EQ(afterPublisher.newLines, published);
 }
+
+// The numbers are rewritten while the viewer reads them: each number line is one of the two
+// words the block ever held, never one put together from bytes of both.
+struct FlipCase {
+    const char* name;
+    uint32_t first, second;  // all four bytes differ between the two
+};
+
+void PrintTo(const FlipCase& row, std::ostream* out) { *out << row.name; }
+
+const FlipCase FlipCases[] = {
+    {"ZeroAndAllOnes", 0x00000000u, 0xFFFFFFFFu},
+    {"TwoPatterns", 0x01020304u, 0x7F7E7D7Cu},
+};
+
+class ViewerPressWhileWritten : public ViewerTest, public testing::WithParamInterface<FlipCase> {};
+
+TEST_P(ViewerPressWhileWritten, ShowsEachNumberAsOneOfTheStoredWords) {
+    constexpr int Presses = 150;
+    const FlipCase& row = GetParam();
+    const std::string first = std::to_string(static_cast<int32_t>(row.first));
+    const std::string second = std::to_string(static_cast<int32_t>(row.second));
+    auto block = CreateBlock({0, {"a", "b", "c", "d"}, {}});
+    viewer_driver::NumberFlipper flipper(block.Bytes(), row.first, row.second);
+
+    std::set<std::string> seen;
+    for (int press = 1; press <= Presses; ++press) {
+        SCOPED_TRACE("press " + std::to_string(press));
+        const PressOutcome outcome = viewer().Press();
+        ASSERT_TRUE(outcome.settled);
+        ASSERT_EQ(outcome.newLines.size(), 12u);
+        EXPECT_EQ(Lines(outcome.newLines.begin(), outcome.newLines.begin() + 4), (Lines{"a", "c", "b", "d"}));
+        for (std::size_t line = 4; line < 12; ++line) {
+            const std::string& number = outcome.newLines[line];
+            ASSERT_TRUE(number == first || number == second)
+                << "line " << line + 1 << " shows " << number << ", which the block never held";
+            seen.insert(number);
+        }
+    }
+    // Both words came up: the numbers really were rewritten while the viewer read them.
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, ViewerPressWhileWritten, testing::ValuesIn(FlipCases),
+                         [](const testing::TestParamInfo<FlipCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -1,0 +1,39 @@
+// A publisher caught mid-write, as often as it can be: a thread that rewrites all eight numbers
+// of a block, flipping them between two words as fast as it can until it is stopped. Each number
+// is written with one aligned 32-bit store, so a reader that takes a number whole only ever sees
+// one of the two words.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include <windows.h>
+
+namespace viewer_driver {
+
+class NumberFlipper {
+public:
+    // `block` holds the block's 1056 bytes from a 4-byte aligned start (a view is page-aligned).
+    // Its numbers hold `first` when the constructor returns. Throws std::runtime_error when the thread cannot be started.
+    NumberFlipper(std::span<std::byte> block, uint32_t first, uint32_t second);
+    NumberFlipper(const NumberFlipper&) = delete;
+    NumberFlipper& operator=(const NumberFlipper&) = delete;
+    // Stops the thread and waits for it.
+    ~NumberFlipper();
+
+    // How many times all eight numbers have been rewritten so far.
+    uint64_t Rounds() const { return rounds_.load(); }
+
+private:
+    static DWORD WINAPI Run(void* self);
+
+    volatile uint32_t* numbers_;
+    const uint32_t words_[2];
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> rounds_{0};
+    HANDLE thread_ = nullptr;
+};
+
+}  // namespace viewer_driver

@@ -1,0 +1,63 @@
+// The block reader in this process, against a thread that rewrites the block's numbers as fast
+// as it can: a number is read in one piece, so it is always one that was stored.
+#include <cstdint>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "block_reader.h"
+#include "viewer_driver.h"
+
+namespace {
+
+struct FlipCase {
+    const char* name;
+    uint32_t first, second;  // all four bytes differ between the two
+};
+
+void PrintTo(const FlipCase& row, std::ostream* out) { *out << row.name; }
+
+const FlipCase FlipCases[] = {
+    {"ZeroAndAllOnes", 0x00000000u, 0xFFFFFFFFu},
+    {"TwoPatterns", 0x01020304u, 0x7F7E7D7Cu},
+};
+
+class BlockReaderWhileWritten : public testing::TestWithParam<FlipCase> {};
+
+// A tight loop of reads meets the writer far more often than presses of the viewer do: with
+// each number put together from four separate byte reads, some fifty of the million reads came
+// out torn on the development machine in every run.
+TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
+    constexpr int Reads = 1000000;
+    const FlipCase& row = GetParam();
+    const std::string first = std::to_string(static_cast<int32_t>(row.first));
+    const std::string second = std::to_string(static_cast<int32_t>(row.second));
+    // A block of a name of this process's own, so that it meets neither the one the viewer's
+    // tests publish nor that of another row run at the same time.
+    auto block = info_block::SharedBlock::Create(
+        {.name = "blockpeek.block_reader_test." + std::to_string(GetCurrentProcessId())});
+    const auto* view = reinterpret_cast<const InfoBlock*>(block.Bytes().data());
+    viewer_driver::NumberFlipper flipper(block.Bytes(), row.first, row.second);
+
+    int torn = 0;
+    std::string firstTorn;
+    std::set<std::string> seen;
+    for (int read = 0; read < Reads; ++read) {
+        std::string shown = ReadBlockNumber(view, read % 8);
+        if (shown == first || shown == second) {
+            seen.insert(std::move(shown));
+        } else if (torn++ == 0) {
+            firstTorn = std::move(shown);
+        }
+    }
+    EXPECT_EQ(torn, 0) << "of " << Reads << " reads; the first showed " << firstTorn;
+    // Both words came up: the writer was running while the numbers were read.
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, BlockReaderWhileWritten, testing::ValuesIn(FlipCases),
+                         [](const testing::TestParamInfo<FlipCase>& row) { return std::string(row.param.name); });
+
+}  // namespace
