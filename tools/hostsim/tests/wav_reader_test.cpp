@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "wav_builder.h"
@@ -127,6 +128,8 @@ const LayoutCase LayoutCases[] = {
     {"extensible 64-bit float", Extensible(3, 2, 64, SamplesDouble({0.5, -0.5})), {192}, {64}},
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
 class DecodeWavLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(DecodeWavLayout, ConvertsLikeAPlayer) {
@@ -184,6 +187,8 @@ const MixCase MixCases[] = {
     {"extensible stereo whatever its mask says: as stored", 2, 0x104, 1, 128, 192},
     {"extensible mono whatever its mask says: to both", 1, 0x1, 0, 192, 192},
 };
+
+void PrintTo(const MixCase& c, std::ostream* out) { *out << c.name; }
 
 class DecodeWavMix : public testing::TestWithParam<MixCase> {};
 
@@ -322,6 +327,8 @@ const ChunkCase ChunkCases[] = {
      {1, 2, 3}},
 };
 
+void PrintTo(const ChunkCase& c, std::ostream* out) { *out << c.name; }
+
 class DecodeWavChunks : public testing::TestWithParam<ChunkCase> {};
 
 TEST_P(DecodeWavChunks, FindsTheSamples) {
@@ -434,6 +441,8 @@ const BadWavCase BadWavCases[] = {
     {"a format chunk that runs past the end", [] { return Cut(With([](WavShape& s) { s.writeData = false; s.riffSizeField = 0; }), 4); },
      "its \"fmt \" chunk of 16 bytes runs past the end of the file"},
 };
+
+void PrintTo(const BadWavCase& c, std::ostream* out) { *out << c.name; }
 
 class DecodeWavBad : public testing::TestWithParam<BadWavCase> {};
 
