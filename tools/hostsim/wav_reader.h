@@ -15,8 +15,10 @@
 //   8       4     "WAVE"
 //   12      ...   chunks: a 4-byte tag, a 4-byte size, the body, a pad byte when the size is odd
 // The "fmt " chunk comes before the "data" chunk; all other chunks (LIST, fact, cue , ...) are
-// skipped. A "data" size of 0xFFFFFFFF, or of 0 in a file whose RIFF size is 0 or 0xFFFFFFFF,
-// means "up to the end", and a partial sample frame at that end is dropped.
+// skipped, and so are bytes after the form. A form that runs past the end of the file is cut
+// short and refused, unless all it lacks is the pad byte of its last chunk. A "data" size of
+// 0xFFFFFFFF, or of 0 in a file whose RIFF size is 0 or 0xFFFFFFFF, means "up to the end of the
+// form", and a partial sample frame at that end is dropped.
 //
 // The "fmt " chunk:
 //   OFFSET  SIZE  DESCRIPTION
