@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace little_endian {
@@ -19,11 +20,11 @@ inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 }
 
 // The caller makes sure that the bytes at `at` lie inside `in`.
-inline std::uint16_t Get16(const std::vector<std::uint8_t>& in, std::size_t at) {
+inline std::uint16_t Get16(std::span<const std::uint8_t> in, std::size_t at) {
     return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
 }
 
-inline std::uint32_t Get32(const std::vector<std::uint8_t>& in, std::size_t at) {
+inline std::uint32_t Get32(std::span<const std::uint8_t> in, std::size_t at) {
     return std::uint32_t{Get16(in, at)} | (std::uint32_t{Get16(in, at + 2)} << 16);
 }
 

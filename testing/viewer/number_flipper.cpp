@@ -16,15 +16,14 @@ NumberFlipper::NumberFlipper(std::span<std::byte> block, uint32_t first, uint32_
         throw std::runtime_error("NumberFlipper: the numbers are not 4-byte aligned");
     // The block holds the first word from the start, before the thread begins to flip.
     for (std::size_t i = 0; i < info_block::ValueCount; ++i) numbers_[i] = first;
-    thread_ = CreateThread(nullptr, 0, &NumberFlipper::Run, this, 0, nullptr);
-    if (thread_ == nullptr)
+    thread_.reset(CreateThread(nullptr, 0, &NumberFlipper::Run, this, 0, nullptr));
+    if (!thread_)
         throw std::runtime_error("NumberFlipper: no thread (error " + std::to_string(GetLastError()) + ")");
 }
 
 NumberFlipper::~NumberFlipper() {
     stop_ = true;
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
+    WaitForSingleObject(thread_.get(), INFINITE);
 }
 
 DWORD WINAPI NumberFlipper::Run(void* self) {

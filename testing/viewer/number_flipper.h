@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "unique_handle.h"
+
 namespace viewer_driver {
 
 class NumberFlipper {
@@ -33,7 +35,7 @@ private:
     const uint32_t words_[2];
     std::atomic<bool> stop_{false};
     std::atomic<uint64_t> rounds_{0};
-    HANDLE thread_ = nullptr;
+    win32::UniqueHandle thread_;
 };
 
 }  // namespace viewer_driver

@@ -12,7 +12,7 @@
 #include "plugin_host.h"
 #include "registration_report.h"
 #include "test_signal.h"
-#include "wav_reader.h"
+#include "wav_file.h"
 
 namespace {
 
@@ -57,10 +57,7 @@ int main(int argc, char** argv) {
         if (!wav.audio) return Fail(ExitBadInput, options.wavPath + ": " + wav.error);
         audio = std::move(*wav.audio);
         source = options.wavPath;
-        std::printf("audio: %s, %u channel%s of %u bits at %u Hz, %.2f s\n", source.c_str(),
-                    static_cast<unsigned>(wav.format.channels), wav.format.channels == 1 ? " (fed to both)" : "s",
-                    static_cast<unsigned>(wav.format.bitsPerSample), static_cast<unsigned>(wav.format.sampleRate),
-                    audio.Seconds());
+        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), DescribeWavFormat(wav.format).c_str(), audio.Seconds());
     } else {
         audio = MakeTestSignal(options.signalSeconds);
         source = "hostsim test signal";

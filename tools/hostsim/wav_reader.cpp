@@ -1,27 +1,145 @@
 #include "wav_reader.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 #include "little_endian.h"
 
 namespace {
 
-constexpr uint32_t MinSampleRate = 1000;
-constexpr uint32_t MaxSampleRate = 384000;
-constexpr long MaxFileBytes = 1L << 30;
-
-// The GUID of the PCM sub-format of an extensible format chunk, as stored in the file.
-constexpr uint8_t PcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
-                                      0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
 using little_endian::Get16;
 using little_endian::Get32;
+using Bytes = std::span<const uint8_t>;
 
-bool TagIs(const std::vector<uint8_t>& in, size_t at, const char (&tag)[5]) {
-    return std::memcmp(&in[at], tag, 4) == 0;
+constexpr uint32_t MinSampleRate = 1000;
+constexpr uint32_t MaxSampleRate = 384000;
+constexpr uint16_t MaxChannels = 8;
+constexpr uint32_t SizeToTheEnd = 0xFFFFFFFF;  // a RIFF or "data" size that a streaming writer left
+
+// Format tags.
+constexpr uint16_t TagPcm = 1;
+constexpr uint16_t TagFloat = 3;
+constexpr uint16_t TagExtensible = 0xFFFE;
+
+// Sizes of the "fmt " chunk.
+constexpr uint32_t FormatSize = 16;
+constexpr uint32_t ExtensibleFormatSize = 40;
+constexpr uint16_t ExtensionSize = 22;
+
+// Bytes 2 to 15 of every sub-format GUID of the extensible form; bytes 0 and 1 hold the tag.
+constexpr uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Speaker positions, one bit each of the channel mask, in the order of the bits.
+constexpr uint32_t FrontLeft = 0x1, FrontRight = 0x2, FrontCenter = 0x4, LowFrequency = 0x8, BackLeft = 0x10,
+                   BackRight = 0x20, BackCenter = 0x100, SideLeft = 0x200, SideRight = 0x400;
+
+// The usual positions of the channels of a file that names none, by channel count.
+constexpr uint32_t UsualLayout[MaxChannels + 1] = {
+    0,
+    FrontCenter,
+    FrontLeft | FrontRight,
+    FrontLeft | FrontRight | FrontCenter,
+    FrontLeft | FrontRight | BackLeft | BackRight,
+    FrontLeft | FrontRight | FrontCenter | BackLeft | BackRight,
+    FrontLeft | FrontRight | FrontCenter | LowFrequency | BackLeft | BackRight,
+    FrontLeft | FrontRight | FrontCenter | LowFrequency | BackCenter | SideLeft | SideRight,
+    FrontLeft | FrontRight | FrontCenter | LowFrequency | BackLeft | BackRight | SideLeft | SideRight,
+};
+
+struct SideWeights {
+    double left, right;
+};
+
+constexpr double Minus3dB = 0.70710678118654752;
+constexpr SideWeights Middle{Minus3dB, Minus3dB};
+
+// What each position of the mask gives to the left and right sides, by bit number.
+constexpr SideWeights PositionWeights[18] = {
+    {1, 0},         // front left
+    {0, 1},         // front right
+    Middle,         // front centre
+    {0, 0},         // low frequency: left out
+    {Minus3dB, 0},  // back left
+    {0, Minus3dB},  // back right
+    {Minus3dB, 0},  // front left of centre
+    {0, Minus3dB},  // front right of centre
+    Middle,         // back centre
+    {Minus3dB, 0},  // side left
+    {0, Minus3dB},  // side right
+    Middle,         // top centre
+    {Minus3dB, 0},  // top front left
+    Middle,         // top front centre
+    {0, Minus3dB},  // top front right
+    {Minus3dB, 0},  // top back left
+    Middle,         // top back centre
+    {0, Minus3dB},  // top back right
+};
+
+// The share of each channel of a frame in the two sides, by the rules in the header.
+std::array<SideWeights, MaxChannels> ChannelWeights(const WavFormat& format) {
+    std::array<SideWeights, MaxChannels> weights{};
+    if (format.channels == 1) {
+        weights[0] = {1, 1};
+        return weights;
+    }
+    if (format.channels == 2) {
+        weights[0] = {1, 0};
+        weights[1] = {0, 1};
+        return weights;
+    }
+    uint32_t positions = format.channelMask ? format.channelMask : UsualLayout[format.channels];
+    for (size_t c = 0; c < format.channels; ++c) {
+        weights[c] = Middle;  // no position left in the mask
+        for (unsigned bit = 0; bit < 32 && positions; ++bit) {
+            if (!(positions & (uint32_t{1} << bit))) continue;
+            positions &= ~(uint32_t{1} << bit);
+            weights[c] = bit < std::size(PositionWeights) ? PositionWeights[bit] : Middle;
+            break;
+        }
+    }
+    return weights;
 }
-std::string TagText(const std::vector<uint8_t>& in, size_t at) {
+
+// One sample at `at` as a fraction of full scale. The caller has checked that it lies in `in`.
+double SampleLevel(Bytes in, size_t at, const WavFormat& format) {
+    if (format.kind == SampleKind::Float) {
+        if (format.bitsPerSample == 32) {
+            const uint32_t bits = Get32(in, at);
+            float value;
+            std::memcpy(&value, &bits, sizeof value);
+            return value;
+        }
+        const uint64_t bits = uint64_t{Get32(in, at)} | (uint64_t{Get32(in, at + 4)} << 32);
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    switch (format.bitsPerSample) {
+        case 8:
+            return (static_cast<int>(in[at]) - 128) / 128.0;
+        case 16:
+            return static_cast<int16_t>(Get16(in, at)) / 32768.0;
+        case 24: {
+            const uint32_t raw = uint32_t{in[at]} << 8 | uint32_t{in[at + 1]} << 16 | uint32_t{in[at + 2]} << 24;
+            return static_cast<int32_t>(raw) / 2147483648.0;  // the 24 bits at the top of 32
+        }
+        default:
+            return static_cast<int32_t>(Get32(in, at)) / 2147483648.0;
+    }
+}
+
+uint8_t ToRenderSample(double level) {
+    const double value = 128.0 + 128.0 * level + 0.5;
+    if (std::isnan(value)) return 128;
+    if (value <= 0.0) return 0;
+    if (value >= 255.0) return 255;
+    return static_cast<uint8_t>(value);  // in 0..255: truncation is the floor
+}
+
+std::string TagText(Bytes in, size_t at) {
     std::string text;
     for (size_t i = 0; i < 4; ++i) {
         const uint8_t c = in[at + i];
@@ -30,113 +148,175 @@ std::string TagText(const std::vector<uint8_t>& in, size_t at) {
     return text;
 }
 
-WavReadResult Refuse(std::string why, WavFormat format = {}) {
+bool TagIs(Bytes in, size_t at, const char (&tag)[5]) { return std::memcmp(&in[at], tag, 4) == 0; }
+
+std::string Quoted(const std::string& tag) { return "\"" + tag + "\""; }
+
+WavReadResult Refuse(std::string why, const WavFormat& format = {}) {
     WavReadResult result;
     result.error = std::move(why);
     result.format = format;
     return result;
 }
 
+std::string Number(uint64_t value) { return std::to_string(value); }
+
+std::string GuidText(Bytes in, size_t at) {
+    static const char Hex[] = "0123456789ABCDEF";
+    // Its first three fields are little-endian numbers; the rest are bytes in order.
+    static const unsigned Order[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+    std::string text;
+    for (size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        const uint8_t b = in[at + Order[i]];
+        text += Hex[b >> 4];
+        text += Hex[b & 15];
+    }
+    return text;
+}
+
 // Checks a "fmt " chunk of `size` bytes at `at`; fills `format` or says what is wrong.
-std::string ReadFormat(const std::vector<uint8_t>& in, size_t at, uint32_t size, WavFormat& format) {
-    if (size < 16) return "its \"fmt \" chunk is " + std::to_string(size) + " bytes, too short for a format";
-    const uint16_t tag = Get16(in, at);
+std::string ReadFormat(Bytes in, size_t at, uint32_t size, WavFormat& format) {
+    if (size < FormatSize) return "its \"fmt \" chunk is " + Number(size) + " bytes, too short for a format (16)";
+    format = {};
+    format.formatTag = Get16(in, at);
     format.channels = Get16(in, at + 2);
     format.sampleRate = Get32(in, at + 4);
     const uint16_t blockAlign = Get16(in, at + 12);
     format.bitsPerSample = Get16(in, at + 14);
-    if (tag == 0xFFFE) {
-        if (size < 40) return "its extensible \"fmt \" chunk is " + std::to_string(size) + " bytes, too short";
-        if (std::memcmp(&in[at + 24], PcmSubFormat, 16) != 0) return "its extensible format is not PCM";
-    } else if (tag != 1) {
-        return "format tag " + std::to_string(tag) + " is not PCM (1)";
+    format.validBits = format.bitsPerSample;
+    uint16_t sampleTag = format.formatTag;
+    if (format.formatTag == TagExtensible) {
+        if (size < ExtensibleFormatSize)
+            return "its extensible \"fmt \" chunk is " + Number(size) + " bytes, too short (40)";
+        const uint16_t extension = Get16(in, at + 16);
+        if (extension < ExtensionSize)
+            return "its extensible \"fmt \" chunk gives its extension " + Number(extension) + " bytes, too few (22)";
+        if (std::memcmp(&in[at + 26], SubFormatTail, sizeof SubFormatTail) != 0)
+            return "its extensible sub-format " + GuidText(in, at + 24) + " is not one of the WAVE format tags";
+        sampleTag = Get16(in, at + 24);
+        if (sampleTag != TagPcm && sampleTag != TagFloat)
+            return "its extensible sub-format is format tag " + Number(sampleTag) +
+                   ", neither integer PCM (1) nor float (3)";
+        const uint16_t validBits = Get16(in, at + 18);
+        if (validBits > format.bitsPerSample)
+            return "its extensible format gives " + Number(validBits) + " valid bits in samples of " +
+                   Number(format.bitsPerSample);
+        if (validBits != 0) format.validBits = validBits;
+        format.channelMask = Get32(in, at + 20);
+    } else if (format.formatTag != TagPcm && format.formatTag != TagFloat) {
+        return "format tag " + Number(format.formatTag) +
+               " is not played: only integer PCM (1), float (3) and extensible (65534)";
     }
-    if (format.channels != 1 && format.channels != 2)
-        return std::to_string(format.channels) + " channels; only mono and stereo are played";
-    if (format.bitsPerSample != 8 && format.bitsPerSample != 16)
-        return std::to_string(format.bitsPerSample) + " bits per sample; only 8 and 16 are played";
+    format.kind = sampleTag == TagFloat ? SampleKind::Float : SampleKind::Integer;
+
+    if (format.channels == 0) return "its format has 0 channels";
+    if (format.channels > MaxChannels) return Number(format.channels) + " channels; 1 to 8 are played";
+    const uint16_t bits = format.bitsPerSample;
+    if (format.kind == SampleKind::Integer && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return Number(bits) + "-bit integer samples; 8, 16, 24 and 32 bits are played";
+    if (format.kind == SampleKind::Float && bits != 32 && bits != 64)
+        return Number(bits) + "-bit float samples; 32 and 64 bits are played";
     if (format.sampleRate < MinSampleRate || format.sampleRate > MaxSampleRate)
-        return "sample rate " + std::to_string(format.sampleRate) + " Hz is outside 1000 to 384000 Hz";
-    const unsigned expectedAlign = format.channels * format.bitsPerSample / 8u;
+        return "sample rate " + Number(format.sampleRate) + " Hz is outside 1000 to 384000 Hz";
+    const unsigned expectedAlign = format.channels * bits / 8u;
     if (blockAlign != expectedAlign)
-        return "block align " + std::to_string(blockAlign) + " does not match " + std::to_string(format.channels) +
-               " channels of " + std::to_string(format.bitsPerSample) + " bits (" + std::to_string(expectedAlign) + ")";
+        return "block align " + Number(blockAlign) + " does not match " + Number(format.channels) + " channels of " +
+               Number(bits) + " bits (" + Number(expectedAlign) + ")";
     return {};
 }
 
-uint8_t ToRenderSample(const std::vector<uint8_t>& in, size_t at, uint16_t bits) {
-    if (bits == 8) return in[at];
-    const int16_t value = static_cast<int16_t>(Get16(in, at));
-    return static_cast<uint8_t>((value >> 8) + 128);
+Audio MixDown(Bytes samples, const WavFormat& format) {
+    const size_t sampleBytes = format.bitsPerSample / 8u;
+    const size_t frameBytes = format.channels * sampleBytes;
+    const size_t count = samples.size() / frameBytes;
+    const std::array<SideWeights, MaxChannels> weights = ChannelWeights(format);
+    Audio audio;
+    audio.sampleRate = format.sampleRate;
+    audio.channel[0].assign(count, 128);
+    audio.channel[1].assign(count, 128);
+    for (size_t i = 0; i < count; ++i) {
+        double left = 0, right = 0;
+        for (size_t c = 0; c < format.channels; ++c) {
+            const double level = SampleLevel(samples, i * frameBytes + c * sampleBytes, format);
+            // Skipping a zero share keeps a NaN or an infinity of a left-out channel out of the mix.
+            if (weights[c].left != 0) left += weights[c].left * level;
+            if (weights[c].right != 0) right += weights[c].right * level;
+        }
+        audio.channel[0][i] = ToRenderSample(left);
+        audio.channel[1][i] = ToRenderSample(right);
+    }
+    return audio;
 }
 
 }  // namespace
 
-WavReadResult DecodeWav(const std::vector<uint8_t>& file) {
+WavReadResult DecodeWav(std::span<const uint8_t> file) {
     if (file.empty()) return Refuse("the file is empty");
     if (file.size() < 12) return Refuse("the file is " + std::to_string(file.size()) + " bytes, too short for a RIFF header");
     if (!TagIs(file, 0, "RIFF")) return Refuse("not a RIFF file (it starts with \"" + TagText(file, 0) + "\")");
     if (!TagIs(file, 8, "WAVE")) return Refuse("a RIFF file of form \"" + TagText(file, 8) + "\", not \"WAVE\"");
 
+    // Where the form ends: as its header says, or at the end of the file for a streaming writer's
+    // size. A header that counts the pad byte which the file's last odd chunk lacks is let pass.
+    const uint32_t riffSize = Get32(file, 4);
+    const bool streamed = riffSize == 0 || riffSize == SizeToTheEnd;
+    size_t end = file.size();
+    if (!streamed) {
+        if (riffSize < 4) return Refuse("its RIFF size of " + Number(riffSize) + " bytes cannot hold the form \"WAVE\"");
+        const uint64_t declared = uint64_t{riffSize} + 8;
+        if (declared > uint64_t{file.size()} + 1)
+            return Refuse("the file is cut short: its RIFF header counts " + Number(riffSize) + " bytes, " +
+                          Number(file.size() - 8) + " follow it");
+        end = static_cast<size_t>(std::min<uint64_t>(declared, file.size()));
+    }
+    const std::string endName = end == file.size() ? "the file" : "its RIFF form";
+
     WavFormat format;
     bool haveFormat = false;
     size_t at = 12;
-    while (at + 8 <= file.size()) {
-        const uint32_t size = Get32(file, at + 4);
+    while (end - at >= 8) {
+        const uint32_t declaredSize = Get32(file, at + 4);
         const size_t body = at + 8;
-        if (size > file.size() - body)
-            return Refuse("its \"" + TagText(file, at) + "\" chunk of " + std::to_string(size) + " bytes runs past the end of the file", format);
+        const bool isData = TagIs(file, at, "data");
+        const bool toTheEnd = isData && (declaredSize == SizeToTheEnd || (declaredSize == 0 && streamed));
+        const size_t size = toTheEnd ? end - body : declaredSize;
+        if (size > end - body)
+            return Refuse("its " + Quoted(TagText(file, at)) + " chunk of " + Number(size) + " bytes runs past the end of " +
+                              endName,
+                          format);
         if (TagIs(file, at, "fmt ")) {
-            const std::string problem = ReadFormat(file, body, size, format);
+            const std::string problem = ReadFormat(file, body, declaredSize, format);
             if (!problem.empty()) return Refuse(problem, format);
             haveFormat = true;
-        } else if (TagIs(file, at, "data")) {
+        } else if (isData) {
             if (!haveFormat) return Refuse("its \"data\" chunk comes before any \"fmt \" chunk");
             const unsigned frameBytes = format.channels * format.bitsPerSample / 8u;
-            if (size == 0) return Refuse("its \"data\" chunk holds no samples", format);
-            if (size % frameBytes != 0)
-                return Refuse("its \"data\" chunk of " + std::to_string(size) + " bytes is not a whole number of " +
-                              std::to_string(frameBytes) + "-byte sample frames", format);
-            Audio audio;
-            audio.sampleRate = format.sampleRate;
-            const size_t count = size / frameBytes;
-            const size_t sampleBytes = format.bitsPerSample / 8u;
-            audio.channel[0].assign(count, 128);
-            audio.channel[1].assign(count, 128);
-            for (size_t i = 0; i < count; ++i) {
-                const size_t frame = body + i * frameBytes;
-                audio.channel[0][i] = ToRenderSample(file, frame, format.bitsPerSample);
-                audio.channel[1][i] = format.channels == 2 ? ToRenderSample(file, frame + sampleBytes, format.bitsPerSample)
-                                                           : audio.channel[0][i];
-            }
+            if (!toTheEnd && size % frameBytes != 0)
+                return Refuse("its \"data\" chunk of " + Number(size) + " bytes is not a whole number of " +
+                                  Number(frameBytes) + "-byte sample frames",
+                              format);
+            if (size < frameBytes) return Refuse("its \"data\" chunk holds no samples", format);
             WavReadResult result;
-            result.audio = std::move(audio);
+            result.audio = MixDown(file.subspan(body, size), format);
             result.format = format;
             return result;
         }
         at = body + size + (size & 1);
+        if (at > end) break;  // the pad byte of the last chunk, which the file lacks
     }
+    if (at < end)
+        return Refuse("the chunk header at byte " + Number(at) + " is cut short: " + Number(end - at) + " bytes of 8",
+                      format);
     if (!haveFormat) return Refuse("it has no \"fmt \" chunk");
     return Refuse("it has no \"data\" chunk", format);
 }
 
-WavReadResult ReadWavFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return Refuse("cannot be opened");
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t got;
-    bool tooLarge = false;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + got);
-        if (bytes.size() > static_cast<size_t>(MaxFileBytes)) {
-            tooLarge = true;
-            break;
-        }
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (tooLarge) return Refuse("the file is larger than 1 GiB");
-    if (failed) return Refuse("cannot be read");
-    return DecodeWav(bytes);
+std::string DescribeWavFormat(const WavFormat& format) {
+    std::string text = Number(format.channels) + (format.channels == 1 ? " channel (fed to both)" : " channels");
+    if (format.channels > 2) text += " (mixed down to two)";
+    text += " of " + Number(format.bitsPerSample) + "-bit ";
+    text += format.kind == SampleKind::Float ? "float" : "integer PCM";
+    if (format.validBits != format.bitsPerSample) text += " (" + Number(format.validBits) + " bits used)";
+    return text + " at " + Number(format.sampleRate) + " Hz";
 }

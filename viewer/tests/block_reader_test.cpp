@@ -41,20 +41,24 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
     const auto* view = reinterpret_cast<const InfoBlock*>(block.Bytes().data());
     viewer_driver::NumberFlipper flipper(block.Bytes(), row.first, row.second);
 
+    // On a busy machine the writer's thread may not have run yet, or may sit out a whole batch of
+    // reads: the reads go on, for a bounded time, until both words have come up.
     int torn = 0;
+    int reads = 0;
     std::string firstTorn;
     std::set<std::string> seen;
-    for (int read = 0; read < Reads; ++read) {
-        std::string shown = ReadBlockNumber(view, read % 8);
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (reads < Reads || (seen.size() < 2 && GetTickCount64() < deadline)) {
+        std::string shown = ReadBlockNumber(view, reads++ % 8);
         if (shown == first || shown == second) {
             seen.insert(std::move(shown));
         } else if (torn++ == 0) {
             firstTorn = std::move(shown);
         }
     }
-    EXPECT_EQ(torn, 0) << "of " << Reads << " reads; the first showed " << firstTorn;
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads; the first showed " << firstTorn;
     // Both words came up: the writer was running while the numbers were read.
-    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen.size(), 2u) << "after " << reads << " reads and " << flipper.Rounds() << " rounds";
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, BlockReaderWhileWritten, testing::ValuesIn(FlipCases),

@@ -2,7 +2,10 @@
 // is wrong, and the messages it sends when all is well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <ostream>
 
 #include "run_hostsim.h"
 #include "wav_builder.h"
@@ -28,6 +31,17 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
     const std::string noSamples = folder + "\\no_samples.wav";
     WavShape empty;
     ASSERT_TRUE(WriteFileBytes(noSamples, BuildWav(empty)));
+    const std::string twelveBits = folder + "\\twelve_bits.wav";
+    WavShape twelve;
+    twelve.bitsPerSample = 12;
+    twelve.data = {1, 2, 3};
+    ASSERT_TRUE(WriteFileBytes(twelveBits, BuildWav(twelve)));
+    const std::string cutShort = folder + "\\cut_short.wav";
+    WavShape whole;
+    whole.data = Samples16({1, 2, 3, 4});
+    std::vector<uint8_t> cut = BuildWav(whole);
+    cut.resize(cut.size() - 3);
+    ASSERT_TRUE(WriteFileBytes(cutShort, cut));
 
     const FailureCase cases[] = {
         {"unknown option", {"--colour"}, 2, "hostsim: unknown option --colour (hostsim --help shows the options)"},
@@ -47,6 +61,10 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
          "hostsim: " + bigEndian + ": not a RIFF file (it starts with \"RIFX\")"},
         {"WAV file without samples", {"--wav", noSamples, "hostsim_fixture_sound.dll"}, 2,
          "hostsim: " + noSamples + ": its \"data\" chunk holds no samples"},
+        {"WAV file of 12-bit samples", {"--wav", twelveBits, "hostsim_fixture_sound.dll"}, 2,
+         "hostsim: " + twelveBits + ": 12-bit integer samples; 8, 16, 24 and 32 bits are played"},
+        {"WAV file cut short", {"--wav", cutShort, "hostsim_fixture_sound.dll"}, 2,
+         "hostsim: " + cutShort + ": the file is cut short: its RIFF header counts 44 bytes, 41 follow it"},
         {"instance refused", {"--fast", "--seconds", "0.1", "hostsim_fixture_refuses_instance.dll"}, 1,
          "hostsim: the plug-in refused to create an instance: its handler answered \"init\" with -108 (no memory)"},
     };
@@ -78,10 +96,10 @@ TEST(Hostsim, PrintsTheRegistrationItComplainsAbout) {
 }
 
 struct PlayCase {
-    const char* name;
+    std::string name;
     WavShape wav;
-    std::vector<std::pair<unsigned, unsigned>> frameSums;  // per frame: sums of the 512 samples of each channel
-    std::vector<unsigned> stamps;                          // milliseconds from the start
+    std::string format;                 // as the "audio:" line describes it
+    std::vector<uint8_t> channel[2];    // the render samples the file must give, by the rule in wav_reader.h
 };
 
 std::vector<uint8_t> Ramp8(size_t count) {
@@ -97,77 +115,164 @@ unsigned FrameSum(const std::vector<uint8_t>& samples, size_t frame) {
     return sum;
 }
 
-PlayCase MonoRamp() {
-    PlayCase c{"8-bit mono at 8000 Hz feeds both channels", {}, {}, {0, 64, 128}};
-    c.wav.channels = 1;
-    c.wav.bitsPerSample = 8;
-    c.wav.sampleRate = 8000;
-    c.wav.data = Ramp8(1100);
-    for (size_t f = 0; f < 3; ++f) c.frameSums.push_back({FrameSum(c.wav.data, f), FrameSum(c.wav.data, f)});
+// `count` frames of the same samples, one per channel.
+template <typename Sample>
+std::vector<Sample> Repeated(size_t count, const std::vector<Sample>& frame) {
+    std::vector<Sample> samples;
+    for (size_t i = 0; i < count; ++i) samples.insert(samples.end(), frame.begin(), frame.end());
+    return samples;
+}
+
+PlayCase Layout(std::string name, uint16_t tag, uint16_t channels, uint16_t bits, std::vector<uint8_t> data,
+                std::string format, size_t count, uint8_t left, uint8_t right) {
+    PlayCase c{std::move(name), {}, std::move(format), {std::vector<uint8_t>(count, left), std::vector<uint8_t>(count, right)}};
+    c.wav.formatTag = tag;
+    c.wav.channels = channels;
+    c.wav.bitsPerSample = bits;
+    c.wav.data = std::move(data);
+    if (tag == 0xFFFE) c.wav.fmtSize = 40;
     return c;
 }
 
-PlayCase StereoLevels() {
+std::vector<PlayCase> PlayCases() {
+    std::vector<PlayCase> cases;
+    PlayCase mono{"8-bit mono at 8000 Hz feeds both channels", {}, "1 channel (fed to both) of 8-bit integer PCM at 8000 Hz", {}};
+    mono.wav.channels = 1;
+    mono.wav.bitsPerSample = 8;
+    mono.wav.sampleRate = 8000;
+    mono.wav.data = Ramp8(1100);
+    mono.channel[0] = mono.channel[1] = mono.wav.data;
+    cases.push_back(mono);
     // Left +16384 is render sample 192, right -16384 is 64; 600 samples make two frames.
-    PlayCase c{"16-bit stereo at 44100 Hz keeps left as channel 0", {}, {}, {0, 11}};
-    std::vector<int16_t> samples;
-    for (int i = 0; i < 600; ++i) samples.insert(samples.end(), {16384, -16384});
-    c.wav.data = Samples16(samples);
-    c.frameSums = {{192 * 512, 64 * 512}, {192 * 88 + 128 * 424, 64 * 88 + 128 * 424}};
-    return c;
+    cases.push_back(Layout("16-bit stereo keeps left as channel 0", 1, 2, 16, Samples16(Repeated<int16_t>(600, {16384, -16384})),
+                           "2 channels of 16-bit integer PCM at 44100 Hz", 600, 192, 64));
+    cases.push_back(Layout("24-bit stereo", 1, 2, 24, Samples24(Repeated<int32_t>(600, {4194304, -32769})),
+                           "2 channels of 24-bit integer PCM at 44100 Hz", 600, 192, 127));
+    cases.push_back(Layout("32-bit integer mono", 1, 1, 32, Samples32(Repeated<int32_t>(700, {-(1 << 29)})),
+                           "1 channel (fed to both) of 32-bit integer PCM at 44100 Hz", 700, 96, 96));
+    PlayCase floats = Layout("32-bit float mono at 48000 Hz", 3, 1, 32, SamplesFloat(Repeated<float>(1100, {0.25f})),
+                             "1 channel (fed to both) of 32-bit float at 48000 Hz", 1100, 160, 160);
+    floats.wav.sampleRate = 48000;
+    cases.push_back(floats);
+    PlayCase doubles = Layout("extensible 64-bit float stereo", 0xFFFE, 2, 64, SamplesDouble(Repeated<double>(600, {0.5, -0.5})),
+                              "2 channels of 64-bit float at 44100 Hz", 600, 192, 64);
+    doubles.wav.subFormat = 3;
+    cases.push_back(doubles);
+    // Front left and centre at 0.5: left 0.5 + 0.5 x 0.7071, right 0.5 x 0.7071.
+    cases.push_back(Layout("5.1 of 24 bits mixed down", 1, 6, 24,
+                           Samples24(Repeated<int32_t>(600, {4194304, 0, 4194304, 0, 0, 0})),
+                           "6 channels (mixed down to two) of 24-bit integer PCM at 44100 Hz", 600, 237, 173));
+    PlayCase streamed = Layout("extensible 7.1 of 16 bits from a streaming writer", 0xFFFE, 8, 16,
+                               Samples16(Repeated<int16_t>(600, {0, 0, 0, 0, 0, 0, 16384, -16384})),
+                               "8 channels (mixed down to two) of 16-bit integer PCM at 44100 Hz", 600, 173, 83);
+    streamed.wav.riffSizeField = 0xFFFFFFFF;
+    streamed.wav.dataSizeField = 0xFFFFFFFF;
+    cases.push_back(streamed);
+    return cases;
 }
 
-TEST(Hostsim, SendsTheMessagesOfARunInOrder) {
-    for (const PlayCase& c : {MonoRamp(), StereoLevels()}) {
-        SCOPED_TRACE(c.name);
-        const std::string folder = FreshFolder("play");
-        const std::string wavPath = folder + "\\audio.wav", logPath = folder + "\\log.txt";
-        ASSERT_TRUE(WriteFileBytes(wavPath, BuildWav(c.wav)));
-        const HostsimRun run = RunHostsim({"--fast", "--quiet", "--wav", wavPath, "hostsim_fixture_sound.dll"},
-                                          {"HOSTSIM_FIXTURE_LOG=" + logPath});
-        ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitCode, 0u) << run.errors;
-
-        std::FILE* file = std::fopen(logPath.c_str(), "rb");
-        ASSERT_NE(file, nullptr);
-        std::string text;
+std::string ReadText(const std::string& path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
         char buffer[4096];
         size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
         std::fclose(file);
-        std::vector<std::string> log;
-        std::string showLine;
-        for (const std::string& line : Lines(text)) {
-            if (line == "handler vupd") continue;  // the window's repaints come when the system says
-            if (line.rfind("handler show", 0) == 0) {
-                showLine = line;
-                log.push_back("handler show");
-                continue;
-            }
-            log.push_back(line);
-        }
-
-        std::vector<std::string> expected = {"entry init", "handler init", "handler show",
-                                             "handler vply track given stream given"};
-        for (size_t f = 0; f < c.frameSums.size(); ++f) {
-            expected.push_back("handler vrnd stamp " + std::to_string(c.stamps[f]) + " sums " +
-                               std::to_string(c.frameSums[f].first) + " " + std::to_string(c.frameSums[f].second));
-            expected.push_back("handler null");
-        }
-        for (const char* tail : {"handler vpau", "handler vunp", "handler vstp", "handler hide", "handler clr ", "entry clr "})
-            expected.push_back(tail);
-        EXPECT_EQ(log, expected);
-
-        // The drawing rectangle lies inside the window's client area and is not empty.
-        int top, left, bottom, right;
-        long width, height;
-        ASSERT_EQ(std::sscanf(showLine.c_str(), "handler show rect %d %d %d %d in a client area of %ld x %ld", &top, &left,
-                              &bottom, &right, &width, &height),
-                  6)
-            << showLine;
-        EXPECT_TRUE(0 <= left && left < right && right <= width) << showLine;
-        EXPECT_TRUE(0 <= top && top < bottom && bottom <= height) << showLine;
     }
+    return text;
+}
+
+// Plays the WAV file at `wavPath` to the sound fixture and checks the messages it logged: every
+// frame's render stamp and sums against those of `c.channel`, and the "audio:" line.
+void ExpectPlayed(const PlayCase& c, const std::string& wavPath, const std::string& folder) {
+    const std::string logPath = folder + "\\log.txt";
+    const HostsimRun run = RunHostsim({"--fast", "--quiet", "--wav", wavPath, "hostsim_fixture_sound.dll"},
+                                      {"HOSTSIM_FIXTURE_LOG=" + logPath});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    const std::vector<std::string> output = Lines(run.output);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(output[0].rfind("audio: " + wavPath + ", " + c.format + ", ", 0), 0u) << output[0];
+
+    std::vector<std::string> log;
+    std::string showLine;
+    for (const std::string& line : Lines(ReadText(logPath))) {
+        if (line == "handler vupd") continue;  // the window's repaints come when the system says
+        if (line.rfind("handler show", 0) == 0) {
+            showLine = line;
+            log.push_back("handler show");
+            continue;
+        }
+        log.push_back(line);
+    }
+
+    std::vector<std::string> expected = {"entry init", "handler init", "handler show",
+                                         "handler vply track given stream given"};
+    const size_t frames = (c.channel[0].size() + 511) / 512;
+    for (size_t f = 0; f < frames; ++f) {
+        const uint64_t stamp = f * 512 * 1000 / c.wav.sampleRate;
+        expected.push_back("handler vrnd stamp " + std::to_string(stamp) + " sums " + std::to_string(FrameSum(c.channel[0], f)) +
+                           " " + std::to_string(FrameSum(c.channel[1], f)));
+        expected.push_back("handler null");
+    }
+    for (const char* tail : {"handler vpau", "handler vunp", "handler vstp", "handler hide", "handler clr ", "entry clr "})
+        expected.push_back(tail);
+    EXPECT_EQ(log, expected);
+
+    // The drawing rectangle lies inside the window's client area and is not empty.
+    int top, left, bottom, right;
+    long width, height;
+    ASSERT_EQ(std::sscanf(showLine.c_str(), "handler show rect %d %d %d %d in a client area of %ld x %ld", &top, &left,
+                          &bottom, &right, &width, &height),
+              6)
+        << showLine;
+    EXPECT_TRUE(0 <= left && left < right && right <= width) << showLine;
+    EXPECT_TRUE(0 <= top && top < bottom && bottom <= height) << showLine;
+}
+
+void PrintTo(const PlayCase& c, std::ostream* out) { *out << c.name; }
+
+class HostsimPlays : public testing::TestWithParam<PlayCase> {};
+
+TEST_P(HostsimPlays, SendsTheMessagesOfARunInOrder) {
+    const PlayCase& c = GetParam();
+    const std::string folder = FreshFolder("play");
+    const std::string wavPath = folder + "\\audio.wav";
+    ASSERT_TRUE(WriteFileBytes(wavPath, BuildWav(c.wav)));
+    ExpectPlayed(c, wavPath, folder);
+}
+
+// The description's letters and digits, words joined by underscores.
+std::string PlayCaseName(const testing::TestParamInfo<PlayCase>& info) {
+    std::string name;
+    for (const char c : info.param.name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        else if (!name.empty() && name.back() != '_') name += '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLayout, HostsimPlays, testing::ValuesIn(PlayCases()), PlayCaseName);
+
+// A real file of Debian's alsa-utils, a 16-bit mono sound at 48 kHz of about 1.4 s.
+TEST(Hostsim, PlaysARealFileFromDebian) {
+    const std::string path = "Z:\\usr\\share\\sounds\\alsa\\Noise.wav";  // Wine's drive Z: is the Linux root
+    const std::string bytes = ReadText(path);
+    if (bytes.empty()) GTEST_SKIP() << "no " << path << " (scripts/install-deps installs Debian's alsa-utils)";
+    // Its header is the plain 44 bytes: the samples start at byte 44.
+    ASSERT_GT(bytes.size(), 44u);
+    ASSERT_EQ(bytes.substr(36, 4), "data");
+    const auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
+    const size_t count = (byte(40) | byte(41) << 8 | byte(42) << 16 | size_t{byte(43)} << 24) / 2;
+    ASSERT_LE(44 + 2 * count, bytes.size());
+    PlayCase c{"Noise.wav", {}, "1 channel (fed to both) of 16-bit integer PCM at 48000 Hz", {}};
+    c.wav.sampleRate = 48000;
+    for (size_t i = 0; i < count; ++i) {
+        const int s = static_cast<int16_t>(byte(44 + 2 * i) | byte(45 + 2 * i) << 8);
+        c.channel[0].push_back(static_cast<uint8_t>(std::min(255, ((s + 128) >> 8) + 128)));  // s / 256 + 128, rounded, clipped
+    }
+    c.channel[1] = c.channel[0];
+    ExpectPlayed(c, path, FreshFolder("real"));
 }
 
 TEST(Hostsim, TracesEveryMessageWithItsAnswer) {

@@ -19,7 +19,7 @@ struct FrameCase {
     uint32_t rgb;         // the colour the plug-in must fill with, 0xRRGGBB
 };
 
-// 16-bit samples become render samples s / 256 + 128: 32767 is 255 (peak 127), -32512 is 1
+// 16-bit samples become render samples s / 256 + 128, rounded and clipped: 32767 is 255 (peak 127), -32512 is 1
 // (peak 127), 16384 is 192 (peak 64), 8192 is 160 (peak 32), 0 is 128 (peak 0).
 const FrameCase FrameCases[] = {
     {"channel 0 at full level: blue 254", 32767, 0, 0x0000FE},

@@ -1,0 +1,53 @@
+#include "wav_file.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr size_t MaxFileBytes = size_t{1} << 30;
+
+WavReadResult Refuse(std::string why) {
+    WavReadResult result;
+    result.error = std::move(why);
+    return result;
+}
+
+}  // namespace
+
+WavReadResult ReadWavFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return Refuse("cannot be opened");
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false, failed = false;
+    try {
+        // The length, where the system tells it, saves the vector's doublings on a large file.
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            const long length = std::ftell(file);
+            if (length > 0 && static_cast<unsigned long>(length) <= MaxFileBytes) bytes.reserve(static_cast<size_t>(length));
+            std::rewind(file);
+        }
+        uint8_t buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            if (got > MaxFileBytes - bytes.size()) {
+                tooLarge = true;
+                break;
+            }
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        failed = std::ferror(file) != 0;
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        return Refuse("the file does not fit in memory");
+    }
+    std::fclose(file);
+    if (tooLarge) return Refuse("the file is larger than 1 GiB");
+    if (failed) return Refuse("cannot be read");
+    try {
+        return DecodeWav(bytes);
+    } catch (const std::bad_alloc&) {
+        return Refuse("its samples do not fit in memory");
+    }
+}
