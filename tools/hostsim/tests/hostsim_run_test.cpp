@@ -263,7 +263,8 @@ TEST(Hostsim, PlaysARealFileFromDebian) {
     ASSERT_GT(bytes.size(), 44u);
     ASSERT_EQ(bytes.substr(36, 4), "data");
     const auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
-    const size_t count = (byte(40) | byte(41) << 8 | byte(42) << 16 | size_t{byte(43)} << 24) / 2;
+    const size_t count =
+        (size_t{byte(40)} | size_t{byte(41)} << 8 | size_t{byte(42)} << 16 | size_t{byte(43)} << 24) / 2;
     ASSERT_LE(44 + 2 * count, bytes.size());
     PlayCase c{"Noise.wav", {}, "1 channel (fed to both) of 16-bit integer PCM at 48000 Hz", {}};
     c.wav.sampleRate = 48000;

@@ -490,7 +490,8 @@ TEST(ReadWavFile, PlaysDebiansSpeakerTestSounds) {
         // These files have the 44-byte header of a plain PCM file: the samples start at byte 44.
         ASSERT_GT(bytes.size(), 44u);
         ASSERT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
-        const size_t count = (bytes[40] | bytes[41] << 8 | bytes[42] << 16 | size_t{bytes[43]} << 24) / 2;
+        const size_t count =
+            (size_t{bytes[40]} | size_t{bytes[41]} << 8 | size_t{bytes[42]} << 16 | size_t{bytes[43]} << 24) / 2;
         ASSERT_LE(44 + 2 * count, bytes.size());
 
         const WavReadResult result = ReadWavFile(path);
