@@ -63,6 +63,7 @@ protected:
         DWORD style = 0;
         DWORD exStyle = 0;
         HICON icon = nullptr;         // for a window of its own
+        HWND owner = nullptr;         // for a window of its own: the window that owns it
     };
     virtual void FillCreateParams(CreateParams& params) const = 0;
     virtual void HandleCreated() {}
