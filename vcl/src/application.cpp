@@ -177,26 +177,37 @@ void TApplication::Run() {
         ShowWindow(Handle(), SW_SHOWNA);
         mainForm_->Show();
         MSG message;
-        while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-            if (IsTabKey(message)) continue;
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+        while (GetMessageA(&message, nullptr, 0, 0) > 0) HandleMessage(message);
     }
     mainForm_ = nullptr;
     DestroyComponents();
     DestroyHandle();
 }
 
+void TApplication::HandleMessage(MSG& message) {
+    // A key that a form handles runs code of the program outside any window procedure: an
+    // exception from it is shown here, and the loop goes on.
+    try {
+        if (IsDialogKey(message)) return;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
 void TApplication::Terminate() { PostQuitMessage(0); }
 
-bool TApplication::IsTabKey(const MSG& message) const {
-    if (message.message != WM_KEYDOWN || message.wParam != VK_TAB) return false;
+// Tab and Return go to the form of the control with the focus instead of to the control: the
+// form moves the focus, or hands Return to the focused control (a push button presses itself).
+bool TApplication::IsDialogKey(const MSG& message) const {
+    if (message.message != WM_KEYDOWN || (message.wParam != VK_TAB && message.wParam != VK_RETURN)) {
+        return false;
+    }
     if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_MENU)) return false;
     auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(GetAncestor(message.hwnd, GA_ROOT)));
     if (form == nullptr) return false;
-    form->SelectNext(message.hwnd, !IsKeyDown(VK_SHIFT));
-    return true;
+    return form->HandleDialogKey(message.hwnd, static_cast<WORD>(message.wParam));
 }
 
 // --- message boxes -------------------------------------------------------------------------

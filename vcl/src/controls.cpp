@@ -139,6 +139,8 @@ void TWinControl::Loaded() { CreateHandle(); }
 
 void TWinControl::CommandNotification(WORD) {}
 
+bool TWinControl::DialogKey(WORD) { return false; }
+
 HFONT TWinControl::FontHandle() const { return parent_ != nullptr ? parent_->FontHandle() : nullptr; }
 
 LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

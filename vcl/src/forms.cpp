@@ -1,4 +1,4 @@
-// A form's window: background, focus and the Tab key's round, notifications to its controls,
+// A form's window: background, focus, the Tab and Return keys, notifications to its controls,
 // timer ticks, and closing.
 #include <algorithm>
 
@@ -104,6 +104,15 @@ void TForm::SelectNext(HWND from, bool forward) {
     }
     SetFocus(controls[next]->Handle());
     controls[next]->TabEnter();
+}
+
+bool TForm::HandleDialogKey(HWND focus, WORD key) {
+    if (key == VK_TAB) {
+        SelectNext(focus, (GetKeyState(VK_SHIFT) & 0x8000) == 0);
+        return true;
+    }
+    TWinControl* control = FromHandle(focus);
+    return control != nullptr && control != this && IsChild(Handle(), focus) && control->DialogKey(key);
 }
 
 void TForm::FocusFirstOr(HWND remembered) {

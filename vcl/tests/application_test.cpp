@@ -1,6 +1,6 @@
 // The application object with its message loop running: its window in the task bar, which owns
-// the main form, passes the activation on and minimises with the form; and what Run leaves
-// behind.
+// the main form, passes the activation on and minimises with the form; the keys that the loop
+// hands to the form (Return presses the focused button); and what Run leaves behind.
 //
 // Each test creates its main form through Application->CreateForm and runs Application->Run
 // for real, with the test's steps carried out inside the loop. Activation and focus are
@@ -36,6 +36,7 @@ class TMainForm : public vcl::TForm {
 public:
     vcl::TEdit* Edit1 = nullptr;
     vcl::TButton* Button1 = nullptr;
+    vcl::TMemo* Memo1 = nullptr;
     void Button1Click(vcl::TObject* Sender) {
         ++g_clickLog.clicks;
         g_clickLog.sender = dynamic_cast<vcl::TComponent*>(Sender)->Name();
@@ -46,7 +47,8 @@ public:
 
     static inline const vcl::TFormClass Class{
         "TMainForm",
-        {vcl::Field("Edit1", &TMainForm::Edit1), vcl::Field("Button1", &TMainForm::Button1)},
+        {vcl::Field("Edit1", &TMainForm::Edit1), vcl::Field("Button1", &TMainForm::Button1),
+         vcl::Field("Memo1", &TMainForm::Memo1)},
         {vcl::Handler("Button1Click", &TMainForm::Button1Click)},
     };
 
@@ -75,6 +77,15 @@ private:
             "    Caption = 'Button1'\n"
             "    TabOrder = 1\n"
             "    OnClick = Button1Click\n"
+            "  end\n"
+            "  object Memo1: TMemo\n"
+            "    Left = 160\n"
+            "    Top = 8\n"
+            "    Width = 200\n"
+            "    Height = 100\n"
+            "    Lines.Strings = (\n"
+            "      'Memo1')\n"
+            "    TabOrder = 2\n"
             "  end\n"
             "end\n"));
         return stream;
@@ -115,6 +126,13 @@ std::string MessageBoxText(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
         if (ClassNameOf(child) == "Static" && !TitleOf(child).empty()) return TitleOf(child);
     return {};
+}
+
+void PostKey(HWND control, WORD virtualKey) {
+    const UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
+    const UINT downBits = 1u | (scanCode << 16);
+    PostMessageA(control, WM_KEYDOWN, virtualKey, static_cast<LPARAM>(downBits));
+    PostMessageA(control, WM_KEYUP, virtualKey, static_cast<LPARAM>(downBits | (1u << 30) | (1u << 31)));
 }
 
 using Step = std::function<void()>;
@@ -357,6 +375,82 @@ TEST(ApplicationObject, DestroysItsWindowWithItself) {
         EXPECT_EQ(application.Handle(), window) << "one window, made once";
     }
     EXPECT_FALSE(IsWindow(window));
+}
+
+// --- keys the loop hands to the form -------------------------------------------------------
+
+struct KeyCase {
+    const char* name;
+    const char* control;  // the focused control, by name
+    WORD key;
+    int clicks;           // presses of Button1 that follow
+    std::size_t memoLines;
+};
+
+void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
+
+const KeyCase kKeyCases[] = {
+    {"ReturnOnButton1", "Button1", VK_RETURN, 1, 1},
+    {"SpaceOnButton1", "Button1", VK_SPACE, 1, 1},
+    // The form has no default button, so Return in an edit box presses nothing.
+    {"ReturnInEdit1", "Edit1", VK_RETURN, 0, 1},
+    // The memo keeps taking Return as a line break.
+    {"ReturnInMemo1", "Memo1", VK_RETURN, 0, 2},
+};
+
+class ApplicationKeys : public ApplicationLoop, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ApplicationKeys, PressTheFocusedButtonOnly) {
+    const KeyCase& row = GetParam();
+    auto* control = dynamic_cast<vcl::TWinControl*>(form_->FindComponent(row.control));
+    ASSERT_NE(control, nullptr);
+    HWND window = control->Handle();
+    RunWith({
+        [&] { SetFocus(window); },
+        [&] {
+            ASSERT_EQ(GetFocus(), window);
+            PostKey(window, row.key);
+        },
+        // The characters that the key becomes are posted behind this step: one more round.
+        [] {},
+        [&] {
+            EXPECT_EQ(g_clickLog.clicks, row.clicks);
+            if (row.clicks > 0) {
+                EXPECT_EQ(g_clickLog.sender, "Button1");
+            }
+            EXPECT_EQ(form_->Edit1->Text(), "Edit1") << "nothing typed into the edit box";
+            EXPECT_EQ(form_->Memo1->Lines->Count(), row.memoLines);
+            EXPECT_EQ(GetFocus(), window) << "the focus stays";
+        },
+    });
+    EXPECT_TRUE(AllStepsRan());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ApplicationKeys, testing::ValuesIn(kKeyCases),
+                         [](const testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
+
+// A handler run by Return runs outside any window procedure; what it raises is shown like any
+// other handler's exception, and the loop goes on.
+TEST_F(ApplicationLoop, ExceptionFromAHandlerRunByReturnIsShownAndTheLoopGoesOn) {
+    g_clickLog.action = [] { throw vcl::Exception("refused"); };
+    HWND button = form_->Button1->Handle();
+    RunWith({
+        [&] { SetFocus(button); },
+        [&] { PostKey(button, VK_RETURN); },
+        [&] {  // inside the box's loop
+            HWND box = FindOurMessageBox();
+            ASSERT_NE(box, nullptr) << "no box for the exception";
+            EXPECT_EQ(MessageBoxText(box), "refused");
+            EXPECT_EQ(TitleOf(box), Application->Title());
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        },
+        [&] {
+            EXPECT_EQ(FindOurMessageBox(), nullptr);
+            EXPECT_TRUE(IsWindowVisible(formWindow_));
+            EXPECT_EQ(g_clickLog.clicks, 1);
+        },
+    });
+    EXPECT_TRUE(AllStepsRan());
 }
 
 }  // namespace

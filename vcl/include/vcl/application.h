@@ -1,6 +1,7 @@
 // TApplication and its one object, Application: creates the forms, runs the message loop,
 // and shows exceptions. Its title, shown on message boxes, is the program file's name without
-// its extension.
+// its extension. The loop gives Tab and Return to the form of the control with the focus
+// (TForm::HandleDialogKey) before the control's window sees them.
 //
 // The application has a window of its own, of class "TApplication": a top-level window of no
 // size that stands for the program in the task bar under the title, and owns every form. An
@@ -78,7 +79,8 @@ private:
     void DestroyHandle();
     void ActivateMainForm();
 
-    bool IsTabKey(const MSG& message) const;
+    void HandleMessage(MSG& message);
+    bool IsDialogKey(const MSG& message) const;
 
     TForm* mainForm_ = nullptr;
     std::string title_;
