@@ -57,14 +57,23 @@ std::vector<std::string> Viewer::MemoLines() const {
 }
 
 PressOutcome Viewer::Press(DWORD timeoutMs) {
+    HWND button = Control("TButton", "Button1");
+    if (button == nullptr) return {};
+    return AwaitPress([button] { PostMessageA(button, BM_CLICK, 0, 0); }, timeoutMs);
+}
+
+PressOutcome Viewer::PressWithKey(HWND control, WORD virtualKey, DWORD timeoutMs) {
+    return AwaitPress([this, control, virtualKey] { PostKey(control, virtualKey); }, timeoutMs);
+}
+
+PressOutcome Viewer::AwaitPress(const std::function<void()>& press, DWORD timeoutMs) {
     PressOutcome outcome;
     HWND memo = ControlOfClass("TMemo");
-    HWND button = Control("TButton", "Button1");
-    if (memo == nullptr || button == nullptr) return outcome;
+    if (memo == nullptr) return outcome;
     const std::size_t before = MemoLines().size();
     LRESULT lengthBefore = SendMessageA(memo, WM_GETTEXTLENGTH, 0, 0);
 
-    PostMessageA(button, BM_CLICK, 0, 0);
+    press();
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (GetTickCount64() < deadline) {
         if (auto box = FindMessageBox()) {
@@ -169,15 +178,17 @@ bool Viewer::Focus(HWND control) const {
     return focused;
 }
 
-bool Viewer::PressKeyAndWaitForFocusToLeave(WORD virtualKey, HWND from, DWORD timeoutMs) const {
+void Viewer::PostKey(HWND control, WORD virtualKey) const {
     const UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
     // Repeat count 1 and the scan code; a release adds "was down" and "being released".
     const UINT downBits = 1u | (scanCode << 16);
     const UINT upBits = downBits | (1u << 30) | (1u << 31);
-    const auto down = static_cast<LPARAM>(downBits);
-    const auto up = static_cast<LPARAM>(upBits);
-    PostMessageA(from, WM_KEYDOWN, virtualKey, down);
-    PostMessageA(from, WM_KEYUP, virtualKey, up);
+    PostMessageA(control, WM_KEYDOWN, virtualKey, static_cast<LPARAM>(downBits));
+    PostMessageA(control, WM_KEYUP, virtualKey, static_cast<LPARAM>(upBits));
+}
+
+bool Viewer::PressKeyAndWaitForFocusToLeave(WORD virtualKey, HWND from, DWORD timeoutMs) const {
+    PostKey(from, virtualKey);
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (GetTickCount64() < deadline) {
         if (FocusedControl() != from) return true;

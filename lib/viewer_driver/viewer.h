@@ -3,6 +3,7 @@
 // read line by line, and the form closed.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,8 @@ public:
     // would wait for) and waits until twelve more lines have come or a box has opened; a box is
     // read and closed with OK. Returns once the handler has ended.
     PressOutcome Press(DWORD timeoutMs = 20000);
+    // The same with a key pressed and released on `control` (see PostKey) instead of the click.
+    PressOutcome PressWithKey(HWND control, WORD virtualKey, DWORD timeoutMs = 20000);
 
     std::optional<MessageBoxInfo> FindMessageBox() const;
     // Presses the box's OK button and waits until the box has gone and the handler has ended.
@@ -76,8 +79,11 @@ public:
     HWND FocusedControl() const;
     // Gives `control` the focus, through the viewer's input state joined to ours for the call.
     bool Focus(HWND control) const;
-    // A key pressed and released on the focused control, as the keyboard would post it; returns
-    // once the focus has moved away from `from` (true) or the wait has ended (false).
+    // A key pressed and released on `control`, which has the focus, as the keyboard would post
+    // it: WM_KEYDOWN and WM_KEYUP, with the key's scan code, for the program's message loop.
+    void PostKey(HWND control, WORD virtualKey) const;
+    // PostKey, then returns once the focus has moved away from `from` (true) or the wait has
+    // ended (false).
     bool PressKeyAndWaitForFocusToLeave(WORD virtualKey, HWND from, DWORD timeoutMs = 5000) const;
     // Characters typed into `control` (WM_CHAR, as a keyboard's keys become after translation).
     void Type(HWND control, std::string_view characters) const;
@@ -87,6 +93,8 @@ public:
 
 private:
     Viewer(ChildProcess process, HWND form);
+    // Runs `press` and waits for its outcome: twelve more lines, or a box (read and closed).
+    PressOutcome AwaitPress(const std::function<void()>& press, DWORD timeoutMs);
 
     ChildProcess process_;
     HWND form_ = nullptr;

@@ -98,7 +98,7 @@ void TWinControl::CreateHandle() {
     g_creating = this;
     HWND window = CreateWindowExA(params.exStyle, params.windowClass.c_str(), params.caption.c_str(),
                                   params.style, Left, Top, Width, Height,
-                                  child ? parent_->Handle() : nullptr, nullptr, ModuleInstance(),
+                                  child ? parent_->Handle() : params.owner, nullptr, ModuleInstance(),
                                   nullptr);
     g_creating = nullptr;
     if (window == nullptr) {
@@ -138,6 +138,8 @@ bool TWinControl::SetProperty(std::string_view name, const PropertyReader& value
 void TWinControl::Loaded() { CreateHandle(); }
 
 void TWinControl::CommandNotification(WORD) {}
+
+bool TWinControl::DialogKey(WORD) { return false; }
 
 HFONT TWinControl::FontHandle() const { return parent_ != nullptr ? parent_->FontHandle() : nullptr; }
 

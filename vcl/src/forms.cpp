@@ -1,4 +1,4 @@
-// A form's window: background, focus and the Tab key's round, notifications to its controls,
+// A form's window: background, focus, the Tab and Return keys, notifications to its controls,
 // timer ticks, and closing.
 #include <algorithm>
 
@@ -42,6 +42,9 @@ void TForm::FillCreateParams(CreateParams& params) const {
     params.caption = Caption;
     params.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     params.icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
+    // Owned by the application window, which stands in the task bar for the program: an owned
+    // window has no task bar button of its own.
+    params.owner = Application->Handle();
 }
 
 // The controls' windows come after the form's, and each gets this font when created.
@@ -101,6 +104,15 @@ void TForm::SelectNext(HWND from, bool forward) {
     }
     SetFocus(controls[next]->Handle());
     controls[next]->TabEnter();
+}
+
+bool TForm::HandleDialogKey(HWND focus, WORD key) {
+    if (key == VK_TAB) {
+        SelectNext(focus, (GetKeyState(VK_SHIFT) & 0x8000) == 0);
+        return true;
+    }
+    TWinControl* control = FromHandle(focus);
+    return control != nullptr && control != this && IsChild(Handle(), focus) && control->DialogKey(key);
 }
 
 void TForm::FocusFirstOr(HWND remembered) {
@@ -163,6 +175,13 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
         FocusFirstOr(lastFocus_);
         return 0;
+    case WM_SYSCOMMAND:
+        // The main form goes down with the application, whose window has the task bar button.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == this) {
+            Application->Minimize();
+            return 0;
+        }
+        break;
     case WM_CLOSE:
         Close();
         return 0;

@@ -73,6 +73,12 @@ void TButton::CommandNotification(WORD code) {
     if (code == BN_CLICKED) Click();
 }
 
+bool TButton::DialogKey(WORD key) {
+    if (key != VK_RETURN) return false;
+    Click();
+    return true;
+}
+
 void TButton::FillCreateParams(CreateParams& params) const {
     params.windowClass = ClassName();
     params.standardClass = "BUTTON";

@@ -1,4 +1,5 @@
-// The keyboard on Form1: Tab walks the controls in their tab order; typing stays in its box;
+// The keyboard on Form1: Tab walks the controls in their tab order; Return and Space press the
+// button that has the focus, and Return in an edit box presses nothing; typing stays in its box;
 // an idle form changes nothing although its timer ticks.
 #include <ostream>
 #include <string>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "block_content.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -76,6 +78,72 @@ TEST_F(ViewerKeyboard, TabInTheMemoMovesOnInsteadOfTypingATab) {
     ASSERT_TRUE(viewer().PressKeyAndWaitForFocusToLeave(VK_TAB, memo));
     ASSERT_TRUE(viewer().Flush());
     EXPECT_EQ(viewer().MemoLines(), std::vector<std::string>{"Memo1"});
+}
+
+// A key on the focused control, with no block published: a press shows the box that says so.
+struct KeyCase {
+    const char* name;
+    const char* control;  // the focused control, by its text
+    WORD key;
+    bool presses;
+};
+
+void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
+
+const KeyCase KeyCases[] = {
+    {"ReturnOnButton1", "Button1", VK_RETURN, true},
+    {"SpaceOnButton1", "Button1", VK_SPACE, true},
+    // The form has no default button: Return in an edit box is not a press.
+    {"ReturnInEdit1", "Edit1", VK_RETURN, false},
+    {"ReturnInEdit2", "Edit2", VK_RETURN, false},
+    {"ReturnInEdit3", "Edit3", VK_RETURN, false},
+};
+
+class ViewerKey : public ViewerKeyboard, public testing::WithParamInterface<KeyCase> {
+protected:
+    HWND Find() {
+        const std::string_view name = GetParam().control;
+        return viewer().Control(name == "Button1" ? "TButton" : "TEdit", name);
+    }
+};
+
+TEST_P(ViewerKey, PressesButton1OnlyWhenItHasTheFocus) {
+    const KeyCase& row = GetParam();
+    HWND control = Find();
+    ASSERT_NE(control, nullptr);
+    const Snapshot before = Take();
+    ASSERT_TRUE(viewer().Focus(control));
+
+    if (row.presses) {
+        const viewer_driver::PressOutcome press = viewer().PressWithKey(control, row.key);
+        ASSERT_TRUE(press.settled) << "the key neither showed a box nor ended";
+        ASSERT_TRUE(press.box.has_value()) << "the key pressed nothing";
+        EXPECT_EQ(press.box->text, "Could not open file mapping object.");
+        EXPECT_EQ(press.box->title, "blockpeek");
+    } else {
+        viewer().PostKey(control, row.key);
+        // A press would have opened its box by the time the key and what followed it are handled.
+        ASSERT_TRUE(viewer().Flush());
+        const auto box = viewer().FindMessageBox();
+        EXPECT_FALSE(box.has_value()) << "a box came up: " << box->text;
+    }
+    EXPECT_EQ(Take(), before) << "no line appended, no text changed";
+    EXPECT_EQ(viewer().FocusedControl(), control) << "the focus stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ViewerKey, testing::ValuesIn(KeyCases),
+                         [](const testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
+
+TEST_F(ViewerKeyboard, ReturnOnButton1WithABlockAppendsItsTwelveLines) {
+    auto block = viewer_test::CreateBlock({0, {"a", "b", "c", "d"}, {0, 1, 2, 3, 4, 5, 6, 7}});
+    HWND button = viewer().Control("TButton", "Button1");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(viewer().Focus(button));
+    const viewer_driver::PressOutcome press = viewer().PressWithKey(button, VK_RETURN);
+    ASSERT_TRUE(press.settled);
+    EXPECT_FALSE(press.box.has_value());
+    EXPECT_EQ(press.newLines,
+              (std::vector<std::string>{"a", "c", "b", "d", "2", "3", "0", "1", "4", "5", "6", "7"}));
 }
 
 TEST_F(ViewerKeyboard, TypingChangesOnlyTheBoxTypedInto) {

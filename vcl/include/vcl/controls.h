@@ -48,6 +48,10 @@ public:
     // Focus arrives through the Tab key.
     virtual void TabEnter() {}
 
+    // A key that the form hands on to the control with the focus (Return) instead of letting
+    // the control's window have it; returns whether the control acted on it.
+    virtual bool DialogKey(WORD key);
+
     // A WM_COMMAND notification that the parent received from this control.
     virtual void CommandNotification(WORD code);
 
@@ -63,6 +67,7 @@ protected:
         DWORD style = 0;
         DWORD exStyle = 0;
         HICON icon = nullptr;         // for a window of its own
+        HWND owner = nullptr;         // for a window of its own: the window that owns it
     };
     virtual void FillCreateParams(CreateParams& params) const = 0;
     virtual void HandleCreated() {}

@@ -83,6 +83,12 @@ public:
     // Moves the focus from `from` to the next (or previous) control in TabOrder, round the end.
     void SelectNext(HWND from, bool forward);
 
+    // A key pressed on `focus`, one of the form's controls, that the form acts on instead of
+    // the control's window: Tab and Shift+Tab move round the controls; Return goes to the
+    // focused control (a push button presses itself), and the form has no default button to
+    // take it otherwise. Returns whether the key was used; an unused key goes to the control.
+    bool HandleDialogKey(HWND focus, WORD key);
+
     // Binds the published component fields to the components of the same names. A field whose
     // component is of another class raises EReadError.
     void BindFields();

@@ -40,6 +40,9 @@ public:
 
     bool SetProperty(std::string_view name, const PropertyReader& value) override;
     void CommandNotification(WORD code) override;
+    // Return presses the button with the focus, as Space does (which the standard button
+    // handles itself).
+    bool DialogKey(WORD key) override;
 
 protected:
     void FillCreateParams(CreateParams& params) const override;
