@@ -1,7 +1,16 @@
 #include "sample_pictures.h"
 
+// A hash of the three numbers, mixed so that neighbours share nothing that Sub, Up or Paeth
+// could predict.
 uint32_t Noise(int x, int y, int seed) {
-    return (static_cast<uint32_t>(x * 7919 + y * 104729 + seed * 15485863) * 2654435761u) >> 8;
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
+                 static_cast<uint32_t>(seed) * 83492791u;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h & 0xFFFFFF;
 }
 
 RgbImage SolidPicture(int width, int height, uint32_t rgb) {
