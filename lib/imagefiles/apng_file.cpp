@@ -1,5 +1,7 @@
 #include "apng_file.h"
 
+#include <zlib.h>
+
 #include <cstring>
 #include <optional>
 
@@ -88,10 +90,10 @@ ApngWriter::~ApngWriter() {
 // The frame count goes into acTL, ahead of every frame, and is known only when the playback ends.
 // The header is therefore written with a count of 0, which no reader takes for an animation, and
 // Finish rewrites that one chunk in place, count and CRC together, once IEND is written. Keeping
-// the compressed frames in memory to write the whole file at the end would be as correct, but its
-// memory would grow with the playback, to the whole file's size. The rewrite needs the file to be seekable, which a file we create ourselves is; a
-// failed seek is reported like a failed write, and a file never finished is removed rather than
-// left behind with its count of 0.
+// the compressed frames in memory to write the whole file at the end would be as correct, but
+// memory would grow with the playback to the whole file's size. The rewrite needs a seekable file,
+// which a file we create ourselves is; a failed seek is reported like a failed write, and a file
+// never finished is removed rather than left behind with its count of 0.
 bool ApngWriter::Open(const std::string& path, int width, int height) {
     if (file_) return Refuse("cannot open " + path + ": the animation " + path_ + " is still open");
     frames_ = 0;
@@ -125,7 +127,11 @@ bool ApngWriter::AddFrame(const RgbImage& picture, FrameDelay delay) {
     }
     std::vector<uint8_t> chunks;
     png_chunks::PutChunk(chunks, "fcTL", FrameControl(sequence_++, area, delay));
-    const std::vector<uint8_t> rows = png_chunks::CompressedRows(picture, area);
+    // At zlib's default level, not its best: frames come while the playback runs, 40 ms apart at
+    // 25 a second. On 240 x 150 frames of smooth ramps changing everywhere the best level took
+    // 24 ms a frame, the default 3.4 ms for a quarter more bytes; on a playback's solid rectangles
+    // 1.7 and 0.8 ms (bench/apng_bench.cpp, under Wine).
+    const std::vector<uint8_t> rows = png_chunks::CompressedRows(picture, area, Z_DEFAULT_COMPRESSION);
     if (frames_ == 0) {
         png_chunks::PutChunk(chunks, "IDAT", rows);
     } else {

@@ -33,13 +33,11 @@ std::vector<uint8_t> FilterRows(const RgbImage& picture, PixelRect area) {
     return filtered;
 }
 
-// The zlib stream of the filtered rows, at the best compression: pictures are small and written
-// once, and the solid rectangles our tools capture shrink to a few bytes a row.
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& data) {
+std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::vector<uint8_t> stream(size);
     // Only a buffer smaller than compressBound() or memory running out make compress2 fail.
-    if (compress2(stream.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+    if (compress2(stream.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
         throw std::bad_alloc();
     stream.resize(size);
     return stream;
@@ -75,8 +73,8 @@ std::vector<uint8_t> SignatureAndHeader(int width, int height) {
     return out;
 }
 
-std::vector<uint8_t> CompressedRows(const RgbImage& picture, PixelRect area) {
-    return Compress(FilterRows(picture, area));
+std::vector<uint8_t> CompressedRows(const RgbImage& picture, PixelRect area, int level) {
+    return Compress(FilterRows(picture, area), level);
 }
 
 }  // namespace png_chunks

@@ -29,7 +29,8 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vecto
 std::vector<uint8_t> SignatureAndHeader(int width, int height);
 
 // The zlib stream of the rectangle's rows, each filtered with Sub or Up, whichever leaves more
-// zero bytes: what an IDAT chunk (or an animation's fdAT chunk) carries.
-std::vector<uint8_t> CompressedRows(const RgbImage& picture, PixelRect area);
+// zero bytes, deflated at zlib's `level` (Z_BEST_COMPRESSION, Z_DEFAULT_COMPRESSION...): what an
+// IDAT chunk (or an animation's fdAT chunk) carries.
+std::vector<uint8_t> CompressedRows(const RgbImage& picture, PixelRect area, int level);
 
 }  // namespace png_chunks
