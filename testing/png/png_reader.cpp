@@ -2,13 +2,132 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 namespace {
 
 uint32_t BigEndian32(const std::vector<uint8_t>& in, size_t at) {
     return (uint32_t{in[at]} << 24) | (uint32_t{in[at + 1]} << 16) | (uint32_t{in[at + 2]} << 8) | in[at + 3];
 }
+
+uint16_t BigEndian16(const std::vector<uint8_t>& in, size_t at) {
+    return static_cast<uint16_t>((in[at] << 8) | in[at + 1]);
+}
+
+struct Chunk {
+    std::string type;
+    size_t body = 0;  // where its body starts in the file
+    uint32_t length = 0;
+};
+
+// Checks the signature, then hands each chunk, its CRC checked, to `visit` until IEND has been
+// handed over. An error of `visit` stops the walk and is the answer.
+std::string WalkChunks(const std::vector<uint8_t>& file, const std::function<std::string(const Chunk&)>& visit) {
+    static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (file.size() < 8 || !std::equal(Signature, Signature + 8, file.begin())) return "no PNG signature";
+    size_t at = 8;
+    for (;;) {
+        if (file.size() - at < 12) return "chunk cut short";
+        Chunk chunk;
+        chunk.length = BigEndian32(file, at);
+        if (chunk.length > file.size() - at - 12) return "chunk runs past the end";
+        chunk.type.assign(file.begin() + static_cast<long>(at + 4), file.begin() + static_cast<long>(at + 8));
+        chunk.body = at + 8;
+        if (BigEndian32(file, chunk.body + chunk.length) != crc32(0, &file[at + 4], 4 + chunk.length))
+            return "CRC mismatch in " + chunk.type;
+        if (std::string error = visit(chunk); !error.empty()) return error;
+        if (chunk.type == "IEND") return "";
+        at += 12 + chunk.length;
+    }
+}
+
+struct Header {
+    int width = 0;
+    int height = 0;
+};
+
+std::string ReadHeader(const std::vector<uint8_t>& file, const Chunk& chunk, Header& header) {
+    if (chunk.length != 13) return "IHDR length";
+    const size_t body = chunk.body;
+    header.width = static_cast<int>(BigEndian32(file, body));
+    header.height = static_cast<int>(BigEndian32(file, body + 4));
+    if (file[body + 8] != 8 || file[body + 9] != 2 || file[body + 10] != 0 || file[body + 11] != 0 ||
+        file[body + 12] != 0)
+        return "only 8-bit RGB without interlace is supported";
+    return "";
+}
+
+void Append(std::vector<uint8_t>& data, const std::vector<uint8_t>& file, size_t from, size_t to) {
+    data.insert(data.end(), file.begin() + static_cast<long>(from), file.begin() + static_cast<long>(to));
+}
+
+// Inflates the image data of a `width` x `height` picture and undoes its row filters.
+std::string DecodeImageData(const std::vector<uint8_t>& stream, int width, int height, RgbImage& picture) {
+    const InflateResult inflated = InflateZlib(stream);
+    if (!inflated.ok) return inflated.error;
+    const size_t stride = static_cast<size_t>(width) * 3;
+    if (inflated.bytes.size() != (stride + 1) * static_cast<size_t>(height)) return "image data has the wrong length";
+    picture = RgbImage(width, height);
+    std::vector<uint8_t>& px = picture.pixels;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = &inflated.bytes[static_cast<size_t>(y) * (stride + 1)];
+        uint8_t* outRow = &px[static_cast<size_t>(y) * stride];
+        const uint8_t* above = y > 0 ? outRow - stride : nullptr;
+        for (size_t i = 0; i < stride; ++i) {
+            const int a = i >= 3 ? outRow[i - 3] : 0;
+            const int b = above ? above[i] : 0;
+            const int c = (above && i >= 3) ? above[i - 3] : 0;
+            int predictor = 0;
+            switch (row[0]) {
+                case 0: predictor = 0; break;
+                case 1: predictor = a; break;
+                case 2: predictor = b; break;
+                case 3: predictor = (a + b) / 2; break;
+                case 4: {
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                    break;
+                }
+                default: return "unknown row filter";
+            }
+            outRow[i] = static_cast<uint8_t>(row[1 + i] + predictor);
+        }
+    }
+    return "";
+}
+
+ApngFrameControl ReadFrameControl(const std::vector<uint8_t>& file, size_t body) {
+    ApngFrameControl control;
+    control.sequence = BigEndian32(file, body);
+    control.width = BigEndian32(file, body + 4);
+    control.height = BigEndian32(file, body + 8);
+    control.x = BigEndian32(file, body + 12);
+    control.y = BigEndian32(file, body + 16);
+    control.delayNumerator = BigEndian16(file, body + 20);
+    control.delayDenominator = BigEndian16(file, body + 22);
+    control.dispose = file[body + 24];
+    control.blend = file[body + 25];
+    return control;
+}
+
+// What is wrong with a frame's control on a canvas of `header`'s size; empty when nothing is.
+std::string CheckFrameControl(const ApngFrameControl& control, const Header& header, const std::string& frame) {
+    if (control.width == 0 || control.height == 0) return frame + " has an empty rectangle";
+    if (uint64_t{control.x} + control.width > static_cast<uint64_t>(header.width) ||
+        uint64_t{control.y} + control.height > static_cast<uint64_t>(header.height))
+        return frame + "'s rectangle of " + std::to_string(control.width) + "x" + std::to_string(control.height) +
+               " at (" + std::to_string(control.x) + ", " + std::to_string(control.y) + ") leaves the canvas";
+    if (control.dispose > 2) return frame + " has the unknown dispose_op " + std::to_string(control.dispose);
+    if (control.blend > 1) return frame + " has the unknown blend_op " + std::to_string(control.blend);
+    if (control.dispose == 1) return frame + ": dispose_op BACKGROUND is not supported";
+    if (control.dispose == 2) return frame + ": dispose_op PREVIOUS is not supported";
+    return "";
+}
+
+std::string FrameName(size_t index) { return "frame " + std::to_string(index + 1); }
 
 }  // namespace
 
@@ -45,74 +164,115 @@ InflateResult InflateZlib(const std::vector<uint8_t>& stream) {
 
 PngReadResult ReadPng(const std::vector<uint8_t>& file) {
     PngReadResult result;
-    static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size() < 8 || !std::equal(Signature, Signature + 8, file.begin())) {
-        result.error = "no PNG signature";
-        return result;
-    }
-    size_t at = 8;
+    Header header;
     std::vector<uint8_t> idat;
-    int width = 0, height = 0;
-    bool sawEnd = false;
-    while (!sawEnd) {
-        if (at + 12 > file.size()) { result.error = "chunk cut short"; return result; }
-        const uint32_t length = BigEndian32(file, at);
-        if (at + 12 + length > file.size()) { result.error = "chunk runs past the end"; return result; }
-        const std::string type(file.begin() + static_cast<long>(at + 4), file.begin() + static_cast<long>(at + 8));
-        if (BigEndian32(file, at + 8 + length) != crc32(0, &file[at + 4], 4 + length)) {
-            result.error = "CRC mismatch in " + type;
-            return result;
+    result.error = WalkChunks(file, [&](const Chunk& chunk) -> std::string {
+        if (chunk.type == "IHDR") return ReadHeader(file, chunk, header);
+        if (chunk.type == "IDAT") Append(idat, file, chunk.body, chunk.body + chunk.length);
+        return "";
+    });
+    if (result.error.empty()) result.error = DecodeImageData(idat, header.width, header.height, result.picture);
+    result.ok = result.error.empty();
+    return result;
+}
+
+ApngReadResult ReadApng(const std::vector<uint8_t>& file) {
+    ApngReadResult result;
+    Header header;
+    bool sawHeader = false;
+    std::optional<uint32_t> frameCount;  // from acTL
+    uint32_t nextSequence = 0;
+    std::vector<uint8_t> idat;
+    bool sawFrameData = false;  // an fdAT chunk, after which no IDAT may come
+
+    // The frame whose control has been read and whose data chunks are being gathered.
+    struct OpenFrame {
+        ApngFrameControl control;
+        bool dataIsIdat = false;
+        std::vector<uint8_t> data;
+    };
+    std::optional<OpenFrame> open;
+    RgbImage canvas;
+
+    const auto closeFrame = [&]() -> std::string {
+        if (!open) return "";
+        const std::string name = FrameName(result.frames.size());
+        const std::vector<uint8_t>& data = open->dataIsIdat ? idat : open->data;
+        if (data.empty()) return name + " has no image data";
+        RgbImage part;
+        const ApngFrameControl& c = open->control;
+        if (std::string error = DecodeImageData(data, static_cast<int>(c.width), static_cast<int>(c.height), part);
+            !error.empty())
+            return name + ": " + error;
+        // SOURCE and OVER alike replace the rectangle: an RGB picture has no transparent pixels.
+        const size_t rowBytes = static_cast<size_t>(c.width) * 3;
+        for (uint32_t y = 0; y < c.height; ++y)
+            std::copy_n(&part.pixels[part.Offset(0, static_cast<int>(y))], rowBytes,
+                        &canvas.pixels[canvas.Offset(static_cast<int>(c.x), static_cast<int>(c.y + y))]);
+        result.frames.push_back({c, canvas});
+        open.reset();  // dispose NONE: the canvas stays as the frame left it
+        return "";
+    };
+
+    const auto checkSequence = [&](uint32_t sequence, const std::string& type) -> std::string {
+        if (sequence != nextSequence)
+            return type + " has the sequence number " + std::to_string(sequence) + " where " +
+                   std::to_string(nextSequence) + " was due";
+        ++nextSequence;
+        return "";
+    };
+
+    result.error = WalkChunks(file, [&](const Chunk& chunk) -> std::string {
+        const std::string& type = chunk.type;
+        if (!sawHeader) {
+            if (type != "IHDR") return "the first chunk is " + type + ", not IHDR";
+            sawHeader = true;
+            std::string error = ReadHeader(file, chunk, header);
+            if (error.empty()) canvas = RgbImage(header.width, header.height);
+            return error;
         }
-        const size_t body = at + 8;
-        if (type == "IHDR") {
-            if (length != 13) { result.error = "IHDR length"; return result; }
-            width = static_cast<int>(BigEndian32(file, body));
-            height = static_cast<int>(BigEndian32(file, body + 4));
-            if (file[body + 8] != 8 || file[body + 9] != 2 || file[body + 10] != 0 || file[body + 11] != 0 ||
-                file[body + 12] != 0) {
-                result.error = "only 8-bit RGB without interlace is supported";
-                return result;
+        if (type == "acTL") {
+            if (chunk.length != 8) return "acTL length";
+            if (frameCount) return "a second acTL";
+            if (!idat.empty()) return "acTL after the image data";
+            frameCount = BigEndian32(file, chunk.body);
+            result.plays = BigEndian32(file, chunk.body + 4);
+            if (*frameCount == 0) return "acTL counts 0 frames";
+        } else if (type == "fcTL") {
+            if (chunk.length != 26) return "fcTL length";
+            if (!frameCount) return "fcTL before acTL";
+            if (std::string error = closeFrame(); !error.empty()) return error;
+            const ApngFrameControl control = ReadFrameControl(file, chunk.body);
+            if (std::string error = checkSequence(control.sequence, "fcTL"); !error.empty()) return error;
+            const std::string name = FrameName(result.frames.size());
+            if (std::string error = CheckFrameControl(control, header, name); !error.empty()) return error;
+            open = OpenFrame{control, idat.empty(), {}};
+            if (open->dataIsIdat) {
+                if (control.x != 0 || control.y != 0 || control.width != static_cast<uint32_t>(header.width) ||
+                    control.height != static_cast<uint32_t>(header.height))
+                    return name + ", whose data is the IDAT picture, does not cover the canvas";
+                result.defaultImageIsFirstFrame = true;
             }
         } else if (type == "IDAT") {
-            idat.insert(idat.end(), file.begin() + static_cast<long>(body), file.begin() + static_cast<long>(body + length));
+            if (sawFrameData || (open && !open->dataIsIdat)) return "IDAT after the first frame";
+            Append(idat, file, chunk.body, chunk.body + chunk.length);
+        } else if (type == "fdAT") {
+            if (chunk.length < 4) return "fdAT length";
+            if (std::string error = checkSequence(BigEndian32(file, chunk.body), "fdAT"); !error.empty()) return error;
+            if (!open) return "fdAT without an fcTL before it";
+            if (open->dataIsIdat) return "fdAT in " + FrameName(result.frames.size()) + ", whose data is IDAT";
+            sawFrameData = true;
+            Append(open->data, file, chunk.body + 4, chunk.body + chunk.length);
         } else if (type == "IEND") {
-            sawEnd = true;
+            return closeFrame();
         }
-        at += 12 + length;
-    }
-    const InflateResult inflated = InflateZlib(idat);
-    if (!inflated.ok) { result.error = inflated.error; return result; }
-    const size_t stride = static_cast<size_t>(width) * 3;
-    if (inflated.bytes.size() != (stride + 1) * static_cast<size_t>(height)) {
-        result.error = "image data has the wrong length";
-        return result;
-    }
-    result.picture = RgbImage(width, height);
-    std::vector<uint8_t>& px = result.picture.pixels;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = &inflated.bytes[static_cast<size_t>(y) * (stride + 1)];
-        uint8_t* outRow = &px[static_cast<size_t>(y) * stride];
-        const uint8_t* above = y > 0 ? outRow - stride : nullptr;
-        for (size_t i = 0; i < stride; ++i) {
-            const int a = i >= 3 ? outRow[i - 3] : 0;
-            const int b = above ? above[i] : 0;
-            const int c = (above && i >= 3) ? above[i - 3] : 0;
-            int predictor = 0;
-            switch (row[0]) {
-                case 0: predictor = 0; break;
-                case 1: predictor = a; break;
-                case 2: predictor = b; break;
-                case 3: predictor = (a + b) / 2; break;
-                case 4: {
-                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                    predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                    break;
-                }
-                default: result.error = "unknown row filter"; return result;
-            }
-            outRow[i] = static_cast<uint8_t>(row[1 + i] + predictor);
-        }
-    }
-    result.ok = true;
+        return "";
+    });
+    if (result.error.empty() && !frameCount) result.error = "no acTL: a still picture";
+    if (result.error.empty() && frameCount != result.frames.size())
+        result.error = "acTL counts " + std::to_string(*frameCount) + " frames, the file holds " +
+                       std::to_string(result.frames.size());
+    if (result.error.empty()) result.error = DecodeImageData(idat, header.width, header.height, result.defaultImage);
+    result.ok = result.error.empty();
     return result;
 }
