@@ -19,6 +19,7 @@
 #include <span>
 #include <string_view>
 
+// Not namespace blockpub: the viewer's tests link this too (see CMakeLists.txt).
 namespace info_block {
 
 inline constexpr char BlockName[] = "VELDRIXJUKORA";

@@ -11,6 +11,8 @@
 #include "shared_block.h"
 #include "stop_signal.h"
 
+namespace blockpub {
+
 namespace {
 
 constexpr int ExitDone = 0;
@@ -19,30 +21,30 @@ constexpr int ExitBadArguments = 2;
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const auto parsed = blockpub::ParseArguments(arguments);
-    if (const auto* error = std::get_if<blockpub::ArgumentError>(&parsed)) {
+    const auto parsed = ParseArguments(arguments);
+    if (const auto* error = std::get_if<ArgumentError>(&parsed)) {
         std::fprintf(stderr, "blockpub: %s (see blockpub --help)\n", error->message.c_str());
         return ExitBadArguments;
     }
-    const auto& options = std::get<blockpub::Options>(parsed);
+    const auto& options = std::get<Options>(parsed);
 
     switch (options.command) {
-    case blockpub::Command::Help:
-        std::fputs(blockpub::UsageText().data(), stdout);
+    case Command::Help:
+        std::fputs(UsageText().data(), stdout);
         return ExitDone;
-    case blockpub::Command::Stop:
-        if (blockpub::RequestStop()) return ExitDone;
+    case Command::Stop:
+        if (RequestStop()) return ExitDone;
         std::fputs("blockpub: no publisher is running\n", stderr);
         return ExitFailed;
-    case blockpub::Command::Publish:
+    case Command::Publish:
         break;
     }
 
     try {
-        blockpub::Publisher publisher(options);
-        blockpub::StopSignal stop;
+        Publisher publisher(options);
+        StopSignal stop;
         std::printf("blockpub: publishing %s; stop with Ctrl+C or blockpub --stop\n",
                     info_block::BlockName);
         std::fflush(stdout);
@@ -53,3 +55,7 @@ int main(int argc, char** argv) {
         return ExitFailed;
     }
 }
+
+}  // namespace blockpub
+
+int main(int argc, char** argv) { return blockpub::Main(argc, argv); }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace hostsim {
+
 const char HostsimUsage[] =
     "usage: hostsim [options] [PLUGIN.dll]\n"
     "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
@@ -116,3 +118,5 @@ std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t fr
     }
     return chosen;
 }
+
+}  // namespace hostsim

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace hostsim {
+
 struct HostOptions {
     std::string pluginPath;        // empty: tintvis.dll beside hostsim.exe
     std::string wavPath;           // empty: the built-in test signal
@@ -31,3 +33,5 @@ extern const char HostsimUsage[];
 // The frames to capture for a run of `frameCount` frames: the requested ones that exist, or
 // eight spread evenly over the run (fewer when the run is shorter). Numbers from 1, ascending.
 std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount);
+
+}  // namespace hostsim

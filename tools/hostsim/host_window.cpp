@@ -1,5 +1,7 @@
 #include "host_window.h"
 
+namespace hostsim {
+
 namespace {
 
 constexpr char WindowClassName[] = "HostsimWindow";
@@ -132,3 +134,5 @@ void HostWindow::PumpUntil(LONGLONG deadline) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
     }
 }
+
+}  // namespace hostsim

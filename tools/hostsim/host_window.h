@@ -12,6 +12,8 @@
 #include "host_interface.h"
 #include "unique_handle.h"
 
+namespace hostsim {
+
 constexpr int HostClientWidth = 240;
 constexpr int HostClientHeight = 150;
 constexpr COLORREF HostMarginColour = RGB(48, 52, 60);
@@ -51,3 +53,5 @@ private:
 
 LONGLONG PerformanceNow();
 LONGLONG PerformanceFrequency();
+
+}  // namespace hostsim

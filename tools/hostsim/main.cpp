@@ -14,6 +14,8 @@
 #include "test_signal.h"
 #include "wav_file.h"
 
+namespace hostsim {
+
 namespace {
 
 constexpr int ExitBadInput = 2;
@@ -41,7 +43,7 @@ int Fail(int status, const std::string& line) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) return Fail(ExitBadInput, parsed.error + " (hostsim --help shows the options)");
     HostOptions options = *parsed.options;
@@ -103,3 +105,7 @@ int main(int argc, char** argv) {
         return Fail(ExitRefused, "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));
     return status;
 }
+
+}  // namespace hostsim
+
+int main(int argc, char** argv) { return hostsim::Main(argc, argv); }

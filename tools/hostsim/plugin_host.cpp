@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace hostsim {
+
 namespace {
 
 std::string SystemErrorText(DWORD error) {
@@ -121,3 +123,5 @@ ResultCode PluginHost::CreateInstance() {
     }
     return answer;
 }
+
+}  // namespace hostsim

@@ -11,6 +11,8 @@
 #include "registration_report.h"
 #include "unique_handle.h"
 
+namespace hostsim {
+
 class PluginHost {
 public:
     PluginHost() = default;
@@ -57,3 +59,5 @@ private:
 
 // "0 (ok)", "-4 (unhandled)", "-108 (no memory)" or the bare number.
 std::string AnswerText(ResultCode answer);
+
+}  // namespace hostsim

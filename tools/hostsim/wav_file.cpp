@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+namespace hostsim {
+
 namespace {
 
 constexpr size_t MaxFileBytes = size_t{1} << 30;
@@ -51,3 +53,5 @@ WavReadResult ReadWavFile(const std::string& path) {
         return Refuse("its samples do not fit in memory");
     }
 }
+
+}  // namespace hostsim

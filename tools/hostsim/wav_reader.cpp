@@ -7,6 +7,8 @@
 
 #include "little_endian.h"
 
+namespace hostsim {
+
 namespace {
 
 using little_endian::Get16;
@@ -320,3 +322,5 @@ std::string DescribeWavFormat(const WavFormat& format) {
     if (format.validBits != format.bitsPerSample) text += " (" + Number(format.validBits) + " bits used)";
     return text + " at " + Number(format.sampleRate) + " Hz";
 }
+
+}  // namespace hostsim

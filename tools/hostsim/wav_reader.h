@@ -60,6 +60,8 @@
 
 #include "audio.h"
 
+namespace hostsim {
+
 enum class SampleKind : uint8_t { Integer, Float };
 
 struct WavFormat {
@@ -82,3 +84,5 @@ WavReadResult DecodeWav(std::span<const uint8_t> file);
 
 // "6 channels (mixed down to two) of 24-bit integer PCM at 48000 Hz", for the user.
 std::string DescribeWavFormat(const WavFormat& format);
+
+}  // namespace hostsim

@@ -8,6 +8,12 @@
 
 namespace {
 
+using hostsim::Audio;
+using hostsim::DecodeWav;
+using hostsim::DescribeWavFormat;
+using hostsim::WavFormat;
+using hostsim::WavReadResult;
+
 void Require(bool holds, const char* what) {
     if (holds) return;
     std::fprintf(stderr, "wav_reader_fuzz: broken promise: %s\n", what);

@@ -10,6 +10,17 @@
 
 namespace {
 
+using hostsim::Audio;
+using hostsim::ChosenFrames;
+using hostsim::FillRenderData;
+using hostsim::FrameCount;
+using hostsim::FrameDueSeconds;
+using hostsim::FrameStampMilliseconds;
+using hostsim::HostOptions;
+using hostsim::MakeTestSignal;
+using hostsim::ParseCommandLine;
+using hostsim::ParsedCommandLine;
+
 struct BadArgumentsCase {
     std::vector<std::string> arguments;
     const char* error;

@@ -17,6 +17,12 @@
 
 namespace {
 
+using hostsim::DecodeWav;
+using hostsim::DescribeWavFormat;
+using hostsim::ReadWavFile;
+using hostsim::SampleKind;
+using hostsim::WavReadResult;
+
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 
