@@ -6,6 +6,8 @@
 
 namespace hostsim {
 
+using result::Failure;
+
 const char HostsimUsage[] =
     "usage: hostsim [options] [PLUGIN.dll]\n"
     "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
@@ -50,15 +52,9 @@ bool ParseFrameList(const std::string& text, std::vector<size_t>& frames) {
     return true;
 }
 
-ParsedCommandLine Error(std::string why) {
-    ParsedCommandLine parsed;
-    parsed.error = std::move(why);
-    return parsed;
-}
-
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arguments) {
     HostOptions options;
     bool secondsGiven = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -75,31 +71,29 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             options.quiet = true;
         } else if (argument == "--wav" || argument == "--frames" || argument == "--strip" || argument == "--seconds" ||
                    argument == "--save") {
-            if (!hasValue) return Error(argument + " needs a value");
+            if (!hasValue) return Failure(argument + " needs a value");
             const std::string& text = value();
             if (argument == "--wav") options.wavPath = text;
             else if (argument == "--frames") options.framesDirectory = text;
             else if (argument == "--strip") options.stripPath = text;
             else if (argument == "--seconds" && !(secondsGiven = ParseSeconds(text, options.signalSeconds)))
-                return Error("--seconds needs a number of seconds above 0 and at most 3600, not \"" + text + "\"");
+                return Failure("--seconds needs a number of seconds above 0 and at most 3600, not \"" + text + "\"");
             else if (argument == "--save" && !ParseFrameList(text, options.saveFrames))
-                return Error("--save needs frame numbers from 1, separated by commas, not \"" + text + "\"");
-            if (text.empty()) return Error(argument + " needs a value");
+                return Failure("--save needs frame numbers from 1, separated by commas, not \"" + text + "\"");
+            if (text.empty()) return Failure(argument + " needs a value");
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return Error("unknown option " + argument);
+            return Failure("unknown option " + argument);
         } else if (options.pluginPath.empty()) {
             options.pluginPath = argument;
         } else {
-            return Error("more than one plug-in given: " + options.pluginPath + " and " + argument);
+            return Failure("more than one plug-in given: " + options.pluginPath + " and " + argument);
         }
     }
     if (!options.wavPath.empty() && secondsGiven)
-        return Error("--seconds sets the length of the test signal and cannot go with --wav");
+        return Failure("--seconds sets the length of the test signal and cannot go with --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())
-        return Error("--save chooses frames for --frames or --strip, and neither is given");
-    ParsedCommandLine parsed;
-    parsed.options = options;
-    return parsed;
+        return Failure("--save chooses frames for --frames or --strip, and neither is given");
+    return options;
 }
 
 std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount) {

@@ -2,9 +2,10 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "result.h"
 
 namespace hostsim {
 
@@ -21,12 +22,8 @@ struct HostOptions {
     bool help = false;
 };
 
-struct ParsedCommandLine {
-    std::optional<HostOptions> options;
-    std::string error;  // one line, when the arguments are not understood
-};
-
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// The options, or one line that says which argument is not understood.
+result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arguments);
 
 extern const char HostsimUsage[];
 

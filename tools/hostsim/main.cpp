@@ -44,9 +44,9 @@ int Fail(int status, const std::string& line) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.options) return Fail(ExitBadInput, parsed.error + " (hostsim --help shows the options)");
-    HostOptions options = *parsed.options;
+    const auto parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) return Fail(ExitBadInput, parsed.error() + " (hostsim --help shows the options)");
+    HostOptions options = *parsed;
     if (options.help) {
         std::fputs(HostsimUsage, stdout);
         return 0;
@@ -55,11 +55,11 @@ int Main(int argc, char** argv) {
     Audio audio;
     std::string source;
     if (!options.wavPath.empty()) {
-        WavReadResult wav = ReadWavFile(options.wavPath);
-        if (!wav.audio) return Fail(ExitBadInput, options.wavPath + ": " + wav.error);
-        audio = std::move(*wav.audio);
+        auto wav = ReadWavFile(options.wavPath);
+        if (!wav) return Fail(ExitBadInput, options.wavPath + ": " + wav.error());
+        audio = std::move(wav->audio);
         source = options.wavPath;
-        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), DescribeWavFormat(wav.format).c_str(), audio.Seconds());
+        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), DescribeWavFormat(wav->format).c_str(), audio.Seconds());
     } else {
         audio = MakeTestSignal(options.signalSeconds);
         source = "hostsim test signal";
@@ -72,8 +72,7 @@ int Main(int argc, char** argv) {
     if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
     PluginHost host;
     host.SetTrace(options.trace);
-    const std::string loadError = host.Load(options.pluginPath);
-    if (!loadError.empty()) return Fail(ExitBadInput, loadError);
+    if (const auto loaded = host.Load(options.pluginPath); !loaded) return Fail(ExitBadInput, loaded.error());
     std::printf("plug-in: %s\n", options.pluginPath.c_str());
     std::fflush(stdout);
 
@@ -91,9 +90,8 @@ int Main(int argc, char** argv) {
         return Fail(ExitRefused, "the plug-in answered the entry \"init\" with " + AnswerText(initAnswer));
 
     HostWindow window;
-    std::string windowError;
-    if (!window.Create("hostsim: " + DisplayName(received.message.registration), windowError))
-        return Fail(ExitBadInput, windowError);
+    if (const auto created = window.Create("hostsim: " + DisplayName(received.message.registration)); !created)
+        return Fail(ExitBadInput, created.error());
     const HostRect target = window.TargetRect();
     std::printf("window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d\n", HostClientWidth,
                 HostClientHeight, target.top, target.left, target.bottom, target.right);

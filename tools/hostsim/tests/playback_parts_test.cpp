@@ -19,7 +19,6 @@ using hostsim::FrameStampMilliseconds;
 using hostsim::HostOptions;
 using hostsim::MakeTestSignal;
 using hostsim::ParseCommandLine;
-using hostsim::ParsedCommandLine;
 
 struct BadArgumentsCase {
     std::vector<std::string> arguments;
@@ -45,17 +44,17 @@ const BadArgumentsCase BadArgumentsCases[] = {
 TEST(ParseCommandLine, RefusesWhatItDoesNotUnderstand) {
     for (const BadArgumentsCase& c : BadArgumentsCases) {
         SCOPED_TRACE(c.error);
-        const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
-        EXPECT_FALSE(parsed.options.has_value());
-        EXPECT_EQ(parsed.error, c.error);
+        const auto parsed = ParseCommandLine(c.arguments);
+        ASSERT_FALSE(parsed.has_value());
+        EXPECT_EQ(parsed.error(), c.error);
     }
 }
 
 TEST(ParseCommandLine, TakesEveryOption) {
-    const ParsedCommandLine parsed = ParseCommandLine(
+    const auto parsed = ParseCommandLine(
         {"--fast", "--trace", "--quiet", "--frames", "out", "--strip", "s.png", "--save", "9,2,2", "--seconds", "1.5", "my.dll"});
-    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
-    const HostOptions& o = *parsed.options;
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    const HostOptions& o = *parsed;
     EXPECT_TRUE(o.fast && o.trace && o.quiet);
     EXPECT_EQ(o.framesDirectory, "out");
     EXPECT_EQ(o.stripPath, "s.png");
@@ -66,11 +65,11 @@ TEST(ParseCommandLine, TakesEveryOption) {
 }
 
 TEST(ParseCommandLine, DefaultsToTheTestSignalInRealTime) {
-    const ParsedCommandLine parsed = ParseCommandLine({});
-    ASSERT_TRUE(parsed.options.has_value());
-    EXPECT_FALSE(parsed.options->fast);
-    EXPECT_TRUE(parsed.options->wavPath.empty());
-    EXPECT_TRUE(parsed.options->pluginPath.empty());
+    const auto parsed = ParseCommandLine({});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_FALSE(parsed->fast);
+    EXPECT_TRUE(parsed->wavPath.empty());
+    EXPECT_TRUE(parsed->pluginPath.empty());
 }
 
 struct ChosenFramesCase {
