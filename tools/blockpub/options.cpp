@@ -4,6 +4,9 @@
 #include <cstddef>
 
 namespace blockpub {
+
+using result::Failure;
+
 namespace {
 
 // A whole decimal number, optionally negative, with nothing around it.
@@ -24,22 +27,22 @@ struct IndexedArgument {
 };
 
 // "N=REST" with N below count.
-std::variant<IndexedArgument, ArgumentError> SplitIndexed(std::string_view option,
+result::Result<IndexedArgument> SplitIndexed(std::string_view option,
                                                           std::string_view argument,
                                                           std::size_t count, const char* form) {
     const std::size_t equals = argument.find('=');
     if (equals == std::string_view::npos)
-        return ArgumentError{std::string(option) + " needs " + form};
+        return Failure(std::string(option) + " needs " + form);
     const auto index = ParseWhole<std::size_t>(argument.substr(0, equals), 0, count - 1);
     if (!index)
-        return ArgumentError{std::string(option) + " " + std::string(argument) + ": N must be 0 to " +
-                             std::to_string(count - 1)};
+        return Failure(std::string(option) + " " + std::string(argument) + ": N must be 0 to " +
+                             std::to_string(count - 1));
     return IndexedArgument{*index, argument.substr(equals + 1)};
 }
 
 }  // namespace
 
-std::variant<Options, ArgumentError> ParseArguments(std::span<const std::string_view> arguments) {
+result::Result<Options> ParseArguments(std::span<const std::string_view> arguments) {
     Options options;
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         options.command = Command::Help;
@@ -52,54 +55,54 @@ std::variant<Options, ArgumentError> ParseArguments(std::span<const std::string_
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view option = arguments[i];
         if (option == "--help" || option == "-h" || option == "--stop")
-            return ArgumentError{std::string(option) + " stands alone"};
+            return Failure(std::string(option) + " stands alone");
         const bool known = option == "--text" || option == "--value" || option == "--lead-word" ||
                            option == "--seconds" || option == "--tick";
         if (!known) {
-            if (option.starts_with("-")) return ArgumentError{"unknown option " + std::string(option)};
-            return ArgumentError{"unexpected argument " + std::string(option)};
+            if (option.starts_with("-")) return Failure("unknown option " + std::string(option));
+            return Failure("unexpected argument " + std::string(option));
         }
         if (i + 1 == arguments.size()) {
-            if (option == "--text") return ArgumentError{"--text needs N=TEXT"};
-            if (option == "--value") return ArgumentError{"--value needs N=NUMBER"};
-            return ArgumentError{std::string(option) + " needs a number"};
+            if (option == "--text") return Failure("--text needs N=TEXT");
+            if (option == "--value") return Failure("--value needs N=NUMBER");
+            return Failure(std::string(option) + " needs a number");
         }
         const std::string_view argument = arguments[++i];
 
         if (option == "--text") {
             auto split = SplitIndexed(option, argument, info_block::TextCount, "N=TEXT");
-            if (auto* error = std::get_if<ArgumentError>(&split)) return *error;
-            const auto [index, text] = std::get<IndexedArgument>(split);
+            if (!split) return Failure(split.error());
+            const auto [index, text] = *split;
             if (text.size() > info_block::TextSize)
-                return ArgumentError{"--text " + std::to_string(index) + ": at most 255 bytes (got " +
-                                     std::to_string(text.size()) + ")"};
+                return Failure("--text " + std::to_string(index) + ": at most 255 bytes (got " +
+                                     std::to_string(text.size()) + ")");
             options.texts[index] = std::string(text);
         } else if (option == "--value") {
             auto split = SplitIndexed(option, argument, info_block::ValueCount, "N=NUMBER");
-            if (auto* error = std::get_if<ArgumentError>(&split)) return *error;
-            const auto [index, text] = std::get<IndexedArgument>(split);
+            if (!split) return Failure(split.error());
+            const auto [index, text] = *split;
             const auto value = ParseWhole<int32_t>(text, INT32_MIN, INT32_MAX);
             if (!value)
-                return ArgumentError{"--value " + std::string(argument) +
-                                     ": not a whole number from -2147483648 to 2147483647"};
+                return Failure("--value " + std::string(argument) +
+                                     ": not a whole number from -2147483648 to 2147483647");
             options.values[index] = *value;
         } else if (option == "--lead-word") {
             const auto word = ParseWhole<uint32_t>(argument, 0, UINT32_MAX);
             if (!word)
-                return ArgumentError{"--lead-word " + std::string(argument) +
-                                     ": not a whole number from 0 to 4294967295"};
+                return Failure("--lead-word " + std::string(argument) +
+                                     ": not a whole number from 0 to 4294967295");
             options.leadWord = *word;
         } else if (option == "--seconds") {
             const auto seconds = ParseWhole<uint32_t>(argument, 1, MaxSeconds);
             if (!seconds)
-                return ArgumentError{"--seconds " + std::string(argument) +
-                                     ": not a whole number from 1 to " + std::to_string(MaxSeconds)};
+                return Failure("--seconds " + std::string(argument) +
+                                     ": not a whole number from 1 to " + std::to_string(MaxSeconds));
             options.seconds = *seconds;
         } else {
             const auto tick = ParseWhole<uint32_t>(argument, 1, MaxTickMs);
             if (!tick)
-                return ArgumentError{"--tick " + std::string(argument) +
-                                     ": not a whole number from 1 to " + std::to_string(MaxTickMs)};
+                return Failure("--tick " + std::string(argument) +
+                                     ": not a whole number from 1 to " + std::to_string(MaxTickMs));
             options.tickMs = *tick;
         }
     }
