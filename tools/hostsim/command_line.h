@@ -25,7 +25,8 @@ struct HostOptions {
 // The options, or one line that says which argument is not understood.
 result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arguments);
 
-extern const char HostsimUsage[];
+// What hostsim --help prints: what hostsim does, every option and the exit statuses.
+const std::string& HostsimUsage();
 
 // The frames to capture for a run of `frameCount` frames: the requested ones that exist, or
 // eight spread evenly over the run (fewer when the run is shorter). Numbers from 1, ascending.

@@ -1,5 +1,5 @@
 // hostsim: the host's side of the visual plug-in protocol, for trying a plug-in without the
-// player. See HostsimUsage for what it does and its exit statuses.
+// player. See HostsimUsage() for what it does and its exit statuses.
 #include <windows.h>
 
 #include <cstdio>
@@ -48,7 +48,7 @@ int Main(int argc, char** argv) {
     if (!parsed) return Fail(ExitBadInput, parsed.error() + " (hostsim --help shows the options)");
     HostOptions options = *parsed;
     if (options.help) {
-        std::fputs(HostsimUsage, stdout);
+        std::fputs(HostsimUsage().c_str(), stdout);
         return 0;
     }
 

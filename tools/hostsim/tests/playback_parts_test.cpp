@@ -30,6 +30,9 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--wav"}, "--wav needs a value"},
     {{"--wav", ""}, "--wav needs a value"},
     {{"--frames"}, "--frames needs a value"},
+    {{"--strip", ""}, "--strip needs a value"},
+    {{"--seconds"}, "--seconds needs a value"},
+    {{"--strip", "a.png", "--save"}, "--save needs a value"},
     {{"--seconds", "0"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"0\""},
     {{"--seconds", "2x"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"2x\""},
     {{"--seconds", "-1"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"-1\""},
@@ -62,6 +65,16 @@ TEST(ParseCommandLine, TakesEveryOption) {
     EXPECT_DOUBLE_EQ(o.signalSeconds, 1.5);
     EXPECT_EQ(o.pluginPath, "my.dll");
     EXPECT_TRUE(o.wavPath.empty());
+}
+
+TEST(ParseCommandLine, TakesAWavFileAndAskForHelpEitherWay) {
+    const auto parsed = ParseCommandLine({"--wav", "a.wav", "-h"});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_EQ(parsed->wavPath, "a.wav");
+    EXPECT_TRUE(parsed->help);
+    const auto longHelp = ParseCommandLine({"--help"});
+    ASSERT_TRUE(longHelp.has_value()) << longHelp.error();
+    EXPECT_TRUE(longHelp->help);
 }
 
 TEST(ParseCommandLine, DefaultsToTheTestSignalInRealTime) {
