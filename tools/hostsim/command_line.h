@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "result.h"
+
+namespace hostsim {
 
 struct HostOptions {
     std::string pluginPath;        // empty: tintvis.dll beside hostsim.exe
@@ -19,15 +22,14 @@ struct HostOptions {
     bool help = false;
 };
 
-struct ParsedCommandLine {
-    std::optional<HostOptions> options;
-    std::string error;  // one line, when the arguments are not understood
-};
+// The options, or one line that says which argument is not understood.
+result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arguments);
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
-
-extern const char HostsimUsage[];
+// What hostsim --help prints: what hostsim does, every option and the exit statuses.
+const std::string& HostsimUsage();
 
 // The frames to capture for a run of `frameCount` frames: the requested ones that exist, or
 // eight spread evenly over the run (fewer when the run is shorter). Numbers from 1, ascending.
 std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount);
+
+}  // namespace hostsim

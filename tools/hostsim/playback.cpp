@@ -10,6 +10,8 @@
 #include "png_file.h"
 #include "render_frames.h"
 
+namespace hostsim {
+
 namespace {
 
 // The host's descriptions are its own business; ours carry readable text at their start.
@@ -145,3 +147,5 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
     }
     return saveStatus;
 }
+
+}  // namespace hostsim

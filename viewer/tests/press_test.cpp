@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST_F(ViewerPress, WithNoBlockShowsItCannotOpenAndAppendsNothing) {
 TEST_F(ViewerPress, WithAViewThatCannotBeReadShowsItCannotMapAndAppendsNothing) {
     // A section whose pages are reserved and never committed: the view maps, but none of the
     // block's 1056 bytes are there to be read.
-    auto block = info_block::SharedBlock::Create({.reserveOnly = true});
+    auto block = info_block::SharedBlock::Create({.reserveOnly = true}).value();
     ExpectMessageBox(viewer().Press(), NoViewMessage);
     EXPECT_EQ(viewer().MemoLines(), Lines{"Memo1"});
 }
@@ -155,11 +156,10 @@ TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     // Ready once the block can be opened.
     std::optional<info_block::SharedBlock> opened;
     for (int attempt = 0; attempt < 2000 && !opened; ++attempt) {
-        try {
-            opened.emplace(info_block::SharedBlock::Open());
-        } catch (const info_block::BlockError&) {
+        if (auto block = info_block::SharedBlock::Open())
+            opened.emplace(std::move(*block));
+        else
             Sleep(10);
-        }
     }
     ASSERT_TRUE(opened.has_value()) << publisher.Errors();
     opened.reset();

@@ -85,6 +85,27 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
     EXPECT_EQ(errors[0].rfind("hostsim: cannot load " + notALibrary + ": ", 0), 0u) << errors[0];
 }
 
+TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        const HostsimRun run = RunHostsim({help});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0u);
+        const std::vector<std::string> lines = Lines(run.output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "usage: hostsim [options] [PLUGIN.dll]");
+        for (const char* option : {"  --wav FILE       play a WAV file", "  --seconds S      length", "  --fast           send",
+                                   "  --frames DIR     save", "  --save LIST      the chosen", "  --strip FILE     save",
+                                   "  --trace          print", "  --quiet          no progress"}) {
+            const bool listed = std::any_of(lines.begin(), lines.end(),
+                                            [&](const std::string& line) { return line.rfind(option, 0) == 0; });
+            EXPECT_TRUE(listed) << option << " in\n" << run.output;
+        }
+        EXPECT_EQ(lines.back().rfind("a missing plug-in or export", 0), 0u) << run.output;
+        EXPECT_EQ(run.errors, "");
+    }
+}
+
 TEST(Hostsim, PrintsTheRegistrationItComplainsAbout) {
     const HostsimRun run = RunHostsim({"hostsim_fixture_wrong_size.dll"});
     const std::vector<std::string> lines = Lines(run.output);

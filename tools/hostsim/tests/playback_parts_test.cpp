@@ -10,6 +10,16 @@
 
 namespace {
 
+using hostsim::Audio;
+using hostsim::ChosenFrames;
+using hostsim::FillRenderData;
+using hostsim::FrameCount;
+using hostsim::FrameDueSeconds;
+using hostsim::FrameStampMilliseconds;
+using hostsim::HostOptions;
+using hostsim::MakeTestSignal;
+using hostsim::ParseCommandLine;
+
 struct BadArgumentsCase {
     std::vector<std::string> arguments;
     const char* error;
@@ -20,6 +30,9 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--wav"}, "--wav needs a value"},
     {{"--wav", ""}, "--wav needs a value"},
     {{"--frames"}, "--frames needs a value"},
+    {{"--strip", ""}, "--strip needs a value"},
+    {{"--seconds"}, "--seconds needs a value"},
+    {{"--strip", "a.png", "--save"}, "--save needs a value"},
     {{"--seconds", "0"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"0\""},
     {{"--seconds", "2x"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"2x\""},
     {{"--seconds", "-1"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"-1\""},
@@ -34,17 +47,17 @@ const BadArgumentsCase BadArgumentsCases[] = {
 TEST(ParseCommandLine, RefusesWhatItDoesNotUnderstand) {
     for (const BadArgumentsCase& c : BadArgumentsCases) {
         SCOPED_TRACE(c.error);
-        const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
-        EXPECT_FALSE(parsed.options.has_value());
-        EXPECT_EQ(parsed.error, c.error);
+        const auto parsed = ParseCommandLine(c.arguments);
+        ASSERT_FALSE(parsed.has_value());
+        EXPECT_EQ(parsed.error(), c.error);
     }
 }
 
 TEST(ParseCommandLine, TakesEveryOption) {
-    const ParsedCommandLine parsed = ParseCommandLine(
+    const auto parsed = ParseCommandLine(
         {"--fast", "--trace", "--quiet", "--frames", "out", "--strip", "s.png", "--save", "9,2,2", "--seconds", "1.5", "my.dll"});
-    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
-    const HostOptions& o = *parsed.options;
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    const HostOptions& o = *parsed;
     EXPECT_TRUE(o.fast && o.trace && o.quiet);
     EXPECT_EQ(o.framesDirectory, "out");
     EXPECT_EQ(o.stripPath, "s.png");
@@ -54,12 +67,22 @@ TEST(ParseCommandLine, TakesEveryOption) {
     EXPECT_TRUE(o.wavPath.empty());
 }
 
+TEST(ParseCommandLine, TakesAWavFileAndAskForHelpEitherWay) {
+    const auto parsed = ParseCommandLine({"--wav", "a.wav", "-h"});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_EQ(parsed->wavPath, "a.wav");
+    EXPECT_TRUE(parsed->help);
+    const auto longHelp = ParseCommandLine({"--help"});
+    ASSERT_TRUE(longHelp.has_value()) << longHelp.error();
+    EXPECT_TRUE(longHelp->help);
+}
+
 TEST(ParseCommandLine, DefaultsToTheTestSignalInRealTime) {
-    const ParsedCommandLine parsed = ParseCommandLine({});
-    ASSERT_TRUE(parsed.options.has_value());
-    EXPECT_FALSE(parsed.options->fast);
-    EXPECT_TRUE(parsed.options->wavPath.empty());
-    EXPECT_TRUE(parsed.options->pluginPath.empty());
+    const auto parsed = ParseCommandLine({});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_FALSE(parsed->fast);
+    EXPECT_TRUE(parsed->wavPath.empty());
+    EXPECT_TRUE(parsed->pluginPath.empty());
 }
 
 struct ChosenFramesCase {
