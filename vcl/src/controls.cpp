@@ -28,7 +28,7 @@ LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (control == nullptr && g_creating != nullptr) {
         control = g_creating;
         g_creating = nullptr;
-        control->handle_ = window;
+        control->handle_.reset(window);
         SetPropA(window, kObjectProperty, control);
     }
     if (control == nullptr) {
@@ -41,7 +41,7 @@ LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (message == WM_NCDESTROY) {
         RemovePropA(window, kObjectProperty);
         const LRESULT result = CallWindowProcA(control->defaultProc_, window, message, wParam, lParam);
-        control->handle_ = nullptr;
+        control->handle_.release();  // the window is gone: nothing left to destroy
         return result;
     }
     try {
@@ -60,7 +60,7 @@ TWinControl* TWinControl::FromHandle(HWND window) {
 }
 
 void TWinControl::CreateHandle() {
-    if (handle_ != nullptr) return;
+    if (handle_) return;
     CreateParams params;
     FillCreateParams(params);
 
@@ -102,7 +102,7 @@ void TWinControl::CreateHandle() {
                                   nullptr);
     g_creating = nullptr;
     if (window == nullptr) {
-        handle_ = nullptr;
+        handle_.release();  // a window that went on WM_NCCREATE's refusal is gone already
         throw Exception("cannot create the window of " + Name() + " (" + ClassName() + ")");
     }
     if (HFONT font = FontHandle(); font != nullptr) {
@@ -112,8 +112,7 @@ void TWinControl::CreateHandle() {
 }
 
 void TWinControl::DestroyHandle() {
-    if (handle_ != nullptr) DestroyWindow(handle_);  // WM_NCDESTROY clears handle_
-    handle_ = nullptr;
+    handle_.reset();  // on WM_NCDESTROY the window lets go of itself first
 }
 
 bool TWinControl::SetProperty(std::string_view name, const PropertyReader& value) {
@@ -148,7 +147,7 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TWinControl::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
-    return CallWindowProcA(defaultProc_, handle_, message, wParam, lParam);
+    return CallWindowProcA(defaultProc_, handle_.get(), message, wParam, lParam);
 }
 
 }  // namespace vcl

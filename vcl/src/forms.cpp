@@ -34,7 +34,7 @@ bool TForm::SetProperty(std::string_view name, const PropertyReader& value) {
     return true;
 }
 
-HFONT TForm::FontHandle() const { return static_cast<HFONT>(font_.get()); }
+HFONT TForm::FontHandle() const { return font_.get(); }
 
 void TForm::FillCreateParams(CreateParams& params) const {
     params.windowClass = class_.name;
@@ -133,8 +133,8 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if ((bits & 0xFF000000u) == 0xFF000000u) {
             FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(static_cast<int>(bits & 0xFFu)));
         } else {
-            GdiObject brush(CreateSolidBrush(ColorToRGB(Color)));
-            FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(brush.get()));
+            const win32::UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(Color)));
+            FillRect(reinterpret_cast<HDC>(wParam), &client, brush.get());
         }
         return 1;
     }

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "unique_handle.h"
 #include "vcl/classes.h"
 
 namespace vcl {
@@ -35,8 +36,8 @@ public:
     TWinControl* Parent() const { return parent_; }
     void SetParent(TWinControl* parent) { parent_ = parent; }
 
-    HWND Handle() const { return handle_; }
-    bool HandleAllocated() const { return handle_ != nullptr; }
+    HWND Handle() const { return handle_.get(); }
+    bool HandleAllocated() const { return static_cast<bool>(handle_); }
     void CreateHandle();
 
     // The object behind a window of this library, or null.
@@ -80,7 +81,9 @@ private:
     void DestroyHandle();
 
     TWinControl* parent_ = nullptr;
-    HWND handle_ = nullptr;
+    // Destroyed with the object; released on WM_NCDESTROY when the window goes first (with its
+    // parent, say).
+    win32::UniqueWindow handle_;
     WNDPROC defaultProc_ = nullptr;  // the standard control's procedure, or DefWindowProcA
 };
 

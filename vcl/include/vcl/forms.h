@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "unique_handle.h"
 #include "vcl/controls.h"
 #include "vcl/graphics.h"
 
@@ -116,7 +117,7 @@ private:
     bool HasFocusInside() const;
 
     const TFormClass& class_;
-    GdiObject font_;
+    win32::UniqueGdiObject<HFONT> font_;
     HWND lastFocus_ = nullptr;  // restored when the form is activated again
 };
 

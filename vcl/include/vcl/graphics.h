@@ -26,7 +26,8 @@ COLORREF ColorToRGB(TColor color);
 // The style bits of a font.
 inline constexpr unsigned fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
 
-// A font description. The window font is made from it by CreateHandle; its owner deletes it.
+// A font description. The window font is made from it by CreateHandle; its owner deletes it
+// (a win32::UniqueGdiObject<HFONT>).
 class TFont {
 public:
     int Charset = DEFAULT_CHARSET;
@@ -39,33 +40,6 @@ public:
     bool SetProperty(std::string_view name, const PropertyReader& value);
 
     HFONT CreateHandle() const;
-};
-
-// Deletes a GDI object when it goes; move-only.
-class GdiObject {
-public:
-    GdiObject() = default;
-    explicit GdiObject(HGDIOBJ object) : object_(object) {}
-    GdiObject(GdiObject&& other) noexcept : object_(other.release()) {}
-    GdiObject& operator=(GdiObject&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    ~GdiObject() { reset(); }
-
-    HGDIOBJ get() const { return object_; }
-    HGDIOBJ release() {
-        HGDIOBJ object = object_;
-        object_ = nullptr;
-        return object;
-    }
-    void reset(HGDIOBJ object = nullptr) {
-        if (object_ != nullptr) DeleteObject(object_);
-        object_ = object;
-    }
-
-private:
-    HGDIOBJ object_ = nullptr;
 };
 
 }  // namespace vcl
