@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "unique_handle.h"
 #include "viewer_driver.h"
 
 namespace {
@@ -41,13 +42,13 @@ bool WellFormed(const std::vector<std::string>& lines) {
     return true;
 }
 
-HANDLE WaitForBlock(DWORD timeoutMs) {
+win32::UniqueHandle WaitForBlock(DWORD timeoutMs) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (GetTickCount64() < deadline) {
-        if (const HANDLE block = OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA")) return block;
+        if (const HANDLE block = OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA")) return win32::UniqueHandle(block);
         Sleep(20);
     }
-    return nullptr;
+    return {};
 }
 
 std::string Count(const std::optional<unsigned long>& value) {
@@ -64,7 +65,7 @@ int main() {
     }
     try {
         ChildProcess publisher = ChildProcess::Start(PathBeside("blockpub.exe"), publisherArguments, {.captureOutput = true});
-        const HANDLE block = WaitForBlock(30000);
+        const win32::UniqueHandle block = WaitForBlock(30000);
         if (!block) {
             std::fprintf(stderr, "blockpeek_bench: blockpub did not publish the block: %s\n", publisher.Errors().c_str());
             return 2;
@@ -87,7 +88,7 @@ int main() {
                 if (firstBad.empty()) firstBad = outcome.newLines;
             }
             if (press == 1 || press == Presses) {
-                const std::optional<unsigned long> handles = ObjectHandleCount(block);
+                const std::optional<unsigned long> handles = ObjectHandleCount(block.get());
                 const size_t views = MappedViews(viewer.Process()).size();
                 (press == 1 ? handlesFirst : handlesLast) = handles;
                 (press == 1 ? viewsFirst : viewsLast) = views;
@@ -100,7 +101,6 @@ int main() {
         ChildProcess stopper = ChildProcess::Start(PathBeside("blockpub.exe"), {"--stop"}, {});
         stopper.WaitForExit(20000);
         publisher.WaitForExit(20000);
-        CloseHandle(block);
 
         std::printf("blockpeek.exe benchmark: %d presses of Button1 while blockpub rewrites the block every 1 ms (%.1f s)\n",
                     Presses, seconds);

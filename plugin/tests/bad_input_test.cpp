@@ -20,8 +20,8 @@ protected:
         ASSERT_EQ(Show(state_, window_.Handle(), Area), ResultOk);
         ASSERT_EQ(Render(state_, &loud_), ResultOk);
         window_.Fill(Background);
-        gdi_ = std::make_unique<GdiRecorder>(module_);
-        heap_ = std::make_unique<HeapRecorder>(module_);
+        gdi_ = std::make_unique<GdiRecorder>(module_.get());
+        heap_ = std::make_unique<HeapRecorder>(module_.get());
         ASSERT_TRUE(gdi_->Installed());
         ASSERT_TRUE(heap_->Installed());
     }

@@ -18,7 +18,7 @@ constexpr HostRect Area{20, 30, 80, 110};  // top, left, bottom, right
 class PaintCalls : public InstanceTest {
 protected:
     void SetUpInstance() override {
-        recorder_ = std::make_unique<GdiRecorder>(module_);
+        recorder_ = std::make_unique<GdiRecorder>(module_.get());
         ASSERT_TRUE(recorder_->Installed());
     }
     void TearDown() override {
@@ -101,9 +101,9 @@ TEST_F(PaintCalls, NoOtherDrawingFunctionIsImported) {
         {"user32.dll", "BeginPaint"},     {"user32.dll", "InvalidateRect"},
         {"user32.dll", "ValidateRect"},
     };
-    EXPECT_TRUE(ImportsFunction(module_, "user32.dll", "FillRect"));
+    EXPECT_TRUE(ImportsFunction(module_.get(), "user32.dll", "FillRect"));
     for (const Import& import : absent) {
-        EXPECT_FALSE(ImportsFunction(module_, import.dll, import.function)) << import.function;
+        EXPECT_FALSE(ImportsFunction(module_.get(), import.dll, import.function)) << import.function;
     }
 }
 

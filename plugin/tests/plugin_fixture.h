@@ -12,6 +12,7 @@
 
 #include "host_interface.h"
 #include "tintvis_test_support.h"
+#include "unique_handle.h"
 #include "visual_state.h"
 
 namespace tintvis_test {
@@ -63,7 +64,7 @@ protected:
                     FourCharCode code = CodeShow) const;
     ResultCode Render(VisualState* state, const RenderData* record, uint32_t stamp = 0) const;
 
-    HMODULE module_ = nullptr;
+    win32::UniqueModule module_;
     PluginMainProc pluginMain_ = nullptr;
     VisualHandlerProc handler_ = nullptr;
 

@@ -103,7 +103,7 @@ TEST_P(Registration, SendsOneRecordOfTheTablesAndReturnsTheHostsAnswer) {
     EXPECT_EQ(call.code, CodeRvis);
     EXPECT_EQ(call.hostCookie, GetParam().hostCookie);
     const auto handler = reinterpret_cast<const void*>(call.record.registration.visualHandler);
-    EXPECT_TRUE(LiesInModule(module_, handler));
+    EXPECT_TRUE(LiesInModule(module_.get(), handler));
     ExpectSameBytes(BytesOf(call.record), ExpectedRegistration(reinterpret_cast<uint32_t>(handler)));
 }
 

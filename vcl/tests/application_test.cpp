@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "unique_handle.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "vcl/form_stream_writer.h"
@@ -162,19 +163,19 @@ protected:
         windowClass.lpszClassName = "ApplicationLoopSteps";
         RegisterClassA(&windowClass);  // fails harmlessly when it is there from an earlier test
         // A message-only window: it takes part in no activation.
-        stepWindow_ = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                      nullptr, windowClass.hInstance, nullptr);
-        ASSERT_NE(stepWindow_, nullptr);
-        SetWindowLongPtrA(stepWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        SetTimer(stepWindow_, kDeadlineTimer, kDeadlineMs, nullptr);
-        PostMessageA(stepWindow_, kNextStep, 0, 0);
+        stepWindow_.reset(CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                          nullptr, windowClass.hInstance, nullptr));
+        ASSERT_TRUE(stepWindow_);
+        SetWindowLongPtrA(stepWindow_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetTimer(stepWindow_.get(), kDeadlineTimer, kDeadlineMs, nullptr);
+        PostMessageA(stepWindow_.get(), kNextStep, 0, 0);
         try {
             Application->Run();
         } catch (const std::exception& error) {
             ADD_FAILURE() << "an exception escaped the loop: " << error.what();
         }
-        KillTimer(stepWindow_, kDeadlineTimer);
-        DestroyWindow(stepWindow_);
+        KillTimer(stepWindow_.get(), kDeadlineTimer);
+        stepWindow_.reset();
     }
 
     bool AllStepsRan() const { return next_ == steps_.size(); }
@@ -210,7 +211,7 @@ private:
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     bool closedAfterSteps_ = false;
-    HWND stepWindow_ = nullptr;
+    win32::UniqueWindow stepWindow_;
 };
 
 // --- the application window ----------------------------------------------------------------
