@@ -23,6 +23,15 @@ HINSTANCE ModuleInstance() { return GetModuleHandleA(nullptr); }
 
 }  // namespace
 
+std::string WindowText(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int copied = GetWindowTextA(window, text.data(), length + 1);
+    text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+    return text;
+}
+
 LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* control = static_cast<TWinControl*>(GetPropA(window, kObjectProperty));
     if (control == nullptr && g_creating != nullptr) {
@@ -97,7 +106,7 @@ void TWinControl::CreateHandle() {
     const bool child = parent_ != nullptr;
     g_creating = this;
     HWND window = CreateWindowExA(params.exStyle, params.windowClass.c_str(), params.caption.c_str(),
-                                  params.style, Left, Top, Width, Height,
+                                  params.style, left_, top_, width_, height_,
                                   child ? parent_->Handle() : params.owner, nullptr, ModuleInstance(),
                                   nullptr);
     g_creating = nullptr;
@@ -115,19 +124,45 @@ void TWinControl::DestroyHandle() {
     handle_.reset();  // on WM_NCDESTROY the window lets go of itself first
 }
 
+void TWinControl::SetLeft(int left) {
+    left_ = left;
+    UpdateBounds();
+}
+
+void TWinControl::SetTop(int top) {
+    top_ = top;
+    UpdateBounds();
+}
+
+void TWinControl::SetWidth(int width) {
+    width_ = width;
+    UpdateBounds();
+}
+
+void TWinControl::SetHeight(int height) {
+    height_ = height;
+    UpdateBounds();
+}
+
+void TWinControl::UpdateBounds() {
+    if (HandleAllocated()) {
+        SetWindowPos(Handle(), nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 bool TWinControl::SetProperty(std::string_view name, const PropertyReader& value) {
     if (name == "Left") {
-        Left = value.Int32();
+        SetLeft(value.Int32());
     } else if (name == "Top") {
-        Top = value.Int32();
+        SetTop(value.Int32());
     } else if (name == "Width") {
-        Width = value.Int32();
+        SetWidth(value.Int32());
     } else if (name == "Height") {
-        Height = value.Int32();
+        SetHeight(value.Int32());
     } else if (name == "TabOrder") {
-        TabOrder = value.Int32();
+        SetTabOrder(value.Int32());
     } else if (name == "TabStop") {
-        TabStop = value.Boolean();
+        SetTabStop(value.Boolean());
     } else {
         return TComponent::SetProperty(name, value);
     }

@@ -420,7 +420,7 @@ TEST_P(ApplicationKeys, PressTheFocusedButtonOnly) {
                 EXPECT_EQ(g_clickLog.sender, "Button1");
             }
             EXPECT_EQ(form_->Edit1->Text(), "Edit1") << "nothing typed into the edit box";
-            EXPECT_EQ(form_->Memo1->Lines->Count(), row.memoLines);
+            EXPECT_EQ(form_->Memo1->Lines().Count(), row.memoLines);
             EXPECT_EQ(GetFocus(), window) << "the focus stays";
         },
     });

@@ -221,8 +221,8 @@ TEST(FormLoader, DefaultsStandForPropertiesNotStored) {
         "end\n");
     EXPECT_EQ(form->Timer1->Interval(), 1000u);
     EXPECT_TRUE(form->Timer1->Enabled());
-    EXPECT_EQ(form->Color, vcl::clBtnFace);
-    EXPECT_EQ(form->Font.Height, -11);
+    EXPECT_EQ(form->Color(), vcl::clBtnFace);
+    EXPECT_EQ(form->Font().Height(), -11);
     EXPECT_EQ(form->Edit1, nullptr) << "a field without a component stays null";
 }
 
