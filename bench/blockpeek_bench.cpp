@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "program_folder.h"
 #include "unique_handle.h"
+#include "wait_until.h"
 #include "viewer_driver.h"
 
 namespace {
@@ -43,12 +45,12 @@ bool WellFormed(const std::vector<std::string>& lines) {
 }
 
 win32::UniqueHandle WaitForBlock(DWORD timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < deadline) {
-        if (const HANDLE block = OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA")) return win32::UniqueHandle(block);
-        Sleep(20);
-    }
-    return {};
+    win32::UniqueHandle block;
+    win32::WaitUntil([&] {
+        block.reset(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"));
+        return static_cast<bool>(block);
+    }, timeoutMs, 20);
+    return block;
 }
 
 std::string Count(const std::optional<unsigned long>& value) {
@@ -64,7 +66,7 @@ int main() {
         publisherArguments.push_back(std::to_string(i) + "=" + Texts[i]);
     }
     try {
-        ChildProcess publisher = ChildProcess::Start(PathBeside("blockpub.exe"), publisherArguments, {.captureOutput = true});
+        ChildProcess publisher = ChildProcess::Start(win32::PathBeside("blockpub.exe"), publisherArguments, {.captureOutput = true});
         const win32::UniqueHandle block = WaitForBlock(30000);
         if (!block) {
             std::fprintf(stderr, "blockpeek_bench: blockpub did not publish the block: %s\n", publisher.Errors().c_str());
@@ -98,7 +100,7 @@ int main() {
         const bool alive = viewer.Running();
         const std::optional<DWORD> exitCode = alive ? viewer.Close() : std::nullopt;
 
-        ChildProcess stopper = ChildProcess::Start(PathBeside("blockpub.exe"), {"--stop"}, {});
+        ChildProcess stopper = ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
         stopper.WaitForExit(20000);
         publisher.WaitForExit(20000);
 

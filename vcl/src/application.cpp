@@ -1,5 +1,7 @@
 #include "vcl/application.h"
 
+#include "program_folder.h"
+
 namespace vcl {
 namespace {
 
@@ -32,9 +34,7 @@ void TApplication::Initialize() {
 
 const std::string& TApplication::Title() {
     if (title_.empty()) {
-        char path[MAX_PATH] = {};
-        const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-        std::string file(path, length);
+        std::string file = win32::ProgramPath();
         const std::size_t slash = file.find_last_of("\\/");
         if (slash != std::string::npos) file.erase(0, slash + 1);
         const std::size_t dot = file.find_last_of('.');

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "block_content.h"
+#include "program_folder.h"
 #include "viewer_fixture.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -150,23 +152,25 @@ TEST_F(ViewerPress, ChangingOnlyTheLeadWordShowsNothingNew) {
 // and after the publisher ends.
 TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     auto publisher = viewer_driver::ChildProcess::Start(
-        viewer_driver::PathBeside("blockpub.exe"),
+        win32::PathBeside("blockpub.exe"),
         {"--text", "0=from blockpub", "--value", "2=-42", "--lead-word", "9"}, {.captureOutput = true});
     // Ready once the block can be opened.
     std::optional<info_block::SharedBlock> opened;
-    for (int attempt = 0; attempt < 2000 && !opened; ++attempt) {
-        try {
-            opened.emplace(info_block::SharedBlock::Open());
-        } catch (const info_block::BlockError&) {
-            Sleep(10);
-        }
-    }
+    win32::WaitUntil(
+        [&] {
+            try {
+                opened.emplace(info_block::SharedBlock::Open());
+            } catch (const info_block::BlockError&) {
+            }
+            return opened.has_value();
+        },
+        20000, 10);
     ASSERT_TRUE(opened.has_value()) << publisher.Errors();
     opened.reset();
 
     const Lines published = {"from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"};
     EXPECT_EQ(viewer().Press().newLines, published);
-    auto stopper = viewer_driver::ChildProcess::Start(viewer_driver::PathBeside("blockpub.exe"), {"--stop"}, {});
+    auto stopper = viewer_driver::ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
     EXPECT_EQ(stopper.WaitForExit(30000), std::optional<DWORD>(0u));
     EXPECT_EQ(publisher.WaitForExit(30000), std::optional<DWORD>(0u));
 

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "child_process.h"
+#include "program_folder.h"
 #include "unique_handle.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 class ViewerResources : public testing::Test {
 protected:
     void SetUp() override {
-        module_.reset(LoadLibraryExA(viewer_driver::PathBeside("blockpeek.exe").c_str(), nullptr,
+        module_.reset(LoadLibraryExA(win32::PathBeside("blockpeek.exe").c_str(), nullptr,
                                      LOAD_LIBRARY_AS_DATAFILE));
         ASSERT_TRUE(module_) << "error " << GetLastError();
     }

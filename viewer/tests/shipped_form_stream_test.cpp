@@ -12,7 +12,7 @@
 
 #include <windows.h>
 
-#include "child_process.h"
+#include "program_folder.h"
 #include "unique_handle.h"
 
 namespace {
@@ -154,7 +154,7 @@ const std::vector<Component> ExpectedForm = {
 };
 
 std::optional<std::vector<uint8_t>> FormResource() {
-    const win32::UniqueModule module(LoadLibraryExA(viewer_driver::PathBeside("blockpeek.exe").c_str(), nullptr,
+    const win32::UniqueModule module(LoadLibraryExA(win32::PathBeside("blockpeek.exe").c_str(), nullptr,
                                                     LOAD_LIBRARY_AS_DATAFILE));
     if (!module) return std::nullopt;
     std::optional<std::vector<uint8_t>> copy;
