@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
+#include "test_helpers.h"
 
 namespace tintvis_test {
 namespace {
@@ -86,7 +87,7 @@ TEST_P(PaintCallsRect, OnePaintIsFiveCallsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rects, PaintCallsRect, testing::ValuesIn(rectCases),
-                         CaseName<RectCase>);
+                         test_helpers::CaseName);
 
 // The brush goes to FillRect as it is: the DLL has no way to select it into the context, nor
 // to take or create any other drawing object.

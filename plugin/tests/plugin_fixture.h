@@ -2,7 +2,6 @@
 // its visual handler as the host does; plus the small builders the tests share.
 #pragma once
 
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,16 +32,6 @@ struct SamplePattern {
 };
 
 RenderData MakeRecord(SamplePattern channel0, SamplePattern channel1);
-
-// Names parameterised cases after the `name` of their row, as a test name must be spelt.
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& row) {
-    std::string name = row.param.name;
-    for (char& c : name) {
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    return name;
-}
 
 // Raw bytes of a state, to prove that a message changed nothing.
 std::vector<uint8_t> Snapshot(const VisualState* state);

@@ -19,6 +19,7 @@
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
 #include "vcl/std_controls.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -350,7 +351,7 @@ TEST_P(ApplicationMinimise, HidesTheFormAndRestoringBringsItBackActive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ApplicationMinimise, testing::ValuesIn(kMinimiseCases),
-                         [](const testing::TestParamInfo<MinimiseCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 TEST_F(ApplicationWindow, CloseOnItClosesTheMainFormAndEndsTheLoop) {
     RunWith({
@@ -428,7 +429,7 @@ TEST_P(ApplicationKeys, PressTheFocusedButtonOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ApplicationKeys, testing::ValuesIn(kKeyCases),
-                         [](const testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 // A handler run by Return runs outside any window procedure; what it raises is shown like any
 // other handler's exception, and the loop goes on.

@@ -8,6 +8,7 @@
 
 #include "test_form.h"
 #include "vcl/exception.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Button1", "TButton", "Button1", {150, 20, 225, 45}},
         {"Memo1", "TMemo", "Memo1", {10, 60, 211, 160}},
     }),
-    [](const testing::TestParamInfo<ControlCase>& param) { return param.param.name; });
+    test_helpers::CaseName);
 
 TEST(FormLoader, ControlsBehaveAsTheStandardControls) {
     auto form = FormFromText(kForm);
@@ -299,7 +300,7 @@ TEST_P(DescriptionFaults, RaiseAnExceptionSayingWhatAndWhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormLoader, DescriptionFaults, testing::ValuesIn(FaultCases()),
-                         [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+                         test_helpers::CaseName);
 
 TEST(FormLoader, DamagedStreamIsReportedWithTheResourceName) {
     const std::vector<std::uint8_t> whole = vcl::WriteFormStream(vcl::ParseTextForm(kForm));

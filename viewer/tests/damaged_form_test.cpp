@@ -12,6 +12,7 @@
 #include "unique_handle.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -207,6 +208,6 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, DamagedViewerForm, testing::ValuesIn(DamagedFormCases()),
-                         [](const testing::TestParamInfo<DamagedFormCase>& param) { return param.param.name; });
+                         test_helpers::CaseName);
 
 }  // namespace

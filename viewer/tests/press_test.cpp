@@ -10,6 +10,7 @@
 #include "program_folder.h"
 #include "viewer_fixture.h"
 #include "wait_until.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ TEST_P(ViewerPressWithBlock, AppendsTheTwelveLinesInTheirOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ViewerPressWithBlock, testing::ValuesIn(BlockCases),
-                         [](const testing::TestParamInfo<BlockCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 TEST_F(ViewerPress, TwoPressesAppendTwoGroupsEachInTheFixedOrder) {
     auto block = CreateBlock({0, {"one", "two", "three", "four"}, {1, 2, 3, 4, 5, 6, 7, 8}});
@@ -225,6 +226,6 @@ TEST_P(ViewerPressWhileWritten, ShowsEachNumberAsOneOfTheStoredWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ViewerPressWhileWritten, testing::ValuesIn(FlipCases),
-                         [](const testing::TestParamInfo<FlipCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 }  // namespace
