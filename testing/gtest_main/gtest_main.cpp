@@ -12,6 +12,7 @@
 #include <tlhelp32.h>
 
 #include "unique_handle.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -50,14 +51,11 @@ LONG OtherThreads()
 
 void AwaitStartingThreads()
 {
-    constexpr int kMaxWaitMs = 2000;
-    for (int waited = 0; waited < kMaxWaitMs; ++waited) {
+    constexpr DWORD kMaxWaitMs = 2000;
+    win32::WaitUntil([] {
         const LONG others = OtherThreads();
-        if (others < 0 || attachedThreads >= others) {
-            return;
-        }
-        Sleep(1);
-    }
+        return others < 0 || attachedThreads >= others;
+    }, kMaxWaitMs, 1);
 }
 
 } // namespace
