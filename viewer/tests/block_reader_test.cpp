@@ -9,6 +9,7 @@
 
 #include "block_reader.h"
 #include "viewer_driver.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -62,6 +63,6 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, BlockReaderWhileWritten, testing::ValuesIn(FlipCases),
-                         [](const testing::TestParamInfo<FlipCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 }  // namespace
