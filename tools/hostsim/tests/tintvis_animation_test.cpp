@@ -110,6 +110,8 @@ TEST(HostsimAnimation, RecordsTheTestSignalAt25FramesASecondUnlessTold) {
     for (size_t j = 0; j < 75; ++j) colours.insert(expected(j));
     ASSERT_GT(colours.size(), 60u) << "the signal's colour moves, so a frame shown late or early shows";
     CheckAnimation(path, rect, 75, 25, expected);
+    // What the demonstration shows on the project's front page stays a small file.
+    EXPECT_LT(FileBytes(path).size(), 1000000u);
 }
 
 // A WAV file at 8000 Hz whose render frames (64 ms each, 15.6 a second) each have a level colour
