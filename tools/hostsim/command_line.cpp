@@ -15,6 +15,7 @@ namespace {
 struct Parsing {
     HostOptions options;
     bool secondsGiven = false;
+    bool fpsGiven = false;
 };
 
 struct Option;
@@ -81,6 +82,19 @@ result::Result<void> TakeFrameList(Parsing& parsing, const Option& option, const
     return {};
 }
 
+constexpr unsigned MaxFps = 60;  // browsers slow down frames shorter than about 10 ms
+
+result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::string& value) {
+    const bool digits = !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned fps = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
+    if (fps < 1 || fps > MaxFps)
+        return Failure(std::string(option.name) + " needs a whole number of frames a second from 1 to " +
+                       std::to_string(MaxFps) + ", not \"" + value + "\"");
+    parsing.options.animationFps = fps;
+    parsing.fpsGiven = true;
+    return {};
+}
+
 // Every option, once: the parser looks them up here, and the usage text lists them from here in
 // this order.
 const Option OptionTable[] = {
@@ -97,6 +111,9 @@ const Option OptionTable[] = {
      TakePath<&HostOptions::framesDirectory>},
     {"--save", "LIST", "the chosen frames: numbers from 1, comma-separated (default: eight spread)", TakeFrameList},
     {"--strip", "FILE", "save the chosen frames side by side as one PNG picture", TakePath<&HostOptions::stripPath>},
+    {"--animation", "FILE", "save the whole playback as an animated PNG, which web browsers play",
+     TakePath<&HostOptions::animationPath>},
+    {"--fps", "N", "frames a second of the animation, 1 to 60 (default 25)", TakeFps},
     {"--trace", nullptr, "print every message with its answer", TakeFlag<&HostOptions::trace>},
     {"--quiet", nullptr, "no progress line", TakeFlag<&HostOptions::quiet>},
 };
@@ -166,6 +183,8 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
         return Failure("--seconds sets the length of the test signal and cannot go with --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())
         return Failure("--save chooses frames for --frames or --strip, and neither is given");
+    if (parsing.fpsGiven && options.animationPath.empty())
+        return Failure("--fps sets the rate of --animation, which is not given");
     return options;
 }
 

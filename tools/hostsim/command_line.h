@@ -17,6 +17,8 @@ struct HostOptions {
     std::string framesDirectory;   // where to save BMP pictures of chosen frames; empty: none
     std::string stripPath;         // a PNG of the chosen frames side by side; empty: none
     std::vector<size_t> saveFrames;  // frame numbers from 1; empty: eight spread over the run
+    std::string animationPath;     // an animated PNG of the whole playback; empty: none
+    unsigned animationFps = 25;    // the animation's frames a second of playback
     bool trace = false;            // every message with its answer
     bool quiet = false;            // no progress line
     bool help = false;

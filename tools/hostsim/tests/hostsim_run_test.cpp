@@ -65,6 +65,12 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
          "hostsim: " + twelveBits + ": 12-bit integer samples; 8, 16, 24 and 32 bits are played"},
         {"WAV file cut short", {"--wav", cutShort, "hostsim_fixture_sound.dll"}, 2,
          "hostsim: " + cutShort + ": the file is cut short: its RIFF header counts 44 bytes, 41 follow it"},
+        {"animation in a missing folder",
+         {"--fast", "--seconds", "0.1", "--animation", folder + "\\missing\\a.png", "hostsim_fixture_sound.dll"}, 2,
+         "hostsim: cannot create " + folder + "\\missing\\a.png"},
+        {"animation rate out of range", {"--animation", "a.png", "--fps", "61"}, 2,
+         "hostsim: --fps needs a whole number of frames a second from 1 to 60, not \"61\" (hostsim --help shows the "
+         "options)"},
         {"instance refused", {"--fast", "--seconds", "0.1", "hostsim_fixture_refuses_instance.dll"}, 1,
          "hostsim: the plug-in refused to create an instance: its handler answered \"init\" with -108 (no memory)"},
     };
@@ -96,6 +102,7 @@ TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
         EXPECT_EQ(lines.front(), "usage: hostsim [options] [PLUGIN.dll]");
         for (const char* option : {"  --wav FILE       play a WAV file", "  --seconds S      length", "  --fast           send",
                                    "  --frames DIR     save", "  --save LIST      the chosen", "  --strip FILE     save",
+                                   "  --animation FILE save the whole", "  --fps N          frames a second",
                                    "  --trace          print", "  --quiet          no progress"}) {
             const bool listed = std::any_of(lines.begin(), lines.end(),
                                             [&](const std::string& line) { return line.rfind(option, 0) == 0; });
