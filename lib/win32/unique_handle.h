@@ -4,6 +4,7 @@
 //   if (!mapping) ...                                      // nothing was opened
 //   win32::UniqueView view(MapViewOfFile(mapping.get(), ...));
 //   HANDLE raw = mapping.release();                        // no longer ours to close
+//   win32::UniqueCom<IMFSample> sample(raw);               // a COM reference: Release when it goes
 //
 // An owner holds one resource or none; it cannot be copied, only moved. get() lends the value,
 // reset() closes what it holds (and takes a new one), release() hands the value over without
@@ -77,6 +78,10 @@ inline void ReleaseLibrary(HMODULE module) noexcept { FreeLibrary(module); }
 inline void DestroyOwnedWindow(HWND window) noexcept { DestroyWindow(window); }
 inline void DeleteMemoryDc(HDC dc) noexcept { DeleteDC(dc); }
 inline void Unhook(HHOOK hook) noexcept { UnhookWindowsHookEx(hook); }
+template <typename Interface>
+void ReleaseComObject(Interface* object) noexcept {
+    object->Release();
+}
 
 }  // namespace traits
 
@@ -106,6 +111,9 @@ using UniqueModule = Unique<traits::NullIsEmpty<HMODULE, traits::ReleaseLibrary>
 using UniqueWindow = Unique<traits::NullIsEmpty<HWND, traits::DestroyOwnedWindow>>;
 using UniqueHook = Unique<traits::NullIsEmpty<HHOOK, traits::Unhook>>;
 using UniqueWindowDc = Unique<traits::WindowDcPair>;
+// A COM object of ours: one reference, given back with Release.
+template <typename Interface>
+using UniqueCom = Unique<traits::NullIsEmpty<Interface*, traits::ReleaseComObject<Interface>>>;
 
 // The device context of `window`'s client area (of the screen when `window` is null).
 inline UniqueWindowDc GetWindowDc(HWND window) noexcept { return UniqueWindowDc({window, GetDC(window)}); }

@@ -100,11 +100,13 @@ result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::
 const Option OptionTable[] = {
     {"--help", nullptr, nullptr, TakeFlag<&HostOptions::help>},
     {"-h", nullptr, nullptr, TakeFlag<&HostOptions::help>},
-    {"--wav", "FILE",
-     "play a WAV file instead of the test signal: integer PCM of 8, 16, 24 or 32 bits,\n"
-     "float of 32 or 64 bits, plain or extensible, 1 to 8 channels (more than two\n"
-     "are mixed down to left and right), 1000 to 384000 Hz",
-     TakePath<&HostOptions::wavPath>},
+    {"--audio", "FILE",
+     "play an audio file instead of the test signal: a WAV file of integer PCM of 8,\n"
+     "16, 24 or 32 bits or float of 32 or 64 bits, plain or extensible, 1 to 8\n"
+     "channels (more than two are mixed down to left and right), 1000 to 384000 Hz;\n"
+     "any other file (MP3, AAC/M4A, WMA, FLAC, ...) through the system's decoders",
+     TakePath<&HostOptions::audioPath>},
+    {"--wav", "FILE", "the same as --audio", TakePath<&HostOptions::audioPath>},
     {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds},
     {"--fast", nullptr, "send the frames as fast as they go instead of in real time", TakeFlag<&HostOptions::fast>},
     {"--frames", "DIR", "save the window's client area as BMP after the chosen frames",
@@ -130,8 +132,8 @@ constexpr char UsageHead[] =
     "then plays audio to it in a window: \"vrnd\" frames of 512 samples per channel with \"null\"\n"
     "between them, then pause, unpause, stop, hide and \"clr \".\n";
 constexpr char UsageTail[] =
-    "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, a bad WAV file,\n"
-    "a missing plug-in or export, or a registration that does not fit its layout.\n";
+    "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an audio file that\n"
+    "cannot be played, a missing plug-in or export, or a registration that does not fit its layout.\n";
 constexpr size_t HelpColumn = 19;  // where the description of each option begins
 
 std::string BuildUsage() {
@@ -179,8 +181,8 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
             return Failure("more than one plug-in given: " + options.pluginPath + " and " + argument);
         }
     }
-    if (!options.wavPath.empty() && parsing.secondsGiven)
-        return Failure("--seconds sets the length of the test signal and cannot go with --wav");
+    if (!options.audioPath.empty() && parsing.secondsGiven)
+        return Failure("--seconds sets the length of the test signal and cannot go with --audio or --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())
         return Failure("--save chooses frames for --frames or --strip, and neither is given");
     if (parsing.fpsGiven && options.animationPath.empty())

@@ -11,7 +11,7 @@ namespace hostsim {
 
 struct HostOptions {
     std::string pluginPath;        // empty: tintvis.dll beside hostsim.exe
-    std::string wavPath;           // empty: the built-in test signal
+    std::string audioPath;         // empty: the built-in test signal
     double signalSeconds = 3.0;    // length of the built-in test signal
     bool fast = false;             // frames as fast as they go instead of in real time
     std::string framesDirectory;   // where to save BMP pictures of chosen frames; empty: none

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "audio_file.h"
 #include "command_line.h"
 #include "host_window.h"
 #include "playback.h"
 #include "plugin_host.h"
 #include "registration_report.h"
 #include "test_signal.h"
-#include "wav_file.h"
 
 namespace hostsim {
 
@@ -54,12 +54,12 @@ int Main(int argc, char** argv) {
 
     Audio audio;
     std::string source;
-    if (!options.wavPath.empty()) {
-        auto wav = ReadWavFile(options.wavPath);
-        if (!wav) return Fail(ExitBadInput, options.wavPath + ": " + wav.error());
-        audio = std::move(wav->audio);
-        source = options.wavPath;
-        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), DescribeWavFormat(wav->format).c_str(), audio.Seconds());
+    if (!options.audioPath.empty()) {
+        auto file = ReadAudioFile(options.audioPath);
+        if (!file) return Fail(ExitBadInput, options.audioPath + ": " + file.error());
+        audio = std::move(file->audio);
+        source = options.audioPath;
+        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), file->description.c_str(), audio.Seconds());
     } else {
         audio = MakeTestSignal(options.signalSeconds);
         source = "hostsim test signal";

@@ -1,8 +1,6 @@
 #include "wav_reader.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstring>
 
 #include "little_endian.h"
@@ -19,7 +17,6 @@ using Bytes = std::span<const uint8_t>;
 
 constexpr uint32_t MinSampleRate = 1000;
 constexpr uint32_t MaxSampleRate = 384000;
-constexpr uint16_t MaxChannels = 8;
 constexpr uint32_t SizeToTheEnd = 0xFFFFFFFF;  // a RIFF or "data" size that a streaming writer left
 
 // Format tags.
@@ -35,113 +32,6 @@ constexpr uint16_t ExtensionSize = 22;
 // Bytes 2 to 15 of every sub-format GUID of the extensible form; bytes 0 and 1 hold the tag.
 constexpr uint8_t SubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-
-// Speaker positions, one bit each of the channel mask, in the order of the bits.
-constexpr uint32_t FrontLeft = 0x1, FrontRight = 0x2, FrontCenter = 0x4, LowFrequency = 0x8, BackLeft = 0x10,
-                   BackRight = 0x20, BackCenter = 0x100, SideLeft = 0x200, SideRight = 0x400;
-
-// The usual positions of the channels of a file that names none, by channel count.
-constexpr uint32_t UsualLayout[MaxChannels + 1] = {
-    0,
-    FrontCenter,
-    FrontLeft | FrontRight,
-    FrontLeft | FrontRight | FrontCenter,
-    FrontLeft | FrontRight | BackLeft | BackRight,
-    FrontLeft | FrontRight | FrontCenter | BackLeft | BackRight,
-    FrontLeft | FrontRight | FrontCenter | LowFrequency | BackLeft | BackRight,
-    FrontLeft | FrontRight | FrontCenter | LowFrequency | BackCenter | SideLeft | SideRight,
-    FrontLeft | FrontRight | FrontCenter | LowFrequency | BackLeft | BackRight | SideLeft | SideRight,
-};
-
-struct SideWeights {
-    double left, right;
-};
-
-constexpr double Minus3dB = 0.70710678118654752;
-constexpr SideWeights Middle{Minus3dB, Minus3dB};
-
-// What each position of the mask gives to the left and right sides, by bit number.
-constexpr SideWeights PositionWeights[18] = {
-    {1, 0},         // front left
-    {0, 1},         // front right
-    Middle,         // front centre
-    {0, 0},         // low frequency: left out
-    {Minus3dB, 0},  // back left
-    {0, Minus3dB},  // back right
-    {Minus3dB, 0},  // front left of centre
-    {0, Minus3dB},  // front right of centre
-    Middle,         // back centre
-    {Minus3dB, 0},  // side left
-    {0, Minus3dB},  // side right
-    Middle,         // top centre
-    {Minus3dB, 0},  // top front left
-    Middle,         // top front centre
-    {0, Minus3dB},  // top front right
-    {Minus3dB, 0},  // top back left
-    Middle,         // top back centre
-    {0, Minus3dB},  // top back right
-};
-
-// The share of each channel of a frame in the two sides, by the rules in the header.
-std::array<SideWeights, MaxChannels> ChannelWeights(const WavFormat& format) {
-    std::array<SideWeights, MaxChannels> weights{};
-    if (format.channels == 1) {
-        weights[0] = {1, 1};
-        return weights;
-    }
-    if (format.channels == 2) {
-        weights[0] = {1, 0};
-        weights[1] = {0, 1};
-        return weights;
-    }
-    uint32_t positions = format.channelMask ? format.channelMask : UsualLayout[format.channels];
-    for (size_t c = 0; c < format.channels; ++c) {
-        weights[c] = Middle;  // no position left in the mask
-        for (unsigned bit = 0; bit < 32 && positions; ++bit) {
-            if (!(positions & (uint32_t{1} << bit))) continue;
-            positions &= ~(uint32_t{1} << bit);
-            weights[c] = bit < std::size(PositionWeights) ? PositionWeights[bit] : Middle;
-            break;
-        }
-    }
-    return weights;
-}
-
-// One sample at `at` as a fraction of full scale. The caller has checked that it lies in `in`.
-double SampleLevel(Bytes in, size_t at, const WavFormat& format) {
-    if (format.kind == SampleKind::Float) {
-        if (format.bitsPerSample == 32) {
-            const uint32_t bits = Get32(in, at);
-            float value;
-            std::memcpy(&value, &bits, sizeof value);
-            return value;
-        }
-        const uint64_t bits = uint64_t{Get32(in, at)} | (uint64_t{Get32(in, at + 4)} << 32);
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
-    switch (format.bitsPerSample) {
-        case 8:
-            return (static_cast<int>(in[at]) - 128) / 128.0;
-        case 16:
-            return static_cast<int16_t>(Get16(in, at)) / 32768.0;
-        case 24: {
-            const uint32_t raw = uint32_t{in[at]} << 8 | uint32_t{in[at + 1]} << 16 | uint32_t{in[at + 2]} << 24;
-            return static_cast<int32_t>(raw) / 2147483648.0;  // the 24 bits at the top of 32
-        }
-        default:
-            return static_cast<int32_t>(Get32(in, at)) / 2147483648.0;
-    }
-}
-
-uint8_t ToRenderSample(double level) {
-    const double value = 128.0 + 128.0 * level + 0.5;
-    if (std::isnan(value)) return 128;
-    if (value <= 0.0) return 0;
-    if (value >= 255.0) return 255;
-    return static_cast<uint8_t>(value);  // in 0..255: truncation is the floor
-}
 
 std::string TagText(Bytes in, size_t at) {
     std::string text;
@@ -208,7 +98,7 @@ result::Result<WavFormat> ReadFormat(Bytes in, size_t at, uint32_t size) {
     format.kind = sampleTag == TagFloat ? SampleKind::Float : SampleKind::Integer;
 
     if (format.channels == 0) return Failure("its format has 0 channels");
-    if (format.channels > MaxChannels) return Failure(Number(format.channels) + " channels; 1 to 8 are played");
+    if (format.channels > MaxMixedChannels) return Failure(Number(format.channels) + " channels; 1 to 8 are played");
     const uint16_t bits = format.bitsPerSample;
     if (format.kind == SampleKind::Integer && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return Failure(Number(bits) + "-bit integer samples; 8, 16, 24 and 32 bits are played");
@@ -221,29 +111,6 @@ result::Result<WavFormat> ReadFormat(Bytes in, size_t at, uint32_t size) {
         return Failure("block align " + Number(blockAlign) + " does not match " + Number(format.channels) + " channels of " +
                Number(bits) + " bits (" + Number(expectedAlign) + ")");
     return format;
-}
-
-Audio MixDown(Bytes samples, const WavFormat& format) {
-    const size_t sampleBytes = format.bitsPerSample / 8u;
-    const size_t frameBytes = format.channels * sampleBytes;
-    const size_t count = samples.size() / frameBytes;
-    const std::array<SideWeights, MaxChannels> weights = ChannelWeights(format);
-    Audio audio;
-    audio.sampleRate = format.sampleRate;
-    audio.channel[0].assign(count, 128);
-    audio.channel[1].assign(count, 128);
-    for (size_t i = 0; i < count; ++i) {
-        double left = 0, right = 0;
-        for (size_t c = 0; c < format.channels; ++c) {
-            const double level = SampleLevel(samples, i * frameBytes + c * sampleBytes, format);
-            // Skipping a zero share keeps a NaN or an infinity of a left-out channel out of the mix.
-            if (weights[c].left != 0) left += weights[c].left * level;
-            if (weights[c].right != 0) right += weights[c].right * level;
-        }
-        audio.channel[0][i] = ToRenderSample(left);
-        audio.channel[1][i] = ToRenderSample(right);
-    }
-    return audio;
 }
 
 }  // namespace
@@ -293,7 +160,10 @@ result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
                 return Failure("its \"data\" chunk of " + Number(size) + " bytes is not a whole number of " +
                                   Number(frameBytes) + "-byte sample frames");
             if (size < frameBytes) return Failure("its \"data\" chunk holds no samples");
-            return WavAudio{MixDown(file.subspan(body, size), format), format};
+            WavAudio wav{{}, format};
+            wav.audio.sampleRate = format.sampleRate;
+            AppendMixedDown(file.subspan(body, size), format.Layout(), wav.audio);
+            return wav;
         }
         at = body + size + (size & 1);
         if (at > end) break;  // the pad byte of the last chunk, which the file lacks

@@ -33,22 +33,8 @@
 //   20      4     channel mask: one bit a speaker position, channels in bit order
 //   24      16    sub-format GUID: its first two bytes are the format tag (1 or 3)
 //
-// The conversion to the host's samples is the one a player makes: each sample as a fraction of
-// full scale (an integer s of b bits is s / 2^(b-1), 8-bit ones (u - 128) / 128; a float as
-// stored), mixed down to left and right (below), then 128 + 128 x level, rounded to the nearest
-// (halves upwards), clipped to 0..255. So 16-bit -32768 gives 0, -129 gives 127, -128 and 0
-// give 128, 128 gives 129, and 32767 gives 255 (256 clipped). A frame whose mix is not a number
-// (a NaN float) gives 128.
-//
-// The downmix: one channel feeds both sides; two are left and right as stored. From three on each
-// channel has a speaker position, taken from the extensible form's channel mask (the lowest set
-// bit for the first channel, and so on) or, without one, from the usual layout for the count:
-//   3: FL FR FC          4: FL FR BL BR            5: FL FR FC BL BR
-//   6: FL FR FC LFE BL BR (5.1)   7: FL FR FC LFE BC SL SR (6.1)   8: FL FR FC LFE BL BR SL SR (7.1)
-// Front left and front right go to their side at full level; every other position goes at -3 dB
-// (x 0.7071) to the side it lies on, or to both sides when it lies in the middle (centres, and
-// channels the mask leaves without a position); the low-frequency channel is left out. The sums
-// are clipped as above, not scaled down: as a player's mix of loud surround material, they clip.
+// The samples are converted and mixed down to the host's two channels by the rules in
+// pcm_mixdown.h, the channel mask of the extensible form placing the channels.
 //
 // Anything else is refused with one line that says what is wrong; nothing is guessed.
 #pragma once
@@ -58,11 +44,10 @@
 #include <string>
 
 #include "audio.h"
+#include "pcm_mixdown.h"
 #include "result.h"
 
 namespace hostsim {
-
-enum class SampleKind : uint8_t { Integer, Float };
 
 struct WavFormat {
     uint16_t formatTag = 0;      // as stored: 1, 3 or 0xFFFE
@@ -72,6 +57,8 @@ struct WavFormat {
     uint16_t validBits = 0;      // meaningful bits of each sample: bitsPerSample unless the extensible form says fewer
     uint32_t sampleRate = 0;
     uint32_t channelMask = 0;    // speaker positions of the extensible form; 0: none given
+
+    PcmLayout Layout() const { return {kind, channels, bitsPerSample, channelMask}; }
 };
 
 struct WavAudio {

@@ -156,4 +156,18 @@ TEST(UniqueModule, FreesTheLibrary) {
     EXPECT_EQ(GetModuleHandleA(name), nullptr);
 }
 
+// A stream in memory, an object of ole32: Release answers the references left.
+TEST(UniqueCom, GivesBackItsReferenceOnceAfterAMove) {
+    IStream* raw = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &raw), S_OK);
+    raw->AddRef();  // a second reference, kept to see what the owners give back
+    {
+        win32::UniqueCom<IStream> first(raw);
+        const win32::UniqueCom<IStream> second(std::move(first));
+        EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): a moved-from owner holds nothing
+        EXPECT_EQ(second.get(), raw);
+    }
+    EXPECT_EQ(raw->Release(), 0u);  // the owners gave back theirs: this one was the last
+}
+
 }  // namespace

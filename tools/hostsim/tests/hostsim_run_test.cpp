@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <ostream>
 
+#include "audio_file.h"
 #include "run_hostsim.h"
+#include "songs.h"
 #include "wav_builder.h"
 
 namespace {
@@ -36,6 +38,8 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
     twelve.bitsPerSample = 12;
     twelve.data = {1, 2, 3};
     ASSERT_TRUE(WriteFileBytes(twelveBits, BuildWav(twelve)));
+    const std::string emptySong = folder + "\\empty.mp3";
+    ASSERT_TRUE(WriteFileBytes(emptySong, {}));
     const std::string cutShort = folder + "\\cut_short.wav";
     WavShape whole;
     whole.data = Samples16({1, 2, 3, 4});
@@ -57,6 +61,10 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
          "hostsim: the plug-in sent no registration: it did not call the host procedure during \"init\""},
         {"missing WAV file", {"--wav", folder + "\\none.wav", "hostsim_fixture_sound.dll"}, 2,
          "hostsim: " + folder + "\\none.wav: cannot be opened"},
+        {"missing song", {"--audio", folder + "\\none.mp3", "hostsim_fixture_sound.dll"}, 2,
+         "hostsim: " + folder + "\\none.mp3: cannot be opened"},
+        {"empty song", {"--audio", emptySong, "hostsim_fixture_sound.dll"}, 2,
+         "hostsim: " + emptySong + ": the file is empty"},
         {"big-endian WAV file", {"--wav", bigEndian, "hostsim_fixture_sound.dll"}, 2,
          "hostsim: " + bigEndian + ": not a RIFF file (it starts with \"RIFX\")"},
         {"WAV file without samples", {"--wav", noSamples, "hostsim_fixture_sound.dll"}, 2,
@@ -100,7 +108,8 @@ TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
         const std::vector<std::string> lines = Lines(run.output);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "usage: hostsim [options] [PLUGIN.dll]");
-        for (const char* option : {"  --wav FILE       play a WAV file", "  --seconds S      length", "  --fast           send",
+        for (const char* option : {"  --audio FILE     play an audio file", "  --wav FILE       the same as --audio",
+                                   "  --seconds S      length", "  --fast           send",
                                    "  --frames DIR     save", "  --save LIST      the chosen", "  --strip FILE     save",
                                    "  --animation FILE save the whole", "  --fps N          frames a second",
                                    "  --trace          print", "  --quiet          no progress"}) {
@@ -108,7 +117,7 @@ TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
                                             [&](const std::string& line) { return line.rfind(option, 0) == 0; });
             EXPECT_TRUE(listed) << option << " in\n" << run.output;
         }
-        EXPECT_EQ(lines.back().rfind("a missing plug-in or export", 0), 0u) << run.output;
+        EXPECT_EQ(lines.back().rfind("cannot be played, a missing plug-in or export", 0), 0u) << run.output;
         EXPECT_EQ(run.errors, "");
     }
 }
@@ -210,17 +219,45 @@ std::string ReadText(const std::string& path) {
     return text;
 }
 
-// Plays the WAV file at `wavPath` to the sound fixture and checks the messages it logged: every
-// frame's render stamp and sums against those of `c.channel`, and the "audio:" line.
-void ExpectPlayed(const PlayCase& c, const std::string& wavPath, const std::string& folder) {
+// Whether `line` is a frame's line of the log, "handler vrnd stamp S sums L R"; if so, its numbers.
+bool ReadFrameLine(const std::string& line, unsigned long& stamp, unsigned& left, unsigned& right) {
+    char end = 0;
+    return std::sscanf(line.c_str(), "handler vrnd stamp %lu sums %u %u%c", &stamp, &left, &right, &end) == 3;
+}
+
+// `log` against `expected` line by line, where the sums of a frame may differ by `sumTolerance`.
+void ExpectSameLog(const std::vector<std::string>& log, const std::vector<std::string>& expected, unsigned sumTolerance) {
+    if (sumTolerance == 0) {
+        EXPECT_EQ(log, expected);
+        return;
+    }
+    ASSERT_EQ(log.size(), expected.size());
+    for (size_t i = 0; i < log.size(); ++i) {
+        unsigned long stamp, expectedStamp;
+        unsigned left, right, expectedLeft, expectedRight;
+        if (ReadFrameLine(log[i], stamp, left, right) && ReadFrameLine(expected[i], expectedStamp, expectedLeft, expectedRight)) {
+            const bool within = stamp == expectedStamp && left + sumTolerance >= expectedLeft &&
+                              left <= expectedLeft + sumTolerance && right + sumTolerance >= expectedRight &&
+                              right <= expectedRight + sumTolerance;
+            ASSERT_TRUE(within) << log[i] << " instead of about " << expected[i];
+        } else {
+            ASSERT_EQ(log[i], expected[i]) << "line " << i;
+        }
+    }
+}
+
+// Plays the audio file at `audioPath` to the sound fixture and checks the messages it logged:
+// every frame's render stamp and sums against those of `c.channel` (within `sumTolerance`), and
+// the "audio:" line.
+void ExpectPlayed(const PlayCase& c, const std::string& audioPath, const std::string& folder, unsigned sumTolerance = 0) {
     const std::string logPath = folder + "\\log.txt";
-    const HostsimRun run = RunHostsim({"--fast", "--quiet", "--wav", wavPath, "hostsim_fixture_sound.dll"},
+    const HostsimRun run = RunHostsim({"--fast", "--quiet", "--audio", audioPath, "hostsim_fixture_sound.dll"},
                                       {"HOSTSIM_FIXTURE_LOG=" + logPath});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.errors;
     const std::vector<std::string> output = Lines(run.output);
     ASSERT_FALSE(output.empty());
-    EXPECT_EQ(output[0].rfind("audio: " + wavPath + ", " + c.format + ", ", 0), 0u) << output[0];
+    EXPECT_EQ(output[0].rfind("audio: " + audioPath + ", " + c.format + ", ", 0), 0u) << output[0];
 
     std::vector<std::string> log;
     std::string showLine;
@@ -245,7 +282,7 @@ void ExpectPlayed(const PlayCase& c, const std::string& wavPath, const std::stri
     }
     for (const char* tail : {"handler vpau", "handler vunp", "handler vstp", "handler hide", "handler clr ", "entry clr "})
         expected.push_back(tail);
-    EXPECT_EQ(log, expected);
+    ExpectSameLog(log, expected, sumTolerance);
 
     // The drawing rectangle lies inside the window's client area and is not empty.
     int top, left, bottom, right;
@@ -271,16 +308,17 @@ TEST_P(HostsimPlays, SendsTheMessagesOfARunInOrder) {
 }
 
 // The description's letters and digits, words joined by underscores.
-std::string PlayCaseName(const testing::TestParamInfo<PlayCase>& info) {
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
     std::string name;
-    for (const char c : info.param.name) {
+    for (const char c : std::string(info.param.name)) {
         if (std::isalnum(static_cast<unsigned char>(c))) name += c;
         else if (!name.empty() && name.back() != '_') name += '_';
     }
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachLayout, HostsimPlays, testing::ValuesIn(PlayCases()), PlayCaseName);
+INSTANTIATE_TEST_SUITE_P(EachLayout, HostsimPlays, testing::ValuesIn(PlayCases()), CaseName<PlayCase>);
 
 // A real file of Debian's alsa-utils, a 16-bit mono sound at 48 kHz of about 1.4 s.
 TEST(Hostsim, PlaysARealFileFromDebian) {
@@ -302,6 +340,96 @@ TEST(Hostsim, PlaysARealFileFromDebian) {
     }
     c.channel[1] = c.channel[0];
     ExpectPlayed(c, path, FreshFolder("real"));
+}
+
+struct SongCase {
+    const char* name;
+    const char* file;       // made by make_songs.sh from `reference`
+    const char* reference;  // a WAV file
+    bool lossless;          // true: the song holds the samples of `reference`
+};
+
+const SongCase SongCases[] = {
+    {"FLAC", "levels.flac", "levels.wav", true},
+    {"5.1 FLAC", "surround.flac", "surround.wav", true},
+    {"MP3", "levels.mp3", "levels.wav", false},
+    {"AAC in M4A", "levels.m4a", "levels.wav", false},
+};
+
+void PrintTo(const SongCase& c, std::ostream* out) { *out << c.name; }
+
+class HostsimPlaysSongs : public testing::TestWithParam<SongCase> {};
+
+// A FLAC song is played as its WAV file is, by the WAV rule. An MP3 or AAC song is played about
+// as this program decodes it through the same system decoder (which need not give the same last
+// bit twice: the sums of a frame may differ by a few), with about the length of its WAV file (the
+// encoder's delay and padding add a little).
+TEST_P(HostsimPlaysSongs, ThroughTheSystemsDecoder) {
+    const SongCase& c = GetParam();
+    const auto reference = hostsim::ReadAudioFile(SongPath(c.reference));
+    ASSERT_TRUE(reference.has_value()) << reference.error();
+    const auto decoded = hostsim::ReadAudioFile(SongPath(c.file));
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    const hostsim::Audio& expected = c.lossless ? reference->audio : decoded->audio;
+    if (!c.lossless) {
+        EXPECT_NEAR(decoded->audio.Seconds(), reference->audio.Seconds(), 0.1);
+    }
+    PlayCase play{c.name, {}, decoded->description, {expected.channel[0], expected.channel[1]}};
+    play.wav.sampleRate = expected.sampleRate;
+    // 64 is an eighth of a step a sample: far less than what a frame of the tone sums to on one
+    // channel more than on the other.
+    ExpectPlayed(play, SongPath(c.file), FreshFolder("song"), c.lossless ? 0 : 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, HostsimPlaysSongs, testing::ValuesIn(SongCases), CaseName<SongCase>);
+
+struct UndecodableCase {
+    const char* name;
+    std::vector<uint8_t> bytes;  // written to a fresh file; empty: the song `song` instead
+    const char* song;
+    const char* error;           // what the one line says after "hostsim: PATH: "
+    bool whole;                  // true: that is the whole line; false: how it begins (the system's code follows)
+};
+
+// Bytes that follow no format: a pseudo-random run with a song's name.
+std::vector<uint8_t> Noise(size_t count) {
+    std::vector<uint8_t> bytes;
+    uint32_t state = 12345;
+    for (size_t i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes.push_back(static_cast<uint8_t>(state >> 24));
+    }
+    return bytes;
+}
+
+TEST(Hostsim, RefusesWhatTheSystemCannotDecodeWithOneLine) {
+    const std::string opening = "none of the system's decoders takes it: MFCreateSourceReaderFromURL failed with 0x";
+    const std::string text = "not audio at all, just a line of text\n";
+    const UndecodableCase cases[] = {
+        {"text", std::vector<uint8_t>(text.begin(), text.end()), nullptr, opening.c_str(), false},
+        {"noise named .mp3", Noise(4096), nullptr, opening.c_str(), false},
+        {"pictures without sound", {}, "no_audio.mp4", "it has no audio stream", true},
+    };
+    const std::string folder = FreshFolder("undecodable");
+    for (const UndecodableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.song ? SongPath(c.song) : Joined(folder, "song.mp3");
+        if (!c.song) {
+            ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+        }
+        const HostsimRun run = RunHostsim({"--fast", "--audio", path, "hostsim_fixture_sound.dll"});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2u);
+        const std::vector<std::string> errors = Lines(run.errors);
+        ASSERT_EQ(errors.size(), 1u) << run.errors;
+        const std::string expected = "hostsim: " + path + ": " + c.error;
+        if (c.whole) {
+            EXPECT_EQ(errors[0], expected);
+        } else {
+            EXPECT_EQ(errors[0].rfind(expected, 0), 0u) << errors[0];
+        }
+        EXPECT_EQ(run.output, "");
+    }
 }
 
 TEST(Hostsim, TracesEveryMessageWithItsAnswer) {

@@ -30,6 +30,8 @@ struct BadArgumentsCase {
 
 const BadArgumentsCase BadArgumentsCases[] = {
     {{"--bogus"}, "unknown option --bogus"},
+    {{"--audio"}, "--audio needs a value"},
+    {{"--audio", ""}, "--audio needs a value"},
     {{"--wav"}, "--wav needs a value"},
     {{"--wav", ""}, "--wav needs a value"},
     {{"--frames"}, "--frames needs a value"},
@@ -43,7 +45,8 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--strip", "a.png", "--save", "0"}, "--save needs frame numbers from 1, separated by commas, not \"0\""},
     {{"--strip", "a.png", "--save", "1,x"}, "--save needs frame numbers from 1, separated by commas, not \"1,x\""},
     {{"--save", "3"}, "--save chooses frames for --frames or --strip, and neither is given"},
-    {{"--wav", "a.wav", "--seconds", "3"}, "--seconds sets the length of the test signal and cannot go with --wav"},
+    {{"--wav", "a.wav", "--seconds", "3"}, "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
+    {{"--seconds", "3", "--audio", "a.mp3"}, "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
     {{"--animation"}, "--animation needs a value"},
     {{"--animation", ""}, "--animation needs a value"},
     {{"--animation", "a.png", "--fps"}, "--fps needs a value"},
@@ -81,14 +84,17 @@ TEST(ParseCommandLine, TakesEveryOption) {
     EXPECT_EQ(o.animationPath, "a.png");
     EXPECT_EQ(o.animationFps, 60u);
     EXPECT_EQ(o.pluginPath, "my.dll");
-    EXPECT_TRUE(o.wavPath.empty());
+    EXPECT_TRUE(o.audioPath.empty());
 }
 
-TEST(ParseCommandLine, TakesAWavFileAndAskForHelpEitherWay) {
-    const auto parsed = ParseCommandLine({"--wav", "a.wav", "-h"});
-    ASSERT_TRUE(parsed.has_value()) << parsed.error();
-    EXPECT_EQ(parsed->wavPath, "a.wav");
-    EXPECT_TRUE(parsed->help);
+TEST(ParseCommandLine, TakesAnAudioFileAndAskForHelpEitherWay) {
+    for (const char* name : {"--audio", "--wav"}) {
+        SCOPED_TRACE(name);
+        const auto parsed = ParseCommandLine({name, "a.mp3", "-h"});
+        ASSERT_TRUE(parsed.has_value()) << parsed.error();
+        EXPECT_EQ(parsed->audioPath, "a.mp3");
+        EXPECT_TRUE(parsed->help);
+    }
     const auto longHelp = ParseCommandLine({"--help"});
     ASSERT_TRUE(longHelp.has_value()) << longHelp.error();
     EXPECT_TRUE(longHelp->help);
@@ -98,7 +104,7 @@ TEST(ParseCommandLine, DefaultsToTheTestSignalInRealTime) {
     const auto parsed = ParseCommandLine({});
     ASSERT_TRUE(parsed.has_value()) << parsed.error();
     EXPECT_FALSE(parsed->fast);
-    EXPECT_TRUE(parsed->wavPath.empty());
+    EXPECT_TRUE(parsed->audioPath.empty());
     EXPECT_TRUE(parsed->pluginPath.empty());
     EXPECT_TRUE(parsed->animationPath.empty());
     EXPECT_EQ(parsed->animationFps, 25u);

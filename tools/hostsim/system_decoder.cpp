@@ -1,0 +1,285 @@
+#include "system_decoder.h"
+
+#include <windows.h>
+
+#include <mfapi.h>
+#include <mferror.h>
+#include <mfidl.h>
+#include <mfreadwrite.h>
+
+#include <cctype>
+#include <cstdio>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "pcm_mixdown.h"
+#include "unique_handle.h"
+
+namespace hostsim {
+
+using result::Failure;
+using win32::UniqueCom;
+
+namespace {
+
+constexpr DWORD AudioStream = static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM);
+
+// What Media Foundation's own codes mean, for a system that has no text for them.
+const char* MediaFoundationText(HRESULT result) {
+    switch (result) {
+        case MF_E_UNSUPPORTED_BYTESTREAM_TYPE: return "a kind of file the system does not know";
+        case MF_E_INVALIDMEDIATYPE: return "a media type that is not valid";
+        case MF_E_TOPO_CODEC_NOT_FOUND: return "no decoder for it is installed";
+        case MF_E_INVALIDSTREAMNUMBER: return "no such stream";
+        default: return nullptr;
+    }
+}
+
+// "0xC00D36C4 (the byte stream type of the given URL is unsupported)": the code, and what the
+// system says about it where it says anything.
+std::string ResultText(HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    std::string said;
+    char* message = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<char*>(&message), 0,
+                                        nullptr);
+    if (length > 0 && message) said.assign(message, length);
+    if (message) LocalFree(message);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.'))
+        said.pop_back();
+    if (said.empty() && MediaFoundationText(result)) said = MediaFoundationText(result);
+    if (said.empty()) return code;
+    said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
+    return std::string(code) + " (" + said + ")";
+}
+
+// A step of the decoding that failed: "the system cannot decode it: ReadSample failed with ...".
+Failure<std::string> Refused(const std::string& step, HRESULT result) {
+    return Failure("the system cannot decode it: " + step + " failed with " + ResultText(result));
+}
+
+// COM and Media Foundation for the current thread, each given back when it goes.
+class MediaFoundationSession {
+public:
+    MediaFoundationSession() {
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        comStarted_ = SUCCEEDED(com);  // RPC_E_CHANGED_MODE: the thread has COM already, of another kind
+        started_ = MFStartup(MF_VERSION, MFSTARTUP_LITE);
+    }
+    MediaFoundationSession(const MediaFoundationSession&) = delete;
+    MediaFoundationSession& operator=(const MediaFoundationSession&) = delete;
+    ~MediaFoundationSession() {
+        if (SUCCEEDED(started_)) MFShutdown();
+        if (comStarted_) CoUninitialize();
+    }
+
+    HRESULT Started() const { return started_; }
+
+private:
+    bool comStarted_ = false;
+    HRESULT started_ = E_FAIL;
+};
+
+// A media buffer's bytes, locked while it lives.
+class LockedBuffer {
+public:
+    explicit LockedBuffer(IMFMediaBuffer* buffer) : buffer_(buffer) {
+        locked_ = SUCCEEDED(buffer_->Lock(&data_, nullptr, &length_));
+    }
+    LockedBuffer(const LockedBuffer&) = delete;
+    LockedBuffer& operator=(const LockedBuffer&) = delete;
+    ~LockedBuffer() {
+        if (locked_) buffer_->Unlock();
+    }
+
+    bool Locked() const { return locked_; }
+    std::span<const uint8_t> Bytes() const { return {data_, length_}; }
+
+private:
+    IMFMediaBuffer* buffer_;
+    BYTE* data_ = nullptr;
+    DWORD length_ = 0;
+    bool locked_ = false;
+};
+
+std::wstring Widened(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+// The file's full path, which the source resolver takes as a URL.
+std::wstring FileUrl(const std::string& path) {
+    const std::wstring wide = Widened(path);
+    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return wide;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+    full.resize(written < length ? written : 0);
+    return full.empty() ? wide : full;
+}
+
+// The name of a compressed format the stream is stored in; empty for PCM, float and the unknown.
+std::string CodingName(const GUID& subtype) {
+    struct Named {
+        const GUID* subtype;
+        const char* name;
+    };
+    static const Named Names[] = {
+        {&MFAudioFormat_MP3, "MP3"},
+        {&MFAudioFormat_MPEG, "MPEG audio"},
+        {&MFAudioFormat_AAC, "AAC"},
+        {&MFAudioFormat_FLAC, "FLAC"},
+        {&MFAudioFormat_ALAC, "ALAC"},
+        {&MFAudioFormat_Opus, "Opus"},
+        {&MFAudioFormat_WMAudioV8, "WMA"},
+        {&MFAudioFormat_WMAudioV9, "WMA Pro"},
+        {&MFAudioFormat_WMAudio_Lossless, "WMA Lossless"},
+        {&MFAudioFormat_Dolby_AC3, "AC-3"},
+    };
+    for (const Named& named : Names)
+        if (IsEqualGUID(*named.subtype, subtype)) return named.name;
+    return {};
+}
+
+struct StreamFormat {
+    PcmLayout layout;
+    uint32_t sampleRate = 0;
+};
+
+// The layout of the PCM that the reader now gives, or why it is none that can be played.
+result::Result<StreamFormat> CurrentFormat(IMFSourceReader* reader) {
+    IMFMediaType* raw = nullptr;
+    const HRESULT got = reader->GetCurrentMediaType(AudioStream, &raw);
+    const UniqueCom<IMFMediaType> type(raw);
+    if (FAILED(got)) return Refused("IMFSourceReader::GetCurrentMediaType", got);
+    GUID subtype{};
+    UINT32 channels = 0, bits = 0, rate = 0, mask = 0;
+    type.get()->GetGUID(MF_MT_SUBTYPE, &subtype);
+    type.get()->GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, &channels);
+    type.get()->GetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, &bits);
+    type.get()->GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, &rate);
+    type.get()->GetUINT32(MF_MT_AUDIO_CHANNEL_MASK, &mask);  // stays 0 where the decoder gives none
+    if (channels == 0 || channels > MaxMixedChannels)
+        return Failure("its audio has " + std::to_string(channels) + " channels; 1 to 8 are played");
+    if (rate < 1000 || rate > 384000)
+        return Failure("sample rate " + std::to_string(rate) + " Hz is outside 1000 to 384000 Hz");
+    StreamFormat format;
+    format.layout.kind = IsEqualGUID(subtype, MFAudioFormat_Float) ? SampleKind::Float : SampleKind::Integer;
+    format.layout.channels = static_cast<uint16_t>(channels);
+    format.layout.bitsPerSample = static_cast<uint16_t>(bits > 64 ? 0 : bits);
+    format.layout.channelMask = mask;
+    format.sampleRate = rate;
+    if (!IsMixable(format.layout))
+        return Failure("the system decodes it to " + std::to_string(bits) + "-bit " +
+                       (format.layout.kind == SampleKind::Float ? "float" : "integer PCM") + ", which is not played");
+    return format;
+}
+
+// Asks the reader for PCM of `subtype`, leaving the rest (rate, channels, size) to the decoder.
+HRESULT AskFor(IMFSourceReader* reader, const GUID& subtype) {
+    IMFMediaType* raw = nullptr;
+    HRESULT result = MFCreateMediaType(&raw);
+    const UniqueCom<IMFMediaType> type(raw);
+    if (FAILED(result)) return result;
+    result = type.get()->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+    if (SUCCEEDED(result)) result = type.get()->SetGUID(MF_MT_SUBTYPE, subtype);
+    if (SUCCEEDED(result)) result = reader->SetCurrentMediaType(AudioStream, nullptr, type.get());
+    return result;
+}
+
+std::string Describe(const StreamFormat& format, const std::string& coding) {
+    const uint16_t channels = format.layout.channels;
+    std::string text = std::to_string(channels) + (channels == 1 ? " channel (fed to both)" : " channels");
+    if (channels > 2) text += " (mixed down to two)";
+    if (!coding.empty()) text += " of " + coding;
+    text += " at " + std::to_string(format.sampleRate) + " Hz, decoded by the system to " +
+            std::to_string(format.layout.bitsPerSample) + "-bit " +
+            (format.layout.kind == SampleKind::Float ? "float" : "integer PCM");
+    return text;
+}
+
+result::Result<SystemDecodedAudio> Decode(const std::string& path) {
+    const MediaFoundationSession session;
+    if (FAILED(session.Started())) return Refused("MFStartup", session.Started());
+
+    IMFSourceReader* rawReader = nullptr;
+    HRESULT result = MFCreateSourceReaderFromURL(FileUrl(path).c_str(), nullptr, &rawReader);
+    const UniqueCom<IMFSourceReader> reader(rawReader);
+    if (FAILED(result))
+        return Failure("none of the system's decoders takes it: MFCreateSourceReaderFromURL failed with " +
+                       ResultText(result));
+
+    // Only the first audio stream is read: samples of the others would pile up unread.
+    reader.get()->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), FALSE);
+    result = reader.get()->SetStreamSelection(AudioStream, TRUE);
+    if (result == MF_E_INVALIDSTREAMNUMBER) return Failure("it has no audio stream");
+    if (FAILED(result)) return Refused("IMFSourceReader::SetStreamSelection", result);
+
+    std::string coding;
+    IMFMediaType* rawNative = nullptr;
+    if (SUCCEEDED(reader.get()->GetNativeMediaType(AudioStream, 0, &rawNative))) {
+        const UniqueCom<IMFMediaType> native(rawNative);
+        GUID subtype{};
+        if (SUCCEEDED(native.get()->GetGUID(MF_MT_SUBTYPE, &subtype))) coding = CodingName(subtype);
+    }
+
+    // Float keeps every bit of a 24-bit source; integer PCM is what every decoder gives.
+    result = AskFor(reader.get(), MFAudioFormat_Float);
+    if (FAILED(result)) result = AskFor(reader.get(), MFAudioFormat_PCM);
+    if (FAILED(result)) return Refused("IMFSourceReader::SetCurrentMediaType (to PCM)", result);
+    auto format = CurrentFormat(reader.get());
+    if (!format) return Failure(format.error());
+
+    SystemDecodedAudio decoded;
+    decoded.audio.sampleRate = format->sampleRate;
+    decoded.description = Describe(*format, coding);
+    for (;;) {
+        DWORD flags = 0;
+        IMFSample* rawSample = nullptr;
+        result = reader.get()->ReadSample(AudioStream, 0, nullptr, &flags, nullptr, &rawSample);
+        const UniqueCom<IMFSample> sample(rawSample);
+        if (FAILED(result)) return Refused("IMFSourceReader::ReadSample", result);
+        if (flags & MF_SOURCE_READERF_ERROR) return Failure("the system's decoder stopped with an error");
+        if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) {
+            auto changed = CurrentFormat(reader.get());
+            if (!changed) return Failure(changed.error());
+            if (changed->sampleRate != format->sampleRate)
+                return Failure("its sample rate changes from " + std::to_string(format->sampleRate) + " to " +
+                               std::to_string(changed->sampleRate) + " Hz");
+            format = std::move(changed);
+        }
+        if (sample) {
+            IMFMediaBuffer* rawBuffer = nullptr;
+            result = sample.get()->ConvertToContiguousBuffer(&rawBuffer);
+            const UniqueCom<IMFMediaBuffer> buffer(rawBuffer);
+            if (FAILED(result)) return Refused("IMFSample::ConvertToContiguousBuffer", result);
+            const LockedBuffer bytes(buffer.get());
+            if (!bytes.Locked()) return Failure("the system's decoder gave a buffer that cannot be read");
+            // A PCM buffer holds whole frames.
+            AppendMixedDown(bytes.Bytes(), format->layout, decoded.audio);
+        }
+        if (flags & MF_SOURCE_READERF_ENDOFSTREAM) break;
+    }
+    if (decoded.audio.SampleCount() == 0) return Failure("the system decodes no samples from it");
+    return decoded;
+}
+
+}  // namespace
+
+result::Result<SystemDecodedAudio> DecodeWithSystem(const std::string& path) {
+    try {
+        return Decode(path);
+    } catch (const std::bad_alloc&) {
+        return Failure("its samples do not fit in memory");
+    }
+}
+
+}  // namespace hostsim
