@@ -62,24 +62,62 @@ Failure<std::string> Refused(const std::string& step, HRESULT result) {
     return Failure("the system cannot decode it: " + step + " failed with " + ResultText(result));
 }
 
+// The four functions of Media Foundation that hostsim calls, found when a file needs them. They
+// are not imports of hostsim.exe: on a system without Media Foundation (the "N" editions of
+// Windows, a Wine without it) hostsim still starts, and plays WAV files, which need none of it.
+class MediaFoundationApi {
+public:
+    static result::Result<MediaFoundationApi> Load() {
+        MediaFoundationApi api;
+        api.platform_.reset(LoadLibraryW(L"mfplat.dll"));
+        api.readWrite_.reset(LoadLibraryW(L"mfreadwrite.dll"));
+        if (!api.platform_ || !api.readWrite_)
+            return Failure(std::string("the system has no Media Foundation (") +
+                           (api.platform_ ? "mfreadwrite.dll" : "mfplat.dll") +
+                           " is missing), so only WAV files can be played");
+        const bool found = api.Find(api.platform_, "MFStartup", api.startup) &&
+                           api.Find(api.platform_, "MFShutdown", api.shutdown) &&
+                           api.Find(api.platform_, "MFCreateMediaType", api.createMediaType) &&
+                           api.Find(api.readWrite_, "MFCreateSourceReaderFromURL", api.createSourceReader);
+        if (!found) return Failure("the system's Media Foundation lacks a function hostsim needs");
+        return api;
+    }
+
+    decltype(&MFStartup) startup = nullptr;
+    decltype(&MFShutdown) shutdown = nullptr;
+    decltype(&MFCreateMediaType) createMediaType = nullptr;
+    decltype(&MFCreateSourceReaderFromURL) createSourceReader = nullptr;
+
+private:
+    template <typename Function>
+    static bool Find(const win32::UniqueModule& module, const char* name, Function& function) {
+        function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module.get(), name)));
+        return function != nullptr;
+    }
+
+    win32::UniqueModule platform_;
+    win32::UniqueModule readWrite_;
+};
+
 // COM and Media Foundation for the current thread, each given back when it goes.
 class MediaFoundationSession {
 public:
-    MediaFoundationSession() {
+    explicit MediaFoundationSession(const MediaFoundationApi& api) : api_(api) {
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         comStarted_ = SUCCEEDED(com);  // RPC_E_CHANGED_MODE: the thread has COM already, of another kind
-        started_ = MFStartup(MF_VERSION, MFSTARTUP_LITE);
+        started_ = api_.startup(MF_VERSION, MFSTARTUP_LITE);
     }
     MediaFoundationSession(const MediaFoundationSession&) = delete;
     MediaFoundationSession& operator=(const MediaFoundationSession&) = delete;
     ~MediaFoundationSession() {
-        if (SUCCEEDED(started_)) MFShutdown();
+        if (SUCCEEDED(started_)) api_.shutdown();
         if (comStarted_) CoUninitialize();
     }
 
     HRESULT Started() const { return started_; }
 
 private:
+    const MediaFoundationApi& api_;
     bool comStarted_ = false;
     HRESULT started_ = E_FAIL;
 };
@@ -184,9 +222,9 @@ result::Result<StreamFormat> CurrentFormat(IMFSourceReader* reader) {
 }
 
 // Asks the reader for PCM of `subtype`, leaving the rest (rate, channels, size) to the decoder.
-HRESULT AskFor(IMFSourceReader* reader, const GUID& subtype) {
+HRESULT AskFor(const MediaFoundationApi& api, IMFSourceReader* reader, const GUID& subtype) {
     IMFMediaType* raw = nullptr;
-    HRESULT result = MFCreateMediaType(&raw);
+    HRESULT result = api.createMediaType(&raw);
     const UniqueCom<IMFMediaType> type(raw);
     if (FAILED(result)) return result;
     result = type.get()->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
@@ -207,11 +245,13 @@ std::string Describe(const StreamFormat& format, const std::string& coding) {
 }
 
 result::Result<SystemDecodedAudio> Decode(const std::string& path) {
-    const MediaFoundationSession session;
+    const auto api = MediaFoundationApi::Load();
+    if (!api) return Failure(api.error());
+    const MediaFoundationSession session(*api);
     if (FAILED(session.Started())) return Refused("MFStartup", session.Started());
 
     IMFSourceReader* rawReader = nullptr;
-    HRESULT result = MFCreateSourceReaderFromURL(FileUrl(path).c_str(), nullptr, &rawReader);
+    HRESULT result = api->createSourceReader(FileUrl(path).c_str(), nullptr, &rawReader);
     const UniqueCom<IMFSourceReader> reader(rawReader);
     if (FAILED(result))
         return Failure("none of the system's decoders takes it: MFCreateSourceReaderFromURL failed with " +
@@ -232,8 +272,8 @@ result::Result<SystemDecodedAudio> Decode(const std::string& path) {
     }
 
     // Float keeps every bit of a 24-bit source; integer PCM is what every decoder gives.
-    result = AskFor(reader.get(), MFAudioFormat_Float);
-    if (FAILED(result)) result = AskFor(reader.get(), MFAudioFormat_PCM);
+    result = AskFor(*api, reader.get(), MFAudioFormat_Float);
+    if (FAILED(result)) result = AskFor(*api, reader.get(), MFAudioFormat_PCM);
     if (FAILED(result)) return Refused("IMFSourceReader::SetCurrentMediaType (to PCM)", result);
     auto format = CurrentFormat(reader.get());
     if (!format) return Failure(format.error());
