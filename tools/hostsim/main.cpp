@@ -11,6 +11,7 @@
 #include "host_window.h"
 #include "playback.h"
 #include "plugin_host.h"
+#include "program_folder.h"
 #include "registration_report.h"
 #include "test_signal.h"
 
@@ -21,14 +22,7 @@ namespace {
 constexpr int ExitBadInput = 2;
 constexpr int ExitRefused = 1;
 
-std::string DefaultPluginPath() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    const size_t slash = folder.find_last_of("\\/");
-    folder = slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-    return folder + "\\tintvis.dll";
-}
+std::string DefaultPluginPath() { return win32::PathBeside("tintvis.dll"); }
 
 bool MakeFolder(const std::string& path) {
     if (CreateDirectoryA(path.c_str(), nullptr)) return true;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "program_folder.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct RunResult {
 
 RunResult RunBlockpub(const std::vector<std::string>& arguments) {
     ChildProcess child =
-        ChildProcess::Start(viewer_driver::PathBeside("blockpub.exe"), arguments, {.captureOutput = true});
+        ChildProcess::Start(win32::PathBeside("blockpub.exe"), arguments, {.captureOutput = true});
     RunResult run;
     run.exitCode = child.WaitForExit(ExitWaitMs);
     run.output = child.Output();

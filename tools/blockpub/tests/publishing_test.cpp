@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "program_folder.h"
 #include "raw_block.h"
+#include "test_helpers.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ using viewer_driver::ChildProcess;
 constexpr DWORD ExitWaitMs = 30000;
 
 ChildProcess StartBlockpub(const std::vector<std::string>& arguments) {
-    return ChildProcess::Start(viewer_driver::PathBeside("blockpub.exe"), arguments,
+    return ChildProcess::Start(win32::PathBeside("blockpub.exe"), arguments,
                                {.captureOutput = true});
 }
 
@@ -91,7 +94,7 @@ TEST_P(BlockpubPublishes, EachFieldAtItsOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BlockpubPublishes, testing::ValuesIn(Publications),
-                         [](const testing::TestParamInfo<Publication>& row) { return row.param.name; });
+                         test_helpers::CaseName);
 
 TEST(BlockpubLifetime, SaysOnStdoutThatItPublishesAndHowToStopIt) {
     ChildProcess publisher = StartBlockpub({});
@@ -136,12 +139,12 @@ TEST(BlockpubTick, MovesEveryNumberAndLeavesTheTexts) {
 
     // Wait until value[0] has moved on by a few ticks; the wait is a bound, not a measurement.
     std::optional<std::vector<std::byte>> later;
-    const ULONGLONG deadline = GetTickCount64() + 20000;
-    while (GetTickCount64() < deadline) {
-        later = blockpub_test::CopyPublishedBlock();
-        if (later && static_cast<int32_t>(WordAt(*later, 1024)) >= 103) break;
-        Sleep(5);
-    }
+    win32::WaitUntil(
+        [&] {
+            later = blockpub_test::CopyPublishedBlock();
+            return later && static_cast<int32_t>(WordAt(*later, 1024)) >= 103;
+        },
+        20000, 5);
     ASSERT_TRUE(later.has_value());
     ASSERT_EQ(StopBlockpub(publisher), std::optional<DWORD>(0u));
 

@@ -42,12 +42,8 @@ std::optional<std::vector<std::byte>> WaitForPublishedBlock(const viewer_driver:
 }
 
 bool WaitForBlockGone() {
-    const ULONGLONG deadline = GetTickCount64() + WaitMs;
-    do {
-        if (!win32::UniqueHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"))) return true;
-        Sleep(10);
-    } while (GetTickCount64() < deadline);
-    return false;
+    return win32::WaitUntil(
+        [] { return !win32::UniqueHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA")); }, WaitMs, 10);
 }
 
 }  // namespace blockpub_test
