@@ -1,0 +1,31 @@
+// A small, strict JSON reader for the tests (RFC 8259): reads a whole document into a tree of
+// values, or says where and why it stopped. Numbers are read as doubles; strings come back in
+// UTF-8, \u escapes (surrogate pairs too) included.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct JsonValue {
+    enum class Kind { Null, Boolean, Number, String, Array, Object };
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    double number = 0;
+    std::string text;
+    std::vector<JsonValue> items;                              // of an array
+    std::vector<std::pair<std::string, JsonValue>> members;    // of an object, in their order
+
+    // The member `name` of an object; a null value when there is none.
+    const JsonValue& operator[](std::string_view name) const;
+    bool Has(std::string_view name) const;
+};
+
+struct JsonRead {
+    std::optional<JsonValue> value;
+    std::string error;  // "at 12: ..." when the text is no JSON document
+};
+
+JsonRead ReadJson(std::string_view text);
