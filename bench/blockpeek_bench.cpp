@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "program_folder.h"
+#include "unique_handle.h"
+#include "wait_until.h"
 #include "viewer_driver.h"
 
 namespace {
@@ -41,13 +44,13 @@ bool WellFormed(const std::vector<std::string>& lines) {
     return true;
 }
 
-HANDLE WaitForBlock(DWORD timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < deadline) {
-        if (const HANDLE block = OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA")) return block;
-        Sleep(20);
-    }
-    return nullptr;
+win32::UniqueHandle WaitForBlock(DWORD timeoutMs) {
+    win32::UniqueHandle block;
+    win32::WaitUntil([&] {
+        block.reset(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"));
+        return static_cast<bool>(block);
+    }, timeoutMs, 20);
+    return block;
 }
 
 std::string Count(const std::optional<unsigned long>& value) {
@@ -63,8 +66,8 @@ int main() {
         publisherArguments.push_back(std::to_string(i) + "=" + Texts[i]);
     }
     try {
-        ChildProcess publisher = ChildProcess::Start(PathBeside("blockpub.exe"), publisherArguments, {.captureOutput = true});
-        const HANDLE block = WaitForBlock(30000);
+        ChildProcess publisher = ChildProcess::Start(win32::PathBeside("blockpub.exe"), publisherArguments, {.captureOutput = true});
+        const win32::UniqueHandle block = WaitForBlock(30000);
         if (!block) {
             std::fprintf(stderr, "blockpeek_bench: blockpub did not publish the block: %s\n", publisher.Errors().c_str());
             return 2;
@@ -87,7 +90,7 @@ int main() {
                 if (firstBad.empty()) firstBad = outcome.newLines;
             }
             if (press == 1 || press == Presses) {
-                const std::optional<unsigned long> handles = ObjectHandleCount(block);
+                const std::optional<unsigned long> handles = ObjectHandleCount(block.get());
                 const size_t views = MappedViews(viewer.Process()).size();
                 (press == 1 ? handlesFirst : handlesLast) = handles;
                 (press == 1 ? viewsFirst : viewsLast) = views;
@@ -97,10 +100,9 @@ int main() {
         const bool alive = viewer.Running();
         const std::optional<DWORD> exitCode = alive ? viewer.Close() : std::nullopt;
 
-        ChildProcess stopper = ChildProcess::Start(PathBeside("blockpub.exe"), {"--stop"}, {});
+        ChildProcess stopper = ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
         stopper.WaitForExit(20000);
         publisher.WaitForExit(20000);
-        CloseHandle(block);
 
         std::printf("blockpeek.exe benchmark: %d presses of Button1 while blockpub rewrites the block every 1 ms (%.1f s)\n",
                     Presses, seconds);

@@ -3,13 +3,14 @@
 #include <exception>
 
 #include "child_process.h"
+#include "program_folder.h"
 
 ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, DWORD timeoutMs) {
     ProgramRun run;
     try {
         auto child = viewer_driver::ChildProcess::Start(
-            viewer_driver::PathBeside(fileName), arguments, {.captureOutput = true}, environment);
+            win32::PathBeside(fileName), arguments, {.captureOutput = true}, environment);
         if (const auto code = child.WaitForExit(timeoutMs)) {
             run.finished = true;
             run.exitCode = *code;

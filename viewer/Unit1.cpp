@@ -77,7 +77,7 @@ void TForm1::Button1Click(vcl::TObject*) {
     }
 
     // Each field is read just before its line goes in: the publisher may be writing meanwhile.
-    vcl::TMemoLines& lines = *Memo1->Lines;
+    vcl::TMemoLines& lines = Memo1->Lines();
     lines.Add(ReadBlockText(mappedView, 0));
     lines.Add(ReadBlockText(mappedView, 2));
     lines.Add(ReadBlockText(mappedView, 1));

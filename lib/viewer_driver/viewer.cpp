@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "wait_until.h"
 #include "window_query.h"
 
 namespace viewer_driver {
@@ -21,12 +22,17 @@ std::optional<HWND> FindForm(DWORD processId) {
 
 Viewer Viewer::Start(const std::string& program) {
     ChildProcess process = ChildProcess::Start(program, {}, {});
-    const ULONGLONG deadline = GetTickCount64() + FormTimeoutMs;
-    while (GetTickCount64() < deadline) {
-        if (const auto form = FindForm(process.ProcessId())) return Viewer(std::move(process), *form);
-        if (!process.Running()) throw std::runtime_error(program + " ended before showing its form");
-        Sleep(20);
-    }
+    std::optional<HWND> form;
+    bool ended = false;
+    win32::WaitUntil(
+        [&] {
+            form = FindForm(process.ProcessId());
+            ended = !form && !process.Running();
+            return form || ended;
+        },
+        FormTimeoutMs, 20);
+    if (form) return Viewer(std::move(process), *form);
+    if (ended) throw std::runtime_error(program + " ended before showing its form");
     throw std::runtime_error(program + " showed no visible TForm1 window titled Form1");
 }
 
@@ -74,24 +80,22 @@ PressOutcome Viewer::AwaitPress(const std::function<void()>& press, DWORD timeou
     LRESULT lengthBefore = SendMessageA(memo, WM_GETTEXTLENGTH, 0, 0);
 
     press();
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < deadline) {
-        if (auto box = FindMessageBox()) {
-            outcome.box = std::move(box);
-            outcome.settled = CloseMessageBox(*outcome.box);
-            break;
-        }
-        // The whole text is read only when its length has moved: the memo may be long.
-        const LRESULT length = SendMessageA(memo, WM_GETTEXTLENGTH, 0, 0);
-        if (length != lengthBefore) {
-            lengthBefore = length;
-            if (MemoLines().size() >= before + LinesPerPress) {
-                outcome.settled = Sync();
-                break;
+    win32::WaitUntil(
+        [&] {
+            if (auto box = FindMessageBox()) {
+                outcome.box = std::move(box);
+                outcome.settled = CloseMessageBox(*outcome.box);
+                return true;
             }
-        }
-        Sleep(PollMs);
-    }
+            // The whole text is read only when its length has moved: the memo may be long.
+            const LRESULT length = SendMessageA(memo, WM_GETTEXTLENGTH, 0, 0);
+            if (length == lengthBefore) return false;
+            lengthBefore = length;
+            if (MemoLines().size() < before + LinesPerPress) return false;
+            outcome.settled = Sync();
+            return true;
+        },
+        timeoutMs, PollMs);
     const std::vector<std::string> lines = MemoLines();
     if (lines.size() > before)
         outcome.newLines.assign(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end());
@@ -117,11 +121,7 @@ std::optional<MessageBoxInfo> Viewer::FindMessageBox() const {
 bool Viewer::CloseMessageBox(const MessageBoxInfo& box, DWORD timeoutMs) {
     HWND ok = GetDlgItem(box.window, IDOK);
     PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (IsWindow(box.window)) {
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(PollMs);
-    }
+    if (!win32::WaitUntil([&] { return !IsWindow(box.window); }, timeoutMs, PollMs)) return false;
     return Sync();
 }
 
@@ -141,13 +141,13 @@ bool Viewer::Flush() const {
     // marker follows. The caret positions are unlikely to arise from the input itself.
     for (const WPARAM marker : {WPARAM{3}, WPARAM{4}}) {
         PostMessageA(memo, EM_SETSEL, marker, static_cast<LPARAM>(marker));
-        const ULONGLONG deadline = GetTickCount64() + 10000;
-        for (;;) {
-            const auto selection = static_cast<DWORD>(SendMessageA(memo, EM_GETSEL, 0, 0));
-            if (LOWORD(selection) == marker && HIWORD(selection) == marker) break;
-            if (GetTickCount64() >= deadline) return false;
-            Sleep(PollMs);
-        }
+        const bool seen = win32::WaitUntil(
+            [&] {
+                const auto selection = static_cast<DWORD>(SendMessageA(memo, EM_GETSEL, 0, 0));
+                return LOWORD(selection) == marker && HIWORD(selection) == marker;
+            },
+            10000, PollMs);
+        if (!seen) return false;
     }
     return Sync();
 }
@@ -165,15 +165,15 @@ bool Viewer::Focus(HWND control) const {
     if (!AttachThreadInput(ours, theirs, TRUE)) return false;
     if (GetForegroundWindow() != form_) SetForegroundWindow(form_);
     // Activating the form may hand the focus to the form's own choice of control a moment
-    // later; the focus counts as given once it has stayed where it was put.
-    bool focused = false;
-    const ULONGLONG deadline = GetTickCount64() + 5000;
-    while (!focused && GetTickCount64() < deadline) {
-        SetFocus(control);
-        Sync();
-        Sleep(50);
-        focused = GetFocus() == control && FocusedControl() == control;
-    }
+    // later; the focus counts as given once it has stayed where it was put for 50 ms.
+    const bool focused = win32::WaitUntil(
+        [&] {
+            SetFocus(control);
+            Sync();
+            Sleep(50);
+            return GetFocus() == control && FocusedControl() == control;
+        },
+        5000, 0);
     AttachThreadInput(ours, theirs, FALSE);
     return focused;
 }
@@ -189,12 +189,7 @@ void Viewer::PostKey(HWND control, WORD virtualKey) const {
 
 bool Viewer::PressKeyAndWaitForFocusToLeave(WORD virtualKey, HWND from, DWORD timeoutMs) const {
     PostKey(from, virtualKey);
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (GetTickCount64() < deadline) {
-        if (FocusedControl() != from) return true;
-        Sleep(PollMs);
-    }
-    return false;
+    return win32::WaitUntil([&] { return FocusedControl() != from; }, timeoutMs, PollMs);
 }
 
 void Viewer::Type(HWND control, std::string_view characters) const {

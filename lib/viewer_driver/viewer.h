@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "program_folder.h"
 
 namespace viewer_driver {
 
@@ -33,7 +34,7 @@ class Viewer {
 public:
     // Starts `program` (by default blockpeek.exe beside the running program) and waits for its
     // form, a visible "TForm1" window titled "Form1". Throws std::runtime_error if none comes.
-    static Viewer Start(const std::string& program = PathBeside("blockpeek.exe"));
+    static Viewer Start(const std::string& program = win32::PathBeside("blockpeek.exe"));
 
     Viewer(Viewer&&) noexcept = default;
     Viewer& operator=(Viewer&&) = delete;

@@ -64,18 +64,6 @@ std::string EnvironmentWith(const std::vector<std::string>& settings) {
 
 }  // namespace
 
-std::string ProgramDirectory() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    const std::size_t slash = folder.find_last_of("\\/");
-    return slash == std::string::npos ? std::string(".") : folder.substr(0, slash);
-}
-
-std::string PathBeside(std::string_view fileName) {
-    return ProgramDirectory() + "\\" + std::string(fileName);
-}
-
 std::string QuoteArgument(std::string_view argument) {
     if (!argument.empty() && argument.find_first_of(" \t\"") == std::string_view::npos)
         return std::string(argument);

@@ -9,14 +9,15 @@
 
 #include <windows.h>
 
+#include "program_folder.h"
 #include "unique_handle.h"
 
 namespace viewer_driver {
 
-// The folder that holds the running program, without a trailing backslash. The programs of the
-// build all land in one folder, so this is where blockpeek.exe and blockpub.exe are.
-std::string ProgramDirectory();
-std::string PathBeside(std::string_view fileName);
+// Forwards to win32::ProgramFolder and win32::PathBeside (program_folder.h) for the code under
+// tools/ that still calls them; to go once it calls those.
+inline std::string ProgramDirectory() { return win32::ProgramFolder(); }
+inline std::string PathBeside(std::string_view fileName) { return win32::PathBeside(fileName); }
 
 // One argument quoted for CreateProcess's command line, so that the child's argv gets it back.
 std::string QuoteArgument(std::string_view argument);

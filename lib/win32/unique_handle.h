@@ -38,10 +38,12 @@ public:
     Value get() const noexcept { return value_; }
     explicit operator bool() const noexcept { return Traits::IsHeld(value_); }
 
-    // Closes what is held, if anything, and holds `value` instead.
+    // Closes what is held, if anything, and holds `value` instead. While it closes, get() still
+    // answers the old value: a window's last messages (WM_DESTROY) find their handle, and one
+    // that the window procedure release()s on WM_NCDESTROY is not closed twice.
     void reset(Value value = Traits::Empty()) noexcept {
-        const Value old = std::exchange(value_, value);
-        if (Traits::IsHeld(old)) Traits::Close(old);
+        if (const Value held = value_; Traits::IsHeld(held)) Traits::Close(held);
+        value_ = value;
     }
     Value release() noexcept { return std::exchange(value_, Traits::Empty()); }
 

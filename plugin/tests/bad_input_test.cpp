@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
+#include "test_helpers.h"
 
 namespace tintvis_test {
 namespace {
@@ -20,8 +21,8 @@ protected:
         ASSERT_EQ(Show(state_, window_.Handle(), Area), ResultOk);
         ASSERT_EQ(Render(state_, &loud_), ResultOk);
         window_.Fill(Background);
-        gdi_ = std::make_unique<GdiRecorder>(module_);
-        heap_ = std::make_unique<HeapRecorder>(module_);
+        gdi_ = std::make_unique<GdiRecorder>(module_.get());
+        heap_ = std::make_unique<HeapRecorder>(module_.get());
         ASSERT_TRUE(gdi_->Installed());
         ASSERT_TRUE(heap_->Installed());
     }
@@ -64,7 +65,7 @@ TEST_P(MissingRecord, IsUnhandledAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, MissingRecord, testing::ValuesIn(codesTakingRecords),
-                         CaseName<NamedCode>);
+                         test_helpers::CaseName);
 
 const NamedCode codesNeedingInstance[] = {
     {CodeShow, "show"}, {CodeSwin, "swin"}, {CodeHide, "hide"}, {CodeNull, "null"},
@@ -101,7 +102,7 @@ TEST_P(MissingInstance, IsUnhandledAndDrawsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, MissingInstance, testing::ValuesIn(codesNeedingInstance),
-                         CaseName<NamedCode>);
+                         test_helpers::CaseName);
 
 TEST_F(BadInput, EntryInitWithoutRecordIsUnhandledAndCallsNothing) {
     const int strayBefore = StrayHostCalls();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
+#include "test_helpers.h"
 
 namespace tintvis_test {
 namespace {
@@ -95,7 +96,7 @@ TEST_P(WholeChannel, GivesTheSignedValuesAndThePeakOfTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WholeChannel, testing::ValuesIn(channelCases),
-                         CaseName<ChannelCase>);
+                         test_helpers::CaseName);
 
 // One sample in a channel of another value, at each of its 512 positions in turn (every lane of
 // every step); the other channel is silent.
@@ -143,7 +144,7 @@ TEST_P(LoneSample, CountsAsTheRulesSayAtEveryPosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LoneSample, testing::ValuesIn(loneSampleCases),
-                         CaseName<LoneSampleCase>);
+                         test_helpers::CaseName);
 
 // The host's record may lie at any address: the capture reads it whole, whatever its alignment.
 TEST_F(Capture, ReadsARecordAtEveryAlignment) {

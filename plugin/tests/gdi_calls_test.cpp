@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
+#include "test_helpers.h"
 
 namespace tintvis_test {
 namespace {
@@ -18,7 +19,7 @@ constexpr HostRect Area{20, 30, 80, 110};  // top, left, bottom, right
 class PaintCalls : public InstanceTest {
 protected:
     void SetUpInstance() override {
-        recorder_ = std::make_unique<GdiRecorder>(module_);
+        recorder_ = std::make_unique<GdiRecorder>(module_.get());
         ASSERT_TRUE(recorder_->Installed());
     }
     void TearDown() override {
@@ -86,7 +87,7 @@ TEST_P(PaintCallsRect, OnePaintIsFiveCallsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rects, PaintCallsRect, testing::ValuesIn(rectCases),
-                         CaseName<RectCase>);
+                         test_helpers::CaseName);
 
 // The brush goes to FillRect as it is: the DLL has no way to select it into the context, nor
 // to take or create any other drawing object.
@@ -101,9 +102,9 @@ TEST_F(PaintCalls, NoOtherDrawingFunctionIsImported) {
         {"user32.dll", "BeginPaint"},     {"user32.dll", "InvalidateRect"},
         {"user32.dll", "ValidateRect"},
     };
-    EXPECT_TRUE(ImportsFunction(module_, "user32.dll", "FillRect"));
+    EXPECT_TRUE(ImportsFunction(module_.get(), "user32.dll", "FillRect"));
     for (const Import& import : absent) {
-        EXPECT_FALSE(ImportsFunction(module_, import.dll, import.function)) << import.function;
+        EXPECT_FALSE(ImportsFunction(module_.get(), import.dll, import.function)) << import.function;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
+#include "test_helpers.h"
 
 namespace tintvis_test {
 namespace {
@@ -224,7 +225,7 @@ TEST_P(PlaybackRecords, CopyEachRecordOrZerosWithoutPainting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Playback, PlaybackRecords, testing::ValuesIn(playbackCases),
-                         CaseName<PlaybackCase>);
+                         test_helpers::CaseName);
 
 TEST_F(VisualHandler, HideWhilePlayingDropsTargetAndCopiesButKeepsPlayingAndPeaks) {
     ShowTarget();
@@ -324,7 +325,7 @@ TEST_P(RefusedCodes, AreUnhandledAndChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Refused, RefusedCodes, testing::ValuesIn(refusedCodes),
-                         CaseName<RefusedCode>);
+                         test_helpers::CaseName);
 
 TEST_F(VisualHandler, ClrWithoutInstanceIsOk) {
     EXPECT_EQ(handler_(CodeClr, nullptr, nullptr), ResultOk);

@@ -19,7 +19,7 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        recorder_ = std::make_unique<HeapRecorder>(module_);
+        recorder_ = std::make_unique<HeapRecorder>(module_.get());
         ASSERT_TRUE(recorder_->Installed());
     }
     void TearDown() override {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
+#include "test_helpers.h"
 
 namespace tintvis_test {
 namespace {
@@ -70,7 +71,7 @@ TEST_P(LevelColour, RenderPaintsTheColourOfThePeaks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelColour, testing::ValuesIn(levelCases),
-                         CaseName<LevelCase>);
+                         test_helpers::CaseName);
 
 // One sample against a silent record: its signed value and what it gives the peak, from the
 // sample table; at the first and last position of each channel, so a slip of one byte in where

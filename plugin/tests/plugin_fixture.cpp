@@ -23,9 +23,9 @@ std::vector<uint8_t> Snapshot(const VisualState* state) {
 }
 
 void PluginTest::SetUp() {
-    module_ = LoadPluginBesideProgram();
-    ASSERT_NE(module_, nullptr) << "tintvis.dll not loaded, error " << GetLastError();
-    pluginMain_ = FindPluginMain(module_);
+    module_.reset(LoadPluginBesideProgram());
+    ASSERT_TRUE(module_) << "tintvis.dll not loaded, error " << GetLastError();
+    pluginMain_ = FindPluginMain(module_.get());
     ASSERT_NE(pluginMain_, nullptr);
     RegistrationCapture capture;
     ASSERT_EQ(capture.RunEntryInit(pluginMain_), ResultOk);
@@ -38,9 +38,7 @@ void PluginTest::TearDown() {
         handler_(CodeClr, nullptr, state);
     }
     liveInstances_.clear();
-    if (module_ != nullptr) {
-        FreeLibrary(module_);
-    }
+    module_.reset();
 }
 
 VisualState* PluginTest::CreateInstance() {

@@ -2,7 +2,6 @@
 // its visual handler as the host does; plus the small builders the tests share.
 #pragma once
 
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 
 #include "host_interface.h"
 #include "tintvis_test_support.h"
+#include "unique_handle.h"
 #include "visual_state.h"
 
 namespace tintvis_test {
@@ -33,16 +33,6 @@ struct SamplePattern {
 
 RenderData MakeRecord(SamplePattern channel0, SamplePattern channel1);
 
-// Names parameterised cases after the `name` of their row, as a test name must be spelt.
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& row) {
-    std::string name = row.param.name;
-    for (char& c : name) {
-        c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    }
-    return name;
-}
-
 // Raw bytes of a state, to prove that a message changed nothing.
 std::vector<uint8_t> Snapshot(const VisualState* state);
 
@@ -63,7 +53,7 @@ protected:
                     FourCharCode code = CodeShow) const;
     ResultCode Render(VisualState* state, const RenderData* record, uint32_t stamp = 0) const;
 
-    HMODULE module_ = nullptr;
+    win32::UniqueModule module_;
     PluginMainProc pluginMain_ = nullptr;
     VisualHandlerProc handler_ = nullptr;
 

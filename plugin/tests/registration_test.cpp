@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
+#include "test_helpers.h"
 
 namespace tintvis_test {
 namespace {
@@ -103,12 +104,12 @@ TEST_P(Registration, SendsOneRecordOfTheTablesAndReturnsTheHostsAnswer) {
     EXPECT_EQ(call.code, CodeRvis);
     EXPECT_EQ(call.hostCookie, GetParam().hostCookie);
     const auto handler = reinterpret_cast<const void*>(call.record.registration.visualHandler);
-    EXPECT_TRUE(LiesInModule(module_, handler));
+    EXPECT_TRUE(LiesInModule(module_.get(), handler));
     ExpectSameBytes(BytesOf(call.record), ExpectedRegistration(reinterpret_cast<uint32_t>(handler)));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostAnswers, Registration, testing::ValuesIn(hostAnswerCases),
-                         CaseName<HostAnswerCase>);
+                         test_helpers::CaseName);
 
 TEST_F(PluginTest, SecondEntryInitSendsASecondIdenticalRegistration) {
     RegistrationCapture first;
@@ -175,7 +176,7 @@ TEST_P(EntryCode, OtherCodesAreUnhandledAndCallNoHost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Unknown, EntryCode, testing::ValuesIn(unknownEntryCodes),
-                         CaseName<UnknownEntryCode>);
+                         test_helpers::CaseName);
 
 }  // namespace
 }  // namespace tintvis_test

@@ -11,6 +11,9 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "unique_handle.h"
+#include "wait_until.h"
+
 namespace {
 
 volatile LONG attachedThreads = 0;
@@ -30,33 +33,29 @@ const PIMAGE_TLS_CALLBACK countAttachedThread = CountAttachedThread;
 // The threads of this process other than the calling one, or -1 when they cannot be listed.
 LONG OtherThreads()
 {
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const win32::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) {
         return -1;
     }
     LONG count = 0;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
         if (entry.th32OwnerProcessID == GetCurrentProcessId()
             && entry.th32ThreadID != GetCurrentThreadId()) {
             ++count;
         }
     }
-    CloseHandle(snapshot);
     return count;
 }
 
 void AwaitStartingThreads()
 {
-    constexpr int kMaxWaitMs = 2000;
-    for (int waited = 0; waited < kMaxWaitMs; ++waited) {
+    constexpr DWORD kMaxWaitMs = 2000;
+    win32::WaitUntil([] {
         const LONG others = OtherThreads();
-        if (others < 0 || attachedThreads >= others) {
-            return;
-        }
-        Sleep(1);
-    }
+        return others < 0 || attachedThreads >= others;
+    }, kMaxWaitMs, 1);
 }
 
 } // namespace

@@ -1,22 +1,11 @@
 #include "plugin_loader.h"
 
+#include "program_folder.h"
+
 namespace tintvis_test {
 
-std::wstring ProgramDirectory() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
 HMODULE LoadPluginBesideProgram(const wchar_t* fileName) {
-    return LoadLibraryW((ProgramDirectory() + fileName).c_str());
+    return LoadLibraryW(win32::PathBeside(std::wstring_view(fileName)).c_str());
 }
 
 PluginMainProc FindPluginMain(HMODULE module) {

@@ -9,9 +9,6 @@
 
 namespace tintvis_test {
 
-// The folder of the running program, with a trailing backslash.
-std::wstring ProgramDirectory();
-
 // LoadLibrary of `fileName` in the running program's folder (where the build puts tintvis.dll
 // beside the tests and tools). Null when it cannot be loaded.
 HMODULE LoadPluginBesideProgram(const wchar_t* fileName = L"tintvis.dll");

@@ -2,7 +2,9 @@
 
 #include "font_probe/font_probe.h"
 #include "child_process.h"
+#include "program_folder.h"
 #include "unique_handle.h"
+#include "wait_until.h"
 
 namespace viewer_driver {
 
@@ -15,7 +17,7 @@ std::optional<ControlFont> ReadControlFont(const Viewer& viewer, HWND control) {
                                                          sizeof(font_probe::Answer), font_probe::AnswerBlockName));
     if (!mapping) return std::nullopt;
     const win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    const win32::UniqueModule probe(LoadLibraryA(PathBeside("font_probe.dll").c_str()));
+    const win32::UniqueModule probe(LoadLibraryA(win32::PathBeside("font_probe.dll").c_str()));
     const FARPROC hook = probe ? GetProcAddress(probe.get(), font_probe::HookProcName) : nullptr;
     if (!view || hook == nullptr) return std::nullopt;
     const win32::UniqueHook installed(SetWindowsHookExA(
@@ -26,13 +28,9 @@ std::optional<ControlFont> ReadControlFont(const Viewer& viewer, HWND control) {
     auto* answer = static_cast<font_probe::Answer*>(view.get());
     PostMessageA(viewer.Form(), RegisterWindowMessageA(font_probe::RequestMessageName),
                  reinterpret_cast<WPARAM>(control), request);
-    const ULONGLONG deadline = GetTickCount64() + 10000;
-    while (GetTickCount64() < deadline) {
-        if (InterlockedCompareExchange(&answer->answered, 0, 0) == request)
-            return ControlFont{answer->hasFont != 0, answer->font};
-        Sleep(2);
-    }
-    return std::nullopt;
+    if (!win32::WaitUntil([&] { return InterlockedCompareExchange(&answer->answered, 0, 0) == request; }, 10000, 2))
+        return std::nullopt;
+    return ControlFont{answer->hasFont != 0, answer->font};
 }
 
 }  // namespace viewer_driver

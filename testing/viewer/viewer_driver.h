@@ -1,7 +1,7 @@
 // viewer_driver: works the real blockpeek.exe from outside, for the viewer's tests and benchmark.
 //
 //   Viewer viewer = Viewer::Start();            // blockpeek.exe beside us; waits for Form1
-//   auto block = info_block::SharedBlock::Create();
+//   auto block = info_block::SharedBlock::Create().value();
 //   block.Write().SetText(0, "hello");           // publish "VELDRIXJUKORA" in-process
 //   PressOutcome press = viewer.Press();         // Button1; twelve new lines, or a closed box
 //   viewer.MemoLines();                          // the memo's logical lines

@@ -1,4 +1,4 @@
-// The shared block "VELDRIXJUKORA" as the viewer reads it, and a writer and a reader for it.
+// The shared block "VELDRIXJUKORA" as the viewer reads it, and a writer for it.
 //
 // Offset  Size  Field      Content
 // 0x000      4  leadWord   not shown by the viewer
@@ -17,9 +17,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
+// Not namespace blockpub: the viewer's tests link this too (see CMakeLists.txt).
 namespace info_block {
 
 inline constexpr char BlockName[] = "VELDRIXJUKORA";
@@ -51,26 +51,11 @@ public:
     // Stores the text and, when it is shorter than the field, a NUL after it and zeros to the
     // field's end. A text of exactly TextSize bytes fills the field and has no NUL.
     void SetText(std::size_t index, std::string_view text);
-    // Stores all TextSize bytes as given, NULs included.
-    void SetTextBytes(std::size_t index, std::span<const std::byte, TextSize> bytes);
     void SetValue(std::size_t index, int32_t value);
     void Clear();
 
 private:
     std::span<std::byte> block_;
-};
-
-// Reads fields the way the viewer is meant to: a text up to its first NUL and never past its field.
-class Reader {
-public:
-    explicit Reader(std::span<const std::byte> block);
-
-    uint32_t LeadWord() const;
-    std::string Text(std::size_t index) const;
-    int32_t Value(std::size_t index) const;
-
-private:
-    std::span<const std::byte> block_;
 };
 
 }  // namespace info_block

@@ -1,7 +1,8 @@
 // blockpub: publishes the shared block VELDRIXJUKORA for the viewer to read. See UsageText().
 #include <cstdio>
+#include <string>
 #include <string_view>
-#include <variant>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -11,45 +12,54 @@
 #include "shared_block.h"
 #include "stop_signal.h"
 
+namespace blockpub {
+
 namespace {
 
 constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitBadArguments = 2;
 
+// The block could not be published: one line on stderr.
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "blockpub: %s\n", why.c_str());
+    return ExitFailed;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const auto parsed = blockpub::ParseArguments(arguments);
-    if (const auto* error = std::get_if<blockpub::ArgumentError>(&parsed)) {
-        std::fprintf(stderr, "blockpub: %s (see blockpub --help)\n", error->message.c_str());
+    const auto parsed = ParseArguments(arguments);
+    if (!parsed) {
+        std::fprintf(stderr, "blockpub: %s (see blockpub --help)\n", parsed.error().c_str());
         return ExitBadArguments;
     }
-    const auto& options = std::get<blockpub::Options>(parsed);
+    const Options& options = *parsed;
 
     switch (options.command) {
-    case blockpub::Command::Help:
-        std::fputs(blockpub::UsageText().data(), stdout);
+    case Command::Help:
+        std::fputs(UsageText().data(), stdout);
         return ExitDone;
-    case blockpub::Command::Stop:
-        if (blockpub::RequestStop()) return ExitDone;
+    case Command::Stop:
+        if (RequestStop()) return ExitDone;
         std::fputs("blockpub: no publisher is running\n", stderr);
         return ExitFailed;
-    case blockpub::Command::Publish:
+    case Command::Publish:
         break;
     }
 
-    try {
-        blockpub::Publisher publisher(options);
-        blockpub::StopSignal stop;
-        std::printf("blockpub: publishing %s; stop with Ctrl+C or blockpub --stop\n",
-                    info_block::BlockName);
-        std::fflush(stdout);
-        publisher.Run(stop.Event());
-        return ExitDone;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "blockpub: %s\n", error.what());
-        return ExitFailed;
-    }
+    auto block = info_block::SharedBlock::Create();
+    if (!block) return Fail(block.error().message);
+    Publisher publisher(options, std::move(*block));
+    const auto stop = StopSignal::Create();
+    if (!stop) return Fail(stop.error());
+    std::printf("blockpub: publishing %s; stop with Ctrl+C or blockpub --stop\n", info_block::BlockName);
+    std::fflush(stdout);
+    publisher.Run(stop->Event());
+    return ExitDone;
 }
+
+}  // namespace blockpub
+
+int main(int argc, char** argv) { return blockpub::Main(argc, argv); }

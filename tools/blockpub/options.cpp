@@ -1,9 +1,14 @@
 #include "options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <string>
 
 namespace blockpub {
+
+using result::Failure;
+
 namespace {
 
 // A whole decimal number, optionally negative, with nothing around it.
@@ -18,109 +23,161 @@ std::optional<Integer> ParseWhole(std::string_view text, Integer low, Integer hi
     return static_cast<Integer>(number);
 }
 
+struct Option;
+// Takes an option's value into the options, or says what is wrong with it.
+using Taker = result::Result<void> (*)(Options& options, const Option& option, std::string_view value);
+
+struct Option {
+    const char* name;
+    const char* alias = nullptr;  // another spelling, shown nowhere
+    const char* value = nullptr;  // the value's form in the usage text; nullptr: a command
+    const char* needs = nullptr;  // what the value is said to be when it is missing
+    bool perField = false;        // given once for each field: "..." after it in the synopsis
+    Taker take = nullptr;         // nullptr: a command, which stands alone
+    Command command = Command::Publish;
+    const char* help = nullptr;   // its line in the list of options; nullptr: not listed there
+};
+
 struct IndexedArgument {
     std::size_t index;
     std::string_view rest;
 };
 
 // "N=REST" with N below count.
-std::variant<IndexedArgument, ArgumentError> SplitIndexed(std::string_view option,
-                                                          std::string_view argument,
-                                                          std::size_t count, const char* form) {
+result::Result<IndexedArgument> SplitIndexed(const Option& option, std::string_view argument, std::size_t count) {
     const std::size_t equals = argument.find('=');
-    if (equals == std::string_view::npos)
-        return ArgumentError{std::string(option) + " needs " + form};
+    if (equals == std::string_view::npos) return Failure(std::string(option.name) + " needs " + option.needs);
     const auto index = ParseWhole<std::size_t>(argument.substr(0, equals), 0, count - 1);
     if (!index)
-        return ArgumentError{std::string(option) + " " + std::string(argument) + ": N must be 0 to " +
-                             std::to_string(count - 1)};
+        return Failure(std::string(option.name) + " " + std::string(argument) + ": N must be 0 to " +
+                       std::to_string(count - 1));
     return IndexedArgument{*index, argument.substr(equals + 1)};
+}
+
+result::Result<void> TakeText(Options& options, const Option& option, std::string_view value) {
+    const auto split = SplitIndexed(option, value, info_block::TextCount);
+    if (!split) return Failure(split.error());
+    const auto [index, text] = *split;
+    if (text.size() > info_block::TextSize)
+        return Failure(std::string(option.name) + " " + std::to_string(index) + ": at most 255 bytes (got " +
+                       std::to_string(text.size()) + ")");
+    options.texts[index] = std::string(text);
+    return {};
+}
+
+result::Result<void> TakeValue(Options& options, const Option& option, std::string_view value) {
+    const auto split = SplitIndexed(option, value, info_block::ValueCount);
+    if (!split) return Failure(split.error());
+    const auto [index, text] = *split;
+    const auto number = ParseWhole<int32_t>(text, INT32_MIN, INT32_MAX);
+    if (!number)
+        return Failure(std::string(option.name) + " " + std::string(value) +
+                       ": not a whole number from -2147483648 to 2147483647");
+    options.values[index] = *number;
+    return {};
+}
+
+// A whole number from Low to High into the options' Field.
+template <auto Field, uint32_t Low, uint32_t High>
+result::Result<void> TakeWhole(Options& options, const Option& option, std::string_view value) {
+    const auto number = ParseWhole<uint32_t>(value, Low, High);
+    if (!number)
+        return Failure(std::string(option.name) + " " + std::string(value) + ": not a whole number from " +
+                       std::to_string(Low) + " to " + std::to_string(High));
+    options.*Field = *number;
+    return {};
+}
+
+// Every option, once: the parser looks them up here, and the usage text lists them from here in
+// this order.
+const Option OptionTable[] = {
+    {.name = "--text", .value = "N=TEXT", .needs = "N=TEXT", .perField = true, .take = TakeText,
+     .help = "text N (0 to 3), at most 255 bytes; default \"text[N]\""},
+    {.name = "--value", .value = "N=NUMBER", .needs = "N=NUMBER", .perField = true, .take = TakeValue,
+     .help = "number N (0 to 7), -2147483648 to 2147483647; default N"},
+    {.name = "--lead-word", .value = "NUMBER", .needs = "a number", .take = TakeWhole<&Options::leadWord, 0, UINT32_MAX>,
+     .help = "the block's first word, 0 to 4294967295; default 0"},
+    {.name = "--seconds", .value = "S", .needs = "a number", .take = TakeWhole<&Options::seconds, 1, MaxSeconds>,
+     .help = "end after S seconds (1 to 1000000) instead of waiting"},
+    {.name = "--tick", .value = "MS", .needs = "a number", .take = TakeWhole<&Options::tickMs, 1, MaxTickMs>,
+     .help = "every MS milliseconds (1 to 60000) add 1 to every number"},
+    {.name = "--stop", .command = Command::Stop, .help = "stop the running publisher and end"},
+    {.name = "--help", .alias = "-h", .command = Command::Help},
+};
+
+const Option* FindOption(std::string_view name) {
+    for (const Option& option : OptionTable)
+        if (name == option.name || (option.alias && name == option.alias)) return &option;
+    return nullptr;
+}
+
+constexpr char UsageLead[] = "usage: blockpub ";
+constexpr char UsageAbout[] =
+    "\n"
+    "Creates the shared block VELDRIXJUKORA (1056 bytes) and keeps it until stopped.\n";
+constexpr char UsageTail[] =
+    "Stop it with Ctrl+C, by closing its console, or with blockpub --stop.\n"
+    "Exit status: 0 done, 1 the block could not be published, 2 bad arguments.\n";
+constexpr std::size_t SynopsisWidth = 80;  // the synopsis wraps before it reaches this column
+constexpr std::size_t HelpColumn = 21;     // where the description of each option begins
+
+std::string BuildUsage() {
+    // The synopsis: the options that publish, wrapped, then each command on a line of its own.
+    const std::string lead = UsageLead;
+    std::string text;
+    std::string line = lead;
+    for (const Option& option : OptionTable) {
+        if (!option.take) continue;
+        std::string item = std::string("[") + option.name + " " + option.value + "]";
+        if (option.perField) item += "...";
+        if (line.size() > lead.size() && line.size() + 1 + item.size() >= SynopsisWidth) {
+            text += line + "\n";
+            line = std::string(lead.size(), ' ');
+        } else if (line.size() > lead.size()) {
+            line += ' ';
+        }
+        line += item;
+    }
+    text += line + "\n";
+    for (const Option& option : OptionTable)
+        if (!option.take) text += "       blockpub " + std::string(option.name) + "\n";
+
+    text += UsageAbout;
+    for (const Option& option : OptionTable) {
+        if (!option.help) continue;
+        std::string entry = std::string("  ") + option.name;
+        if (option.value) entry += std::string(" ") + option.value;
+        entry.resize(std::max(HelpColumn, entry.size() + 1), ' ');
+        text += entry + option.help + "\n";
+    }
+    return text + UsageTail;
 }
 
 }  // namespace
 
-std::variant<Options, ArgumentError> ParseArguments(std::span<const std::string_view> arguments) {
+result::Result<Options> ParseArguments(std::span<const std::string_view> arguments) {
     Options options;
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        options.command = Command::Help;
-        return options;
-    }
-    if (arguments.size() == 1 && arguments[0] == "--stop") {
-        options.command = Command::Stop;
-        return options;
-    }
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view option = arguments[i];
-        if (option == "--help" || option == "-h" || option == "--stop")
-            return ArgumentError{std::string(option) + " stands alone"};
-        const bool known = option == "--text" || option == "--value" || option == "--lead-word" ||
-                           option == "--seconds" || option == "--tick";
-        if (!known) {
-            if (option.starts_with("-")) return ArgumentError{"unknown option " + std::string(option)};
-            return ArgumentError{"unexpected argument " + std::string(option)};
+        const std::string_view argument = arguments[i];
+        const Option* option = FindOption(argument);
+        if (!option) {
+            if (argument.starts_with("-")) return Failure("unknown option " + std::string(argument));
+            return Failure("unexpected argument " + std::string(argument));
         }
-        if (i + 1 == arguments.size()) {
-            if (option == "--text") return ArgumentError{"--text needs N=TEXT"};
-            if (option == "--value") return ArgumentError{"--value needs N=NUMBER"};
-            return ArgumentError{std::string(option) + " needs a number"};
+        if (!option->take) {
+            if (arguments.size() != 1) return Failure(std::string(argument) + " stands alone");
+            options.command = option->command;
+            return options;
         }
-        const std::string_view argument = arguments[++i];
-
-        if (option == "--text") {
-            auto split = SplitIndexed(option, argument, info_block::TextCount, "N=TEXT");
-            if (auto* error = std::get_if<ArgumentError>(&split)) return *error;
-            const auto [index, text] = std::get<IndexedArgument>(split);
-            if (text.size() > info_block::TextSize)
-                return ArgumentError{"--text " + std::to_string(index) + ": at most 255 bytes (got " +
-                                     std::to_string(text.size()) + ")"};
-            options.texts[index] = std::string(text);
-        } else if (option == "--value") {
-            auto split = SplitIndexed(option, argument, info_block::ValueCount, "N=NUMBER");
-            if (auto* error = std::get_if<ArgumentError>(&split)) return *error;
-            const auto [index, text] = std::get<IndexedArgument>(split);
-            const auto value = ParseWhole<int32_t>(text, INT32_MIN, INT32_MAX);
-            if (!value)
-                return ArgumentError{"--value " + std::string(argument) +
-                                     ": not a whole number from -2147483648 to 2147483647"};
-            options.values[index] = *value;
-        } else if (option == "--lead-word") {
-            const auto word = ParseWhole<uint32_t>(argument, 0, UINT32_MAX);
-            if (!word)
-                return ArgumentError{"--lead-word " + std::string(argument) +
-                                     ": not a whole number from 0 to 4294967295"};
-            options.leadWord = *word;
-        } else if (option == "--seconds") {
-            const auto seconds = ParseWhole<uint32_t>(argument, 1, MaxSeconds);
-            if (!seconds)
-                return ArgumentError{"--seconds " + std::string(argument) +
-                                     ": not a whole number from 1 to " + std::to_string(MaxSeconds)};
-            options.seconds = *seconds;
-        } else {
-            const auto tick = ParseWhole<uint32_t>(argument, 1, MaxTickMs);
-            if (!tick)
-                return ArgumentError{"--tick " + std::string(argument) +
-                                     ": not a whole number from 1 to " + std::to_string(MaxTickMs)};
-            options.tickMs = *tick;
-        }
+        if (i + 1 == arguments.size()) return Failure(std::string(option->name) + " needs " + option->needs);
+        if (const auto taken = option->take(options, *option, arguments[++i]); !taken) return Failure(taken.error());
     }
     return options;
 }
 
 std::string_view UsageText() {
-    return "usage: blockpub [--text N=TEXT]... [--value N=NUMBER]... [--lead-word NUMBER]\n"
-           "                [--seconds S] [--tick MS]\n"
-           "       blockpub --stop\n"
-           "       blockpub --help\n"
-           "\n"
-           "Creates the shared block VELDRIXJUKORA (1056 bytes) and keeps it until stopped.\n"
-           "  --text N=TEXT      text N (0 to 3), at most 255 bytes; default \"text[N]\"\n"
-           "  --value N=NUMBER   number N (0 to 7), -2147483648 to 2147483647; default N\n"
-           "  --lead-word NUMBER the block's first word, 0 to 4294967295; default 0\n"
-           "  --seconds S        end after S seconds (1 to 1000000) instead of waiting\n"
-           "  --tick MS          every MS milliseconds (1 to 60000) add 1 to every number\n"
-           "  --stop             stop the running publisher and end\n"
-           "Stop it with Ctrl+C, by closing its console, or with blockpub --stop.\n"
-           "Exit status: 0 done, 1 the block could not be published, 2 bad arguments.\n";
+    static const std::string usage = BuildUsage();
+    return usage;
 }
 
 }  // namespace blockpub

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "info_block.h"
+#include "result.h"
 
 namespace blockpub {
 
@@ -25,13 +25,9 @@ struct Options {
     std::optional<uint32_t> tickMs;   // none: the numbers stay as given
 };
 
-// A bad command line, told in one line without the program's name.
-struct ArgumentError {
-    std::string message;
-};
-
-// The arguments after the program's name.
-std::variant<Options, ArgumentError> ParseArguments(std::span<const std::string_view> arguments);
+// The arguments after the program's name, or one line (without the program's name) that says
+// what is wrong with them.
+result::Result<Options> ParseArguments(std::span<const std::string_view> arguments);
 
 std::string_view UsageText();
 

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace blockpub {
 
-Publisher::Publisher(const Options& options)
-    : options_(options), block_(info_block::SharedBlock::Create()) {
+Publisher::Publisher(const Options& options, info_block::SharedBlock block)
+    : options_(options), block_(std::move(block)) {
     info_block::Writer writer = block_.Write();
     writer.SetLeadWord(options_.leadWord);
     for (std::size_t i = 0; i < info_block::TextCount; ++i) writer.SetText(i, options_.texts[i]);

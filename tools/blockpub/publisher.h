@@ -11,8 +11,8 @@ namespace blockpub {
 
 class Publisher {
 public:
-    // Creates and fills the block; throws info_block::BlockError when it cannot.
-    explicit Publisher(const Options& options);
+    // Fills `block` from the options and keeps it.
+    Publisher(const Options& options, info_block::SharedBlock block);
 
     // Returns when `stop` is set or the options' seconds have passed.
     void Run(HANDLE stop);

@@ -4,6 +4,9 @@
 #include <utility>
 
 namespace info_block {
+
+using result::Failure;
+
 namespace {
 
 std::string SystemMessage(const char* what, DWORD error) {
@@ -12,36 +15,36 @@ std::string SystemMessage(const char* what, DWORD error) {
 
 }  // namespace
 
-SharedBlock SharedBlock::Create(const BlockOptions& options) {
+result::Result<SharedBlock, BlockError> SharedBlock::Create(const BlockOptions& options) {
     const DWORD protection = PAGE_READWRITE | (options.reserveOnly ? SEC_RESERVE : SEC_COMMIT);
     const auto size = static_cast<DWORD>(options.size);
     win32::UniqueHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, protection, 0,
                                                    size, options.name.c_str()));
     const DWORD error = GetLastError();
     if (!mapping)
-        throw BlockError(BlockError::Kind::Failed, SystemMessage("cannot create the block", error));
+        return Failure(BlockError{BlockError::Kind::Failed, SystemMessage("cannot create the block", error)});
     if (error == ERROR_ALREADY_EXISTS) {
-        throw BlockError(BlockError::Kind::AlreadyExists,
-                         options.name + " already exists: another publisher is running");
+        return Failure(BlockError{BlockError::Kind::AlreadyExists,
+                                  options.name + " already exists: another publisher is running"});
     }
     win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!view)
-        throw BlockError(BlockError::Kind::Failed, SystemMessage("cannot map the block", GetLastError()));
+        return Failure(BlockError{BlockError::Kind::Failed, SystemMessage("cannot map the block", GetLastError())});
     if (!options.reserveOnly) std::memset(view.get(), 0, options.size);
     return SharedBlock(std::move(mapping), std::move(view), options.size, !options.reserveOnly);
 }
 
-SharedBlock SharedBlock::Open(const std::string& name) {
+result::Result<SharedBlock, BlockError> SharedBlock::Open(const std::string& name) {
     win32::UniqueHandle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
     if (!mapping) {
         const DWORD error = GetLastError();
-        throw BlockError(error == ERROR_FILE_NOT_FOUND ? BlockError::Kind::NotFound
-                                                       : BlockError::Kind::Failed,
-                         SystemMessage("cannot open the block", error));
+        return Failure(BlockError{error == ERROR_FILE_NOT_FOUND ? BlockError::Kind::NotFound
+                                                                : BlockError::Kind::Failed,
+                                  SystemMessage("cannot open the block", error)});
     }
     win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!view)
-        throw BlockError(BlockError::Kind::Failed, SystemMessage("cannot map the block", GetLastError()));
+        return Failure(BlockError{BlockError::Kind::Failed, SystemMessage("cannot map the block", GetLastError())});
     // The size and the state of the pages come from the view itself, not from the name.
     MEMORY_BASIC_INFORMATION info{};
     VirtualQuery(view.get(), &info, sizeof info);

@@ -4,24 +4,22 @@
 
 #include <cstddef>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 #include <windows.h>
 
 #include "info_block.h"
+#include "result.h"
 #include "unique_handle.h"
 
 namespace info_block {
 
-class BlockError : public std::runtime_error {
-public:
+// Why a block could not be created or opened: the kind for callers that act on it, and one line
+// for people.
+struct BlockError {
     enum class Kind { AlreadyExists, NotFound, Failed };
-    BlockError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
-    Kind kind() const { return kind_; }
-
-private:
-    Kind kind_;
+    Kind kind;
+    std::string message;
 };
 
 struct BlockOptions {
@@ -34,11 +32,11 @@ struct BlockOptions {
 
 class SharedBlock {
 public:
-    // Creates a new block, zero-filled. Throws BlockError: AlreadyExists when some other process
-    // already holds a block of that name (the new handle would only alias it), Failed otherwise.
-    static SharedBlock Create(const BlockOptions& options = {});
-    // Opens an existing block with all access. Throws BlockError: NotFound or Failed.
-    static SharedBlock Open(const std::string& name = BlockName);
+    // Creates a new block, zero-filled. Fails AlreadyExists when some other process already holds
+    // a block of that name (the new handle would only alias it), Failed otherwise.
+    static result::Result<SharedBlock, BlockError> Create(const BlockOptions& options = {});
+    // Opens an existing block with all access. Fails NotFound or Failed.
+    static result::Result<SharedBlock, BlockError> Open(const std::string& name = BlockName);
 
     HANDLE Mapping() const { return mapping_.get(); }
     // The block's bytes; empty for a reserve-only block, whose pages cannot be touched.

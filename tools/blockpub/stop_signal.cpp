@@ -1,6 +1,6 @@
 #include "stop_signal.h"
 
-#include <stdexcept>
+#include <utility>
 
 namespace blockpub {
 namespace {
@@ -15,8 +15,13 @@ BOOL WINAPI OnConsoleControl(DWORD) {
 
 }  // namespace
 
-StopSignal::StopSignal() : event_(CreateEventA(nullptr, TRUE, FALSE, StopEventName)) {
-    if (!event_) throw std::runtime_error("cannot create the stop event");
+result::Result<StopSignal> StopSignal::Create() {
+    win32::UniqueHandle event(CreateEventA(nullptr, TRUE, FALSE, StopEventName));
+    if (!event) return result::Failure("cannot create the stop event");
+    return StopSignal(std::move(event));
+}
+
+StopSignal::StopSignal(win32::UniqueHandle event) : event_(std::move(event)) {
     // A program that just ran --stop against an earlier publisher may still hold the event, set.
     ResetEvent(event_.get());
     consoleStopEvent = event_.get();
@@ -24,6 +29,7 @@ StopSignal::StopSignal() : event_(CreateEventA(nullptr, TRUE, FALSE, StopEventNa
 }
 
 StopSignal::~StopSignal() {
+    if (!event_) return;
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
     consoleStopEvent = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "result.h"
 #include "unique_handle.h"
 
 namespace blockpub {
@@ -13,15 +14,18 @@ inline constexpr char StopEventName[] = "blockpub.stop";
 // Owns the event for the publisher's lifetime and routes the console's control events to it.
 class StopSignal {
 public:
-    StopSignal();
+    // Creates the event and takes the console's control events, or says why it cannot.
+    static result::Result<StopSignal> Create();
+    StopSignal(StopSignal&&) noexcept = default;
+    StopSignal& operator=(StopSignal&&) = delete;
     ~StopSignal();
-    StopSignal(const StopSignal&) = delete;
-    StopSignal& operator=(const StopSignal&) = delete;
 
     HANDLE Event() const { return event_.get(); }
 
 private:
-    win32::UniqueHandle event_;
+    explicit StopSignal(win32::UniqueHandle event);
+
+    win32::UniqueHandle event_;  // empty once moved from: nothing to give back
 };
 
 // Sets the event of a running publisher. False when none runs.

@@ -3,26 +3,32 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
-const char HostsimUsage[] =
-    "usage: hostsim [options] [PLUGIN.dll]\n"
-    "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
-    "then plays audio to it in a window: \"vrnd\" frames of 512 samples per channel with \"null\"\n"
-    "between them, then pause, unpause, stop, hide and \"clr \".\n"
-    "  --wav FILE       play a WAV file instead of the test signal: integer PCM of 8, 16, 24 or 32 bits,\n"
-    "                   float of 32 or 64 bits, plain or extensible, 1 to 8 channels (more than two\n"
-    "                   are mixed down to left and right), 1000 to 384000 Hz\n"
-    "  --seconds S      length of the built-in test signal in seconds (default 3)\n"
-    "  --fast           send the frames as fast as they go instead of in real time\n"
-    "  --frames DIR     save the window's client area as BMP after the chosen frames\n"
-    "  --save LIST      the chosen frames: numbers from 1, comma-separated (default: eight spread)\n"
-    "  --strip FILE     save the chosen frames side by side as one PNG picture\n"
-    "  --trace          print every message with its answer\n"
-    "  --quiet          no progress line\n"
-    "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, a bad WAV file,\n"
-    "a missing plug-in or export, or a registration that does not fit its layout.\n";
+namespace hostsim {
+
+using result::Failure;
 
 namespace {
+
+// What a parse has gathered: the options, and what the checks after the last argument need.
+struct Parsing {
+    HostOptions options;
+    bool secondsGiven = false;
+    bool fpsGiven = false;
+};
+
+struct Option;
+// Takes an option (and its value, empty for an option without one) into the parse, or says what
+// is wrong with it.
+using Taker = result::Result<void> (*)(Parsing& parsing, const Option& option, const std::string& value);
+
+struct Option {
+    const char* name;
+    const char* value;  // the value's name in the usage text; nullptr: the option takes none
+    const char* help;   // its lines in the usage text, '\n' between them; nullptr: not listed
+    Taker take;
+};
 
 bool ParseSeconds(const std::string& text, double& seconds) {
     if (text.empty()) return false;
@@ -48,56 +54,138 @@ bool ParseFrameList(const std::string& text, std::vector<size_t>& frames) {
     return true;
 }
 
-ParsedCommandLine Error(std::string why) {
-    ParsedCommandLine parsed;
-    parsed.error = std::move(why);
-    return parsed;
+template <bool HostOptions::*Field>
+result::Result<void> TakeFlag(Parsing& parsing, const Option&, const std::string&) {
+    parsing.options.*Field = true;
+    return {};
+}
+
+template <std::string HostOptions::*Field>
+result::Result<void> TakePath(Parsing& parsing, const Option& option, const std::string& value) {
+    if (value.empty()) return Failure(std::string(option.name) + " needs a value");
+    parsing.options.*Field = value;
+    return {};
+}
+
+result::Result<void> TakeSeconds(Parsing& parsing, const Option& option, const std::string& value) {
+    if (!ParseSeconds(value, parsing.options.signalSeconds))
+        return Failure(std::string(option.name) + " needs a number of seconds above 0 and at most 3600, not \"" +
+                       value + "\"");
+    parsing.secondsGiven = true;
+    return {};
+}
+
+result::Result<void> TakeFrameList(Parsing& parsing, const Option& option, const std::string& value) {
+    if (!ParseFrameList(value, parsing.options.saveFrames))
+        return Failure(std::string(option.name) + " needs frame numbers from 1, separated by commas, not \"" + value +
+                       "\"");
+    return {};
+}
+
+constexpr unsigned MaxFps = 60;  // browsers slow down frames shorter than about 10 ms
+
+result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::string& value) {
+    const bool digits = !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
+    const unsigned fps = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
+    if (fps < 1 || fps > MaxFps)
+        return Failure(std::string(option.name) + " needs a whole number of frames a second from 1 to " +
+                       std::to_string(MaxFps) + ", not \"" + value + "\"");
+    parsing.options.animationFps = fps;
+    parsing.fpsGiven = true;
+    return {};
+}
+
+// Every option, once: the parser looks them up here, and the usage text lists them from here in
+// this order.
+const Option OptionTable[] = {
+    {"--help", nullptr, nullptr, TakeFlag<&HostOptions::help>},
+    {"-h", nullptr, nullptr, TakeFlag<&HostOptions::help>},
+    {"--wav", "FILE",
+     "play a WAV file instead of the test signal: integer PCM of 8, 16, 24 or 32 bits,\n"
+     "float of 32 or 64 bits, plain or extensible, 1 to 8 channels (more than two\n"
+     "are mixed down to left and right), 1000 to 384000 Hz",
+     TakePath<&HostOptions::wavPath>},
+    {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds},
+    {"--fast", nullptr, "send the frames as fast as they go instead of in real time", TakeFlag<&HostOptions::fast>},
+    {"--frames", "DIR", "save the window's client area as BMP after the chosen frames",
+     TakePath<&HostOptions::framesDirectory>},
+    {"--save", "LIST", "the chosen frames: numbers from 1, comma-separated (default: eight spread)", TakeFrameList},
+    {"--strip", "FILE", "save the chosen frames side by side as one PNG picture", TakePath<&HostOptions::stripPath>},
+    {"--animation", "FILE", "save the whole playback as an animated PNG, which web browsers play",
+     TakePath<&HostOptions::animationPath>},
+    {"--fps", "N", "frames a second of the animation, 1 to 60 (default 25)", TakeFps},
+    {"--trace", nullptr, "print every message with its answer", TakeFlag<&HostOptions::trace>},
+    {"--quiet", nullptr, "no progress line", TakeFlag<&HostOptions::quiet>},
+};
+
+const Option* FindOption(const std::string& name) {
+    for (const Option& option : OptionTable)
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+constexpr char UsageHead[] =
+    "usage: hostsim [options] [PLUGIN.dll]\n"
+    "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
+    "then plays audio to it in a window: \"vrnd\" frames of 512 samples per channel with \"null\"\n"
+    "between them, then pause, unpause, stop, hide and \"clr \".\n";
+constexpr char UsageTail[] =
+    "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, a bad WAV file,\n"
+    "a missing plug-in or export, or a registration that does not fit its layout.\n";
+constexpr size_t HelpColumn = 19;  // where the description of each option begins
+
+std::string BuildUsage() {
+    std::string text = UsageHead;
+    for (const Option& option : OptionTable) {
+        if (!option.help) continue;
+        std::string line = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+        for (const char* help = option.help;;) {
+            line.resize(std::max(HelpColumn, line.size() + 1), ' ');
+            const char* end = std::strchr(help, '\n');
+            line.append(help, end ? end : help + std::strlen(help));
+            text += line + "\n";
+            if (!end) break;
+            help = end + 1;
+            line.clear();
+        }
+    }
+    return text + UsageTail;
 }
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
-    HostOptions options;
-    bool secondsGiven = false;
+const std::string& HostsimUsage() {
+    static const std::string usage = BuildUsage();
+    return usage;
+}
+
+result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arguments) {
+    Parsing parsing;
+    HostOptions& options = parsing.options;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        auto value = [&]() -> const std::string& { return arguments[++i]; };
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-        } else if (argument == "--fast") {
-            options.fast = true;
-        } else if (argument == "--trace") {
-            options.trace = true;
-        } else if (argument == "--quiet") {
-            options.quiet = true;
-        } else if (argument == "--wav" || argument == "--frames" || argument == "--strip" || argument == "--seconds" ||
-                   argument == "--save") {
-            if (!hasValue) return Error(argument + " needs a value");
-            const std::string& text = value();
-            if (argument == "--wav") options.wavPath = text;
-            else if (argument == "--frames") options.framesDirectory = text;
-            else if (argument == "--strip") options.stripPath = text;
-            else if (argument == "--seconds" && !(secondsGiven = ParseSeconds(text, options.signalSeconds)))
-                return Error("--seconds needs a number of seconds above 0 and at most 3600, not \"" + text + "\"");
-            else if (argument == "--save" && !ParseFrameList(text, options.saveFrames))
-                return Error("--save needs frame numbers from 1, separated by commas, not \"" + text + "\"");
-            if (text.empty()) return Error(argument + " needs a value");
+        if (const Option* option = FindOption(argument)) {
+            std::string value;
+            if (option->value) {
+                if (i + 1 == arguments.size()) return Failure(argument + " needs a value");
+                value = arguments[++i];
+            }
+            if (const auto taken = option->take(parsing, *option, value); !taken) return Failure(taken.error());
         } else if (argument.size() > 1 && argument[0] == '-') {
-            return Error("unknown option " + argument);
+            return Failure("unknown option " + argument);
         } else if (options.pluginPath.empty()) {
             options.pluginPath = argument;
         } else {
-            return Error("more than one plug-in given: " + options.pluginPath + " and " + argument);
+            return Failure("more than one plug-in given: " + options.pluginPath + " and " + argument);
         }
     }
-    if (!options.wavPath.empty() && secondsGiven)
-        return Error("--seconds sets the length of the test signal and cannot go with --wav");
+    if (!options.wavPath.empty() && parsing.secondsGiven)
+        return Failure("--seconds sets the length of the test signal and cannot go with --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())
-        return Error("--save chooses frames for --frames or --strip, and neither is given");
-    ParsedCommandLine parsed;
-    parsed.options = options;
-    return parsed;
+        return Failure("--save chooses frames for --frames or --strip, and neither is given");
+    if (parsing.fpsGiven && options.animationPath.empty())
+        return Failure("--fps sets the rate of --animation, which is not given");
+    return options;
 }
 
 std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount) {
@@ -116,3 +204,5 @@ std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t fr
     }
     return chosen;
 }
+
+}  // namespace hostsim

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "result.h"
+
+namespace hostsim {
 
 struct HostOptions {
     std::string pluginPath;        // empty: tintvis.dll beside hostsim.exe
@@ -14,20 +17,21 @@ struct HostOptions {
     std::string framesDirectory;   // where to save BMP pictures of chosen frames; empty: none
     std::string stripPath;         // a PNG of the chosen frames side by side; empty: none
     std::vector<size_t> saveFrames;  // frame numbers from 1; empty: eight spread over the run
+    std::string animationPath;     // an animated PNG of the whole playback; empty: none
+    unsigned animationFps = 25;    // the animation's frames a second of playback
     bool trace = false;            // every message with its answer
     bool quiet = false;            // no progress line
     bool help = false;
 };
 
-struct ParsedCommandLine {
-    std::optional<HostOptions> options;
-    std::string error;  // one line, when the arguments are not understood
-};
+// The options, or one line that says which argument is not understood.
+result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arguments);
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
-
-extern const char HostsimUsage[];
+// What hostsim --help prints: what hostsim does, every option and the exit statuses.
+const std::string& HostsimUsage();
 
 // The frames to capture for a run of `frameCount` frames: the requested ones that exist, or
 // eight spread evenly over the run (fewer when the run is shorter). Numbers from 1, ascending.
 std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount);
+
+}  // namespace hostsim

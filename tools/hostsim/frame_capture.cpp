@@ -3,8 +3,12 @@
 #include "dc_capture.h"
 #include "unique_handle.h"
 
+namespace hostsim {
+
 RgbImage CaptureClientArea(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
     return CaptureDcRect(win32::GetWindowDc(window).get().dc, client);
 }
+
+}  // namespace hostsim

@@ -6,4 +6,8 @@
 
 #include "rgb_image.h"
 
+namespace hostsim {
+
 RgbImage CaptureClientArea(HWND window);
+
+}  // namespace hostsim

@@ -1,5 +1,9 @@
 #include "host_window.h"
 
+namespace hostsim {
+
+using result::Failure;
+
 namespace {
 
 constexpr char WindowClassName[] = "HostsimWindow";
@@ -29,7 +33,7 @@ HostRect HostWindow::TargetRect() const {
     return rect;
 }
 
-bool HostWindow::Create(const std::string& title, std::string& error) {
+result::Result<void> HostWindow::Create(const std::string& title) {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = &WindowProcedure;
@@ -37,23 +41,18 @@ bool HostWindow::Create(const std::string& title, std::string& error) {
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.lpszClassName = WindowClassName;
     // No background brush: the host paints its margin and the plug-in its rectangle.
-    if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        error = "cannot register the window class (error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
+    if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return Failure("cannot register the window class (error " + std::to_string(GetLastError()) + ")");
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT outer{0, 0, HostClientWidth, HostClientHeight};
     AdjustWindowRect(&outer, style, FALSE);
     window_.reset(CreateWindowExA(0, WindowClassName, title.c_str(), style, 40, 40, outer.right - outer.left,
                                   outer.bottom - outer.top, nullptr, nullptr, instance, this));
-    if (!window_) {
-        error = "cannot create the window (error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
+    if (!window_) return Failure("cannot create the window (error " + std::to_string(GetLastError()) + ")");
     ShowWindow(window_.get(), SW_SHOWNORMAL);
     UpdateWindow(window_.get());
     Pump();
-    return true;
+    return {};
 }
 
 LRESULT CALLBACK HostWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -132,3 +131,5 @@ void HostWindow::PumpUntil(LONGLONG deadline) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
     }
 }
+
+}  // namespace hostsim

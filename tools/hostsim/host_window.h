@@ -10,7 +10,10 @@
 #include <string>
 
 #include "host_interface.h"
+#include "result.h"
 #include "unique_handle.h"
+
+namespace hostsim {
 
 constexpr int HostClientWidth = 240;
 constexpr int HostClientHeight = 150;
@@ -23,8 +26,8 @@ public:
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
-    // Creates and shows the window; false with the system's reason in `error`.
-    bool Create(const std::string& title, std::string& error);
+    // Creates and shows the window, or says in one line why the system would not.
+    result::Result<void> Create(const std::string& title);
     HWND Handle() const { return window_.get(); }
 
     // The plug-in's drawing rectangle in client coordinates: the client area less the margin.
@@ -51,3 +54,5 @@ private:
 
 LONGLONG PerformanceNow();
 LONGLONG PerformanceFrequency();
+
+}  // namespace hostsim

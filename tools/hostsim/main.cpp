@@ -1,5 +1,5 @@
 // hostsim: the host's side of the visual plug-in protocol, for trying a plug-in without the
-// player. See HostsimUsage for what it does and its exit statuses.
+// player. See HostsimUsage() for what it does and its exit statuses.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +13,8 @@
 #include "registration_report.h"
 #include "test_signal.h"
 #include "wav_file.h"
+
+namespace hostsim {
 
 namespace {
 
@@ -41,23 +43,23 @@ int Fail(int status, const std::string& line) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.options) return Fail(ExitBadInput, parsed.error + " (hostsim --help shows the options)");
-    HostOptions options = *parsed.options;
+int Main(int argc, char** argv) {
+    const auto parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed) return Fail(ExitBadInput, parsed.error() + " (hostsim --help shows the options)");
+    HostOptions options = *parsed;
     if (options.help) {
-        std::fputs(HostsimUsage, stdout);
+        std::fputs(HostsimUsage().c_str(), stdout);
         return 0;
     }
 
     Audio audio;
     std::string source;
     if (!options.wavPath.empty()) {
-        WavReadResult wav = ReadWavFile(options.wavPath);
-        if (!wav.audio) return Fail(ExitBadInput, options.wavPath + ": " + wav.error);
-        audio = std::move(*wav.audio);
+        auto wav = ReadWavFile(options.wavPath);
+        if (!wav) return Fail(ExitBadInput, options.wavPath + ": " + wav.error());
+        audio = std::move(wav->audio);
         source = options.wavPath;
-        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), DescribeWavFormat(wav.format).c_str(), audio.Seconds());
+        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), DescribeWavFormat(wav->format).c_str(), audio.Seconds());
     } else {
         audio = MakeTestSignal(options.signalSeconds);
         source = "hostsim test signal";
@@ -70,8 +72,7 @@ int main(int argc, char** argv) {
     if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
     PluginHost host;
     host.SetTrace(options.trace);
-    const std::string loadError = host.Load(options.pluginPath);
-    if (!loadError.empty()) return Fail(ExitBadInput, loadError);
+    if (const auto loaded = host.Load(options.pluginPath); !loaded) return Fail(ExitBadInput, loaded.error());
     std::printf("plug-in: %s\n", options.pluginPath.c_str());
     std::fflush(stdout);
 
@@ -89,9 +90,8 @@ int main(int argc, char** argv) {
         return Fail(ExitRefused, "the plug-in answered the entry \"init\" with " + AnswerText(initAnswer));
 
     HostWindow window;
-    std::string windowError;
-    if (!window.Create("hostsim: " + DisplayName(received.message.registration), windowError))
-        return Fail(ExitBadInput, windowError);
+    if (const auto created = window.Create("hostsim: " + DisplayName(received.message.registration)); !created)
+        return Fail(ExitBadInput, created.error());
     const HostRect target = window.TargetRect();
     std::printf("window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d\n", HostClientWidth,
                 HostClientHeight, target.top, target.left, target.bottom, target.right);
@@ -103,3 +103,7 @@ int main(int argc, char** argv) {
         return Fail(ExitRefused, "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));
     return status;
 }
+
+}  // namespace hostsim
+
+int main(int argc, char** argv) { return hostsim::Main(argc, argv); }

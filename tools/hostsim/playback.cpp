@@ -5,10 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "animation_recorder.h"
 #include "bmp_file.h"
 #include "frame_capture.h"
 #include "png_file.h"
 #include "render_frames.h"
+
+namespace hostsim {
 
 namespace {
 
@@ -64,6 +67,16 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
 
 int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window, const Audio& audio,
                  const std::string& source) {
+    AnimationRecorder animation;
+    const bool recording = !options.animationPath.empty();
+    if (recording) {
+        if (const auto opened = animation.Open(options.animationPath, options.animationFps, audio, HostClientWidth,
+                                               HostClientHeight);
+            !opened) {
+            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
+            return 2;
+        }
+    }
     const ResultCode created = host.CreateInstance();
     if (created != ResultOk) {
         std::fprintf(stderr, "hostsim: the plug-in refused to create an instance: its handler answered \"init\" with %s\n",
@@ -116,6 +129,10 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
             saved.push_back({frame, CaptureClientArea(window.Handle())});
             ++nextChosen;
         }
+        if (recording && animation.Wants(frame - 1)) {
+            window.Pump();
+            animation.Add(frame - 1, CaptureClientArea(window.Handle()));
+        }
         host.SendToHandler(CodeNull, nullptr);
         if (showProgress && (frame % 8 == 0 || frame == frameCount)) {
             std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s", static_cast<unsigned>(frame),
@@ -137,7 +154,17 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
 
     std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n", static_cast<unsigned>(sent),
                 static_cast<unsigned>(frameCount), audio.Seconds(), elapsed, options.fast ? ", as fast as they went" : "");
-    const int saveStatus = SavePictures(options, saved);
+    int saveStatus = SavePictures(options, saved);
+    if (recording) {
+        if (const auto finished = animation.Finish(); !finished) {
+            std::fprintf(stderr, "hostsim: %s\n", finished.error().c_str());
+            saveStatus = 2;
+        } else {
+            std::printf("saved an animation of %u frames at %u a second as %s\n",
+                        static_cast<unsigned>(animation.FramesWritten()), options.animationFps,
+                        options.animationPath.c_str());
+        }
+    }
     if (host.RefusedAnswers() > 0) {
         std::fprintf(stderr, "hostsim: the plug-in answered %d messages with something other than ok (see --trace)\n",
                      host.RefusedAnswers());
@@ -145,3 +172,5 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
     }
     return saveStatus;
 }
+
+}  // namespace hostsim

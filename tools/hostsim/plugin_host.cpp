@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+namespace hostsim {
+
+using result::Failure;
+
 namespace {
 
 std::string SystemErrorText(DWORD error) {
@@ -27,16 +31,16 @@ std::string AnswerText(ResultCode answer) {
     return std::to_string(answer) + (name ? std::string(" (") + name + ")" : "");
 }
 
-std::string PluginHost::Load(const std::string& path) {
+result::Result<void> PluginHost::Load(const std::string& path) {
     // A missing library must be an answer of ours, not a system dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return "no plug-in at " + path;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return path + " is a folder, not a plug-in";
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no plug-in at " + path);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(path + " is a folder, not a plug-in");
     library_.reset(LoadLibraryA(path.c_str()));
-    if (!library_) return "cannot load " + path + ": " + SystemErrorText(GetLastError());
+    if (!library_) return Failure("cannot load " + path + ": " + SystemErrorText(GetLastError()));
     entry_ = reinterpret_cast<PluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library_.get(), PluginMainName)));
-    if (!entry_) return path + " has no export " + PluginMainName + ": it is not a plug-in of this protocol";
+    if (!entry_) return Failure(path + " has no export " + PluginMainName + ": it is not a plug-in of this protocol");
     return {};
 }
 
@@ -121,3 +125,5 @@ ResultCode PluginHost::CreateInstance() {
     }
     return answer;
 }
+
+}  // namespace hostsim

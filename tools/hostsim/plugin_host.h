@@ -9,7 +9,10 @@
 
 #include "host_interface.h"
 #include "registration_report.h"
+#include "result.h"
 #include "unique_handle.h"
+
+namespace hostsim {
 
 class PluginHost {
 public:
@@ -19,8 +22,8 @@ public:
 
     void SetTrace(bool on) { trace_ = on; }
 
-    // Loads the library and finds its entry; an empty string, or one line that says what failed.
-    std::string Load(const std::string& path);
+    // Loads the library and finds its entry, or says in one line what failed.
+    result::Result<void> Load(const std::string& path);
 
     // The entry-level "init" with a PluginInitInfo; the registration arrives in Received().
     ResultCode SendEntryInit();
@@ -57,3 +60,5 @@ private:
 
 // "0 (ok)", "-4 (unhandled)", "-108 (no memory)" or the bare number.
 std::string AnswerText(ResultCode answer);
+
+}  // namespace hostsim

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace hostsim {
+
 namespace {
 
 std::string Hex32(uint32_t value) {
@@ -112,3 +114,5 @@ std::vector<std::string> DescribeRegistration(const RegistrationMessage& message
     lines.push_back(Line("reserved bytes", Formatted("%u %u", unsigned{r.reserved[0]}, unsigned{r.reserved[1]})));
     return lines;
 }
+
+}  // namespace hostsim

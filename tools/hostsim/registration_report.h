@@ -8,6 +8,8 @@
 
 #include "host_interface.h"
 
+namespace hostsim {
+
 constexpr uint32_t RegistrationMajorNumber = 10;
 constexpr uint32_t RegistrationMinorNumber = 5;
 
@@ -30,3 +32,5 @@ std::string QuotedCode(FourCharCode code);
 // The display name as stored (length byte, at most 63 characters), with bytes outside printable
 // ASCII written as \xNN.
 std::string DisplayName(const VisualRegistration& registration);
+
+}  // namespace hostsim

@@ -8,6 +8,8 @@
 #include "audio.h"
 #include "host_interface.h"
 
+namespace hostsim {
+
 size_t FrameCount(const Audio& audio);
 
 // Fills `record` with frame `frame` (from 0) of `audio`.
@@ -18,3 +20,5 @@ uint32_t FrameStampMilliseconds(const Audio& audio, size_t frame);
 
 // Seconds from the start of playback at which frame `frame` is due.
 double FrameDueSeconds(const Audio& audio, size_t frame);
+
+}  // namespace hostsim

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace hostsim {
+
 namespace {
 constexpr double Pi = 3.14159265358979323846;
 constexpr double ToneHz[2] = {440.0, 660.0};
@@ -27,3 +29,5 @@ Audio MakeTestSignal(double seconds, uint32_t sampleRate) {
     }
     return audio;
 }
+
+}  // namespace hostsim

@@ -6,9 +6,13 @@
 
 #include "audio.h"
 
+namespace hostsim {
+
 constexpr uint32_t TestSignalRate = 44100;
 
 Audio MakeTestSignal(double seconds, uint32_t sampleRate = TestSignalRate);
 
 // The loudness of each channel at `fraction` (0 to 1) of the run, from 0 to 1.
 double TestSignalLevel(int channel, double fraction);
+
+}  // namespace hostsim

@@ -4,21 +4,19 @@
 #include <new>
 #include <vector>
 
+namespace hostsim {
+
+using result::Failure;
+
 namespace {
 
 constexpr size_t MaxFileBytes = size_t{1} << 30;
 
-WavReadResult Refuse(std::string why) {
-    WavReadResult result;
-    result.error = std::move(why);
-    return result;
-}
-
 }  // namespace
 
-WavReadResult ReadWavFile(const std::string& path) {
+result::Result<WavAudio> ReadWavFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return Refuse("cannot be opened");
+    if (!file) return Failure("cannot be opened");
     std::vector<uint8_t> bytes;
     bool tooLarge = false, failed = false;
     try {
@@ -40,14 +38,16 @@ WavReadResult ReadWavFile(const std::string& path) {
         failed = std::ferror(file) != 0;
     } catch (const std::bad_alloc&) {
         std::fclose(file);
-        return Refuse("the file does not fit in memory");
+        return Failure("the file does not fit in memory");
     }
     std::fclose(file);
-    if (tooLarge) return Refuse("the file is larger than 1 GiB");
-    if (failed) return Refuse("cannot be read");
+    if (tooLarge) return Failure("the file is larger than 1 GiB");
+    if (failed) return Failure("cannot be read");
     try {
         return DecodeWav(bytes);
     } catch (const std::bad_alloc&) {
-        return Refuse("its samples do not fit in memory");
+        return Failure("its samples do not fit in memory");
     }
 }
+
+}  // namespace hostsim

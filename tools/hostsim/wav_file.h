@@ -5,6 +5,10 @@
 
 #include "wav_reader.h"
 
+namespace hostsim {
+
 // Reads and decodes the file at `path`; a file that cannot be read, or is larger than 1 GiB, is
 // refused like a bad one, with one line.
-WavReadResult ReadWavFile(const std::string& path);
+result::Result<WavAudio> ReadWavFile(const std::string& path);
+
+}  // namespace hostsim

@@ -7,6 +7,10 @@
 
 #include "little_endian.h"
 
+namespace hostsim {
+
+using result::Failure;
+
 namespace {
 
 using little_endian::Get16;
@@ -152,13 +156,6 @@ bool TagIs(Bytes in, size_t at, const char (&tag)[5]) { return std::memcmp(&in[a
 
 std::string Quoted(const std::string& tag) { return "\"" + tag + "\""; }
 
-WavReadResult Refuse(std::string why, const WavFormat& format = {}) {
-    WavReadResult result;
-    result.error = std::move(why);
-    result.format = format;
-    return result;
-}
-
 std::string Number(uint64_t value) { return std::to_string(value); }
 
 std::string GuidText(Bytes in, size_t at) {
@@ -175,10 +172,10 @@ std::string GuidText(Bytes in, size_t at) {
     return text;
 }
 
-// Checks a "fmt " chunk of `size` bytes at `at`; fills `format` or says what is wrong.
-std::string ReadFormat(Bytes in, size_t at, uint32_t size, WavFormat& format) {
-    if (size < FormatSize) return "its \"fmt \" chunk is " + Number(size) + " bytes, too short for a format (16)";
-    format = {};
+// Reads a "fmt " chunk of `size` bytes at `at`, or says what is wrong with it.
+result::Result<WavFormat> ReadFormat(Bytes in, size_t at, uint32_t size) {
+    if (size < FormatSize) return Failure("its \"fmt \" chunk is " + Number(size) + " bytes, too short for a format (16)");
+    WavFormat format;
     format.formatTag = Get16(in, at);
     format.channels = Get16(in, at + 2);
     format.sampleRate = Get32(in, at + 4);
@@ -188,42 +185,42 @@ std::string ReadFormat(Bytes in, size_t at, uint32_t size, WavFormat& format) {
     uint16_t sampleTag = format.formatTag;
     if (format.formatTag == TagExtensible) {
         if (size < ExtensibleFormatSize)
-            return "its extensible \"fmt \" chunk is " + Number(size) + " bytes, too short (40)";
+            return Failure("its extensible \"fmt \" chunk is " + Number(size) + " bytes, too short (40)");
         const uint16_t extension = Get16(in, at + 16);
         if (extension < ExtensionSize)
-            return "its extensible \"fmt \" chunk gives its extension " + Number(extension) + " bytes, too few (22)";
+            return Failure("its extensible \"fmt \" chunk gives its extension " + Number(extension) + " bytes, too few (22)");
         if (std::memcmp(&in[at + 26], SubFormatTail, sizeof SubFormatTail) != 0)
-            return "its extensible sub-format " + GuidText(in, at + 24) + " is not one of the WAVE format tags";
+            return Failure("its extensible sub-format " + GuidText(in, at + 24) + " is not one of the WAVE format tags");
         sampleTag = Get16(in, at + 24);
         if (sampleTag != TagPcm && sampleTag != TagFloat)
-            return "its extensible sub-format is format tag " + Number(sampleTag) +
-                   ", neither integer PCM (1) nor float (3)";
+            return Failure("its extensible sub-format is format tag " + Number(sampleTag) +
+                   ", neither integer PCM (1) nor float (3)");
         const uint16_t validBits = Get16(in, at + 18);
         if (validBits > format.bitsPerSample)
-            return "its extensible format gives " + Number(validBits) + " valid bits in samples of " +
-                   Number(format.bitsPerSample);
+            return Failure("its extensible format gives " + Number(validBits) + " valid bits in samples of " +
+                   Number(format.bitsPerSample));
         if (validBits != 0) format.validBits = validBits;
         format.channelMask = Get32(in, at + 20);
     } else if (format.formatTag != TagPcm && format.formatTag != TagFloat) {
-        return "format tag " + Number(format.formatTag) +
-               " is not played: only integer PCM (1), float (3) and extensible (65534)";
+        return Failure("format tag " + Number(format.formatTag) +
+               " is not played: only integer PCM (1), float (3) and extensible (65534)");
     }
     format.kind = sampleTag == TagFloat ? SampleKind::Float : SampleKind::Integer;
 
-    if (format.channels == 0) return "its format has 0 channels";
-    if (format.channels > MaxChannels) return Number(format.channels) + " channels; 1 to 8 are played";
+    if (format.channels == 0) return Failure("its format has 0 channels");
+    if (format.channels > MaxChannels) return Failure(Number(format.channels) + " channels; 1 to 8 are played");
     const uint16_t bits = format.bitsPerSample;
     if (format.kind == SampleKind::Integer && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return Number(bits) + "-bit integer samples; 8, 16, 24 and 32 bits are played";
+        return Failure(Number(bits) + "-bit integer samples; 8, 16, 24 and 32 bits are played");
     if (format.kind == SampleKind::Float && bits != 32 && bits != 64)
-        return Number(bits) + "-bit float samples; 32 and 64 bits are played";
+        return Failure(Number(bits) + "-bit float samples; 32 and 64 bits are played");
     if (format.sampleRate < MinSampleRate || format.sampleRate > MaxSampleRate)
-        return "sample rate " + Number(format.sampleRate) + " Hz is outside 1000 to 384000 Hz";
+        return Failure("sample rate " + Number(format.sampleRate) + " Hz is outside 1000 to 384000 Hz");
     const unsigned expectedAlign = format.channels * bits / 8u;
     if (blockAlign != expectedAlign)
-        return "block align " + Number(blockAlign) + " does not match " + Number(format.channels) + " channels of " +
-               Number(bits) + " bits (" + Number(expectedAlign) + ")";
-    return {};
+        return Failure("block align " + Number(blockAlign) + " does not match " + Number(format.channels) + " channels of " +
+               Number(bits) + " bits (" + Number(expectedAlign) + ")");
+    return format;
 }
 
 Audio MixDown(Bytes samples, const WavFormat& format) {
@@ -251,11 +248,11 @@ Audio MixDown(Bytes samples, const WavFormat& format) {
 
 }  // namespace
 
-WavReadResult DecodeWav(std::span<const uint8_t> file) {
-    if (file.empty()) return Refuse("the file is empty");
-    if (file.size() < 12) return Refuse("the file is " + std::to_string(file.size()) + " bytes, too short for a RIFF header");
-    if (!TagIs(file, 0, "RIFF")) return Refuse("not a RIFF file (it starts with \"" + TagText(file, 0) + "\")");
-    if (!TagIs(file, 8, "WAVE")) return Refuse("a RIFF file of form \"" + TagText(file, 8) + "\", not \"WAVE\"");
+result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
+    if (file.empty()) return Failure("the file is empty");
+    if (file.size() < 12) return Failure("the file is " + std::to_string(file.size()) + " bytes, too short for a RIFF header");
+    if (!TagIs(file, 0, "RIFF")) return Failure("not a RIFF file (it starts with \"" + TagText(file, 0) + "\")");
+    if (!TagIs(file, 8, "WAVE")) return Failure("a RIFF file of form \"" + TagText(file, 8) + "\", not \"WAVE\"");
 
     // Where the form ends: as its header says, or at the end of the file for a streaming writer's
     // size. A header that counts the pad byte which the file's last odd chunk lacks is let pass.
@@ -263,10 +260,10 @@ WavReadResult DecodeWav(std::span<const uint8_t> file) {
     const bool streamed = riffSize == 0 || riffSize == SizeToTheEnd;
     size_t end = file.size();
     if (!streamed) {
-        if (riffSize < 4) return Refuse("its RIFF size of " + Number(riffSize) + " bytes cannot hold the form \"WAVE\"");
+        if (riffSize < 4) return Failure("its RIFF size of " + Number(riffSize) + " bytes cannot hold the form \"WAVE\"");
         const uint64_t declared = uint64_t{riffSize} + 8;
         if (declared > uint64_t{file.size()} + 1)
-            return Refuse("the file is cut short: its RIFF header counts " + Number(riffSize) + " bytes, " +
+            return Failure("the file is cut short: its RIFF header counts " + Number(riffSize) + " bytes, " +
                           Number(file.size() - 8) + " follow it");
         end = static_cast<size_t>(std::min<uint64_t>(declared, file.size()));
     }
@@ -282,34 +279,29 @@ WavReadResult DecodeWav(std::span<const uint8_t> file) {
         const bool toTheEnd = isData && (declaredSize == SizeToTheEnd || (declaredSize == 0 && streamed));
         const size_t size = toTheEnd ? end - body : declaredSize;
         if (size > end - body)
-            return Refuse("its " + Quoted(TagText(file, at)) + " chunk of " + Number(size) + " bytes runs past the end of " +
-                              endName,
-                          format);
+            return Failure("its " + Quoted(TagText(file, at)) + " chunk of " + Number(size) + " bytes runs past the end of " +
+                              endName);
         if (TagIs(file, at, "fmt ")) {
-            const std::string problem = ReadFormat(file, body, declaredSize, format);
-            if (!problem.empty()) return Refuse(problem, format);
+            const result::Result<WavFormat> read = ReadFormat(file, body, declaredSize);
+            if (!read) return Failure(read.error());
+            format = *read;
             haveFormat = true;
         } else if (isData) {
-            if (!haveFormat) return Refuse("its \"data\" chunk comes before any \"fmt \" chunk");
+            if (!haveFormat) return Failure("its \"data\" chunk comes before any \"fmt \" chunk");
             const unsigned frameBytes = format.channels * format.bitsPerSample / 8u;
             if (!toTheEnd && size % frameBytes != 0)
-                return Refuse("its \"data\" chunk of " + Number(size) + " bytes is not a whole number of " +
-                                  Number(frameBytes) + "-byte sample frames",
-                              format);
-            if (size < frameBytes) return Refuse("its \"data\" chunk holds no samples", format);
-            WavReadResult result;
-            result.audio = MixDown(file.subspan(body, size), format);
-            result.format = format;
-            return result;
+                return Failure("its \"data\" chunk of " + Number(size) + " bytes is not a whole number of " +
+                                  Number(frameBytes) + "-byte sample frames");
+            if (size < frameBytes) return Failure("its \"data\" chunk holds no samples");
+            return WavAudio{MixDown(file.subspan(body, size), format), format};
         }
         at = body + size + (size & 1);
         if (at > end) break;  // the pad byte of the last chunk, which the file lacks
     }
     if (at < end)
-        return Refuse("the chunk header at byte " + Number(at) + " is cut short: " + Number(end - at) + " bytes of 8",
-                      format);
-    if (!haveFormat) return Refuse("it has no \"fmt \" chunk");
-    return Refuse("it has no \"data\" chunk", format);
+        return Failure("the chunk header at byte " + Number(at) + " is cut short: " + Number(end - at) + " bytes of 8");
+    if (!haveFormat) return Failure("it has no \"fmt \" chunk");
+    return Failure("it has no \"data\" chunk");
 }
 
 std::string DescribeWavFormat(const WavFormat& format) {
@@ -320,3 +312,5 @@ std::string DescribeWavFormat(const WavFormat& format) {
     if (format.validBits != format.bitsPerSample) text += " (" + Number(format.validBits) + " bits used)";
     return text + " at " + Number(format.sampleRate) + " Hz";
 }
+
+}  // namespace hostsim

@@ -54,11 +54,13 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
 #include "audio.h"
+#include "result.h"
+
+namespace hostsim {
 
 enum class SampleKind : uint8_t { Integer, Float };
 
@@ -72,13 +74,15 @@ struct WavFormat {
     uint32_t channelMask = 0;    // speaker positions of the extensible form; 0: none given
 };
 
-struct WavReadResult {
-    std::optional<Audio> audio;  // set when the file was read
-    WavFormat format;            // of the file, as far as its "fmt " chunk was read
-    std::string error;           // one line, when it was not
+struct WavAudio {
+    Audio audio;
+    WavFormat format;  // of the file
 };
 
-WavReadResult DecodeWav(std::span<const uint8_t> file);
+// The file's audio, or one line that says what is wrong with it.
+result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file);
 
 // "6 channels (mixed down to two) of 24-bit integer PCM at 48000 Hz", for the user.
 std::string DescribeWavFormat(const WavFormat& format);
+
+}  // namespace hostsim

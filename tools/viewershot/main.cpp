@@ -15,6 +15,8 @@
 #include "screen_capture.h"
 #include "viewer.h"
 
+namespace viewershot {
+
 namespace {
 
 int Usage(const char* why) {
@@ -24,7 +26,7 @@ int Usage(const char* why) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::string outPath;
     long presses = 1;
     for (int i = 1; i < argc; ++i) {
@@ -73,3 +75,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 }
+
+}  // namespace viewershot
+
+int main(int argc, char** argv) { return viewershot::Main(argc, argv); }

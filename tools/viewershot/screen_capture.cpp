@@ -3,6 +3,8 @@
 #include "dc_capture.h"
 #include "unique_handle.h"
 
+namespace viewershot {
+
 RgbImage CaptureWindowFromScreen(HWND window) {
     // The client area. Wine draws the frame itself, but without the symbol font of the caption
     // buttons, which Debian's wine does not find, they show as letters.
@@ -11,3 +13,5 @@ RgbImage CaptureWindowFromScreen(HWND window) {
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
     return CaptureDcRect(win32::GetWindowDc(nullptr).get().dc, area);
 }
+
+}  // namespace viewershot

@@ -6,4 +6,8 @@
 
 #include "rgb_image.h"
 
+namespace viewershot {
+
 RgbImage CaptureWindowFromScreen(HWND window);
+
+}  // namespace viewershot

@@ -1,5 +1,7 @@
 #include "vcl/application.h"
 
+#include "program_folder.h"
+
 namespace vcl {
 namespace {
 
@@ -32,9 +34,7 @@ void TApplication::Initialize() {
 
 const std::string& TApplication::Title() {
     if (title_.empty()) {
-        char path[MAX_PATH] = {};
-        const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-        std::string file(path, length);
+        std::string file = win32::ProgramPath();
         const std::size_t slash = file.find_last_of("\\/");
         if (slash != std::string::npos) file.erase(0, slash + 1);
         const std::size_t dot = file.find_last_of('.');
@@ -47,8 +47,8 @@ const std::string& TApplication::Title() {
 // --- the application window ----------------------------------------------------------------
 
 HWND TApplication::Handle() {
-    if (handle_ == nullptr) CreateHandle();
-    return handle_;
+    if (!handle_) CreateHandle();
+    return handle_.get();
 }
 
 void TApplication::CreateHandle() {
@@ -76,26 +76,25 @@ void TApplication::CreateHandle() {
     const int centreY = GetSystemMetrics(SM_CYSCREEN) / 2;
     HWND window = CreateWindowExA(0, kWindowClass, Title().c_str(), style, centreX, centreY, 0, 0,
                                   nullptr, nullptr, instance, this);
+    // WM_NCCREATE has put the window in handle_ already.
     if (window == nullptr) throw Exception("cannot create the application window");
-    handle_ = window;
 }
 
 void TApplication::DestroyHandle() {
-    if (handle_ != nullptr) DestroyWindow(handle_);  // WM_NCDESTROY clears handle_
-    handle_ = nullptr;
+    handle_.reset();  // on WM_NCDESTROY the window lets go of itself first
 }
 
 LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* application = static_cast<TApplication*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        application->handle_ = window;
+        application->handle_.reset(window);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(application));
     }
     auto* application = reinterpret_cast<TApplication*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (application == nullptr) return DefWindowProcA(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        application->handle_ = nullptr;
+        application->handle_.release();  // the window is gone: nothing left to destroy
         return DefWindowProcA(window, message, wParam, lParam);
     }
     try {
@@ -107,6 +106,7 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wPar
 }
 
 LRESULT TApplication::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND window = handle_.get();
     switch (message) {
     case WM_SYSCOMMAND:
         // From the task bar button's menu, or the keyboard while the application is minimised.
@@ -125,18 +125,18 @@ LRESULT TApplication::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // The forms go and come back with the application window, whoever minimised or restored
         // it (not every system hides owned windows with their owner by itself).
         if (wParam == SIZE_MINIMIZED) {
-            ShowOwnedPopups(handle_, FALSE);
+            ShowOwnedPopups(window, FALSE);
         } else if (wParam == SIZE_RESTORED) {
-            ShowOwnedPopups(handle_, TRUE);
+            ShowOwnedPopups(window, TRUE);
             // Activated while still minimised, the window got no focus to pass on.
-            if (GetActiveWindow() == handle_) PostMessageA(handle_, kPassActivation, 0, 0);
+            if (GetActiveWindow() == window) PostMessageA(window, kPassActivation, 0, 0);
         }
         break;
     case WM_SETFOCUS:
-        PostMessageA(handle_, kPassActivation, 0, 0);
+        PostMessageA(window, kPassActivation, 0, 0);
         break;
     case kPassActivation:
-        if (GetActiveWindow() == handle_ && !IsIconic(handle_)) ActivateMainForm();
+        if (GetActiveWindow() == window && !IsIconic(window)) ActivateMainForm();
         return 0;
     case WM_CLOSE:
         // "Close" on the task bar button closes the main form, which ends the program.
@@ -149,7 +149,7 @@ LRESULT TApplication::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcA(handle_, message, wParam, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 void TApplication::ActivateMainForm() {
@@ -165,7 +165,7 @@ void TApplication::ActivateMainForm() {
 void TApplication::Minimize() { ShowWindow(Handle(), SW_MINIMIZE); }
 
 void TApplication::Restore() {
-    if (IsIconic(Handle())) ShowWindow(handle_, SW_RESTORE);
+    if (IsIconic(Handle())) ShowWindow(handle_.get(), SW_RESTORE);
     ActivateMainForm();
 }
 

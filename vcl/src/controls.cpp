@@ -23,12 +23,21 @@ HINSTANCE ModuleInstance() { return GetModuleHandleA(nullptr); }
 
 }  // namespace
 
+std::string WindowText(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    if (length <= 0) return {};
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int copied = GetWindowTextA(window, text.data(), length + 1);
+    text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
+    return text;
+}
+
 LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* control = static_cast<TWinControl*>(GetPropA(window, kObjectProperty));
     if (control == nullptr && g_creating != nullptr) {
         control = g_creating;
         g_creating = nullptr;
-        control->handle_ = window;
+        control->handle_.reset(window);
         SetPropA(window, kObjectProperty, control);
     }
     if (control == nullptr) {
@@ -41,7 +50,7 @@ LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     if (message == WM_NCDESTROY) {
         RemovePropA(window, kObjectProperty);
         const LRESULT result = CallWindowProcA(control->defaultProc_, window, message, wParam, lParam);
-        control->handle_ = nullptr;
+        control->handle_.release();  // the window is gone: nothing left to destroy
         return result;
     }
     try {
@@ -60,7 +69,7 @@ TWinControl* TWinControl::FromHandle(HWND window) {
 }
 
 void TWinControl::CreateHandle() {
-    if (handle_ != nullptr) return;
+    if (handle_) return;
     CreateParams params;
     FillCreateParams(params);
 
@@ -97,12 +106,12 @@ void TWinControl::CreateHandle() {
     const bool child = parent_ != nullptr;
     g_creating = this;
     HWND window = CreateWindowExA(params.exStyle, params.windowClass.c_str(), params.caption.c_str(),
-                                  params.style, Left, Top, Width, Height,
+                                  params.style, left_, top_, width_, height_,
                                   child ? parent_->Handle() : params.owner, nullptr, ModuleInstance(),
                                   nullptr);
     g_creating = nullptr;
     if (window == nullptr) {
-        handle_ = nullptr;
+        handle_.release();  // a window that went on WM_NCCREATE's refusal is gone already
         throw Exception("cannot create the window of " + Name() + " (" + ClassName() + ")");
     }
     if (HFONT font = FontHandle(); font != nullptr) {
@@ -112,23 +121,48 @@ void TWinControl::CreateHandle() {
 }
 
 void TWinControl::DestroyHandle() {
-    if (handle_ != nullptr) DestroyWindow(handle_);  // WM_NCDESTROY clears handle_
-    handle_ = nullptr;
+    handle_.reset();  // on WM_NCDESTROY the window lets go of itself first
+}
+
+void TWinControl::SetLeft(int left) {
+    left_ = left;
+    UpdateBounds();
+}
+
+void TWinControl::SetTop(int top) {
+    top_ = top;
+    UpdateBounds();
+}
+
+void TWinControl::SetWidth(int width) {
+    width_ = width;
+    UpdateBounds();
+}
+
+void TWinControl::SetHeight(int height) {
+    height_ = height;
+    UpdateBounds();
+}
+
+void TWinControl::UpdateBounds() {
+    if (HandleAllocated()) {
+        SetWindowPos(Handle(), nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 bool TWinControl::SetProperty(std::string_view name, const PropertyReader& value) {
     if (name == "Left") {
-        Left = value.Int32();
+        SetLeft(value.Int32());
     } else if (name == "Top") {
-        Top = value.Int32();
+        SetTop(value.Int32());
     } else if (name == "Width") {
-        Width = value.Int32();
+        SetWidth(value.Int32());
     } else if (name == "Height") {
-        Height = value.Int32();
+        SetHeight(value.Int32());
     } else if (name == "TabOrder") {
-        TabOrder = value.Int32();
+        SetTabOrder(value.Int32());
     } else if (name == "TabStop") {
-        TabStop = value.Boolean();
+        SetTabStop(value.Boolean());
     } else {
         return TComponent::SetProperty(name, value);
     }
@@ -148,7 +182,7 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT TWinControl::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
-    return CallWindowProcA(defaultProc_, handle_, message, wParam, lParam);
+    return CallWindowProcA(defaultProc_, handle_.get(), message, wParam, lParam);
 }
 
 }  // namespace vcl

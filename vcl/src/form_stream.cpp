@@ -9,6 +9,22 @@ FormValue FormValue::Integer(std::int64_t value) {
     return v;
 }
 
+FormValue FormValue::Real(Extended value) {
+    FormValue v;
+    v.kind = Kind::Real;
+    v.extended = value;
+    v.real = ExtendedToDouble(value);
+    return v;
+}
+
+FormValue FormValue::Real(double value) {
+    FormValue v;
+    v.kind = Kind::Real;
+    v.extended = ExtendedFromDouble(value);
+    v.real = value;
+    return v;
+}
+
 FormValue FormValue::String(std::string value) {
     FormValue v;
     v.kind = Kind::String;
@@ -63,7 +79,8 @@ bool operator==(const FormValue& a, const FormValue& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
     case FormValue::Kind::Integer: return a.integer == b.integer;
-    case FormValue::Kind::Real: return a.real == b.real;
+    // The exact value decides, bit for bit (so a NaN equals itself, and -0 differs from 0).
+    case FormValue::Kind::Real: return a.extended == b.extended;
     case FormValue::Kind::String:
     case FormValue::Kind::Ident: return a.text == b.text;
     case FormValue::Kind::WideString: return a.wide == b.wide;

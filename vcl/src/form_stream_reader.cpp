@@ -1,7 +1,6 @@
 #include "vcl/form_stream_reader.h"
 
 #include <bit>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -15,24 +14,6 @@ constexpr char kSignature[4] = {'T', 'P', 'F', '0'};
 std::string Hex(std::uint8_t byte) {
     static const char digits[] = "0123456789ABCDEF";
     return std::string("0x") + digits[byte >> 4] + digits[byte & 0x0F];
-}
-
-// x87 extended precision: sign and 15-bit exponent (bias 16383) in the top two bytes, then a
-// 64-bit mantissa with an explicit integer bit, all little-endian.
-double DecodeExtended(const std::uint8_t* p) {
-    std::uint64_t mantissa = 0;
-    for (int i = 7; i >= 0; --i) mantissa = (mantissa << 8) | p[i];
-    const unsigned top = static_cast<unsigned>(p[8]) | (static_cast<unsigned>(p[9]) << 8);
-    const bool negative = (top & 0x8000u) != 0;
-    const int exponent = static_cast<int>(top & 0x7FFFu);
-    double magnitude;
-    if (exponent == 0x7FFF) {
-        magnitude = (mantissa << 1) == 0 ? HUGE_VAL : NAN;
-    } else {
-        const int unbiased = (exponent == 0 ? 1 : exponent) - 16383;
-        magnitude = std::ldexp(static_cast<double>(mantissa), unbiased - 63);
-    }
-    return negative ? -magnitude : magnitude;
 }
 
 class StreamReader {
@@ -113,6 +94,9 @@ private:
         if ((first & 0xF0) == 0xF0) {
             Byte();
             object.flags = first & 0x0F;
+            if ((object.flags & ~kKnownFlags) != 0) {
+                Fail(position_ - 1, "unknown component flags in the prefix byte " + Hex(first));
+            }
             if (object.flags & kFlagChildPosition) {
                 const std::size_t at = position_;
                 FormValue position = ReadValue(depth + 1);
@@ -216,32 +200,39 @@ private:
                     next <= static_cast<std::uint8_t>(ValueType::Int32)) {
                     item.index = ReadValue(depth + 1).integer;
                 }
+                const std::size_t listAt = position_;
+                const std::uint8_t list = Byte();
+                if (list != static_cast<std::uint8_t>(ValueType::List)) {
+                    Fail(listAt, "a collection item must begin with a list (value type 1), found " +
+                                     Hex(list));
+                }
                 for (std::string name = ShortString(); !name.empty(); name = ShortString()) {
                     context_ = owner + ", item property " + name;
                     FormValue itemValue = ReadValue(depth + 1);
                     item.properties.push_back({std::move(name), std::move(itemValue)});
+                    context_ = owner;
                 }
                 value.collection.push_back(std::move(item));
             }
         }
-        case ValueType::Extended:
-            value.kind = FormValue::Kind::Real;
-            value.real = DecodeExtended(Take(10));
-            return value;
+        case ValueType::Extended: {
+            const std::uint8_t* p = Take(10);
+            Extended stored;
+            for (int i = 7; i >= 0; --i) stored.significand = (stored.significand << 8) | p[i];
+            stored.signAndExponent = static_cast<std::uint16_t>(p[8] | (p[9] << 8));
+            return FormValue::Real(stored);
+        }
         case ValueType::Single:
-            value.kind = FormValue::Kind::Real;
-            value.real = static_cast<double>(
-                std::bit_cast<float>(static_cast<std::uint32_t>(Unsigned(4))));
-            return value;
+            return FormValue::Real(static_cast<double>(
+                std::bit_cast<float>(static_cast<std::uint32_t>(Unsigned(4)))));
         case ValueType::Double:
-        case ValueType::Date:
-            value.kind = FormValue::Kind::Real;
-            value.real = std::bit_cast<double>(Unsigned(8));
-            return value;
-        case ValueType::Currency:
-            value.kind = FormValue::Kind::Real;
-            value.real = static_cast<double>(Signed(8)) / 10000.0;
-            return value;
+        case ValueType::Date: return FormValue::Real(std::bit_cast<double>(Unsigned(8)));
+        case ValueType::Currency: {
+            // A count of ten-thousandths, exact in decimal: its nearest extended value.
+            const std::optional<Extended> amount =
+                ExtendedFromDecimal(std::to_string(Signed(8)) + "E-4");
+            return FormValue::Real(amount.value_or(Extended{}));
+        }
         case ValueType::Null:
             Fail(at, "a list end (value type 0) where a value belongs");
         }

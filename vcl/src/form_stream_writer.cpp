@@ -8,6 +8,10 @@
 namespace vcl {
 namespace {
 
+std::string Describe(const FormObject& object) {
+    return object.name.empty() ? "an unnamed " + object.className : object.name;
+}
+
 class StreamWriter {
 public:
     std::vector<std::uint8_t> Finish() { return std::move(out_); }
@@ -16,28 +20,39 @@ public:
         for (char c : {'T', 'P', 'F', '0'}) out_.push_back(static_cast<std::uint8_t>(c));
     }
 
-    void Component(const FormObject& object) {
+    // Levels are counted as the reader counts them (form_stream.h), so that what is written
+    // reads back.
+    void Component(const FormObject& object, int depth) {
+        const std::string path = Describe(object);
+        CheckDepth(depth, path);
         const std::uint8_t flags = static_cast<std::uint8_t>(
             object.flags | (object.childPosition ? kFlagChildPosition : 0));
+        if ((flags & ~kKnownFlags) != 0) {
+            throw EReadError(path + " has component flags that a form stream does not know");
+        }
         if (flags != 0) {
-            out_.push_back(static_cast<std::uint8_t>(0xF0 | (flags & 0x0F)));
-            if (flags & kFlagChildPosition) Integer(object.childPosition.value_or(0));
-        }
-        ShortString(object.className, "the class name of " + object.name);
-        ShortString(object.name, "the component name " + object.name);
-        for (const FormProperty& property : object.properties) {
-            if (property.name.empty()) {
-                throw EReadError("a property of " + object.name + " has an empty name");
+            out_.push_back(static_cast<std::uint8_t>(0xF0 | flags));
+            if (flags & kFlagChildPosition) {
+                CheckDepth(depth + 1, "the child position of " + path);
+                Integer(object.childPosition.value_or(0));
             }
-            ShortString(property.name, "the property name " + property.name);
-            Value(property.value, object.name + "." + property.name);
         }
-        out_.push_back(0);
-        for (const FormObject& child : object.children) Component(child);
+        if (object.className.empty()) throw EReadError(path + " has no class name");
+        ShortString(object.className, kMaxClassName, "the class name of " + path, "a class name");
+        Name(object.name, "the component name " + object.name);
+        Properties(object.properties, path, depth + 1);
+        for (const FormObject& child : object.children) Component(child, depth + 1);
         out_.push_back(0);
     }
 
 private:
+    void CheckDepth(int depth, const std::string& where) {
+        if (depth > kMaxFormNesting) {
+            throw EReadError(where + " nests deeper than " + std::to_string(kMaxFormNesting) +
+                             " levels");
+        }
+    }
+
     void Type(ValueType type) { out_.push_back(static_cast<std::uint8_t>(type)); }
 
     void LittleEndian(std::uint64_t value, int width) {
@@ -71,13 +86,29 @@ private:
         for (char c : text) out_.push_back(static_cast<std::uint8_t>(c));
     }
 
-    void ShortString(const std::string& text, const std::string& what) {
-        if (text.size() > 255) {
-            throw EReadError(what + " is " + std::to_string(text.size()) +
-                             " characters long; a name holds at most 255");
+    void Name(const std::string& text, const std::string& what) {
+        ShortString(text, kMaxShortString, what, "a name");
+    }
+
+    void ShortString(const std::string& text, std::size_t limit, const std::string& what,
+                     const char* noun) {
+        if (text.size() > limit) {
+            throw EReadError(what + " is " + std::to_string(text.size()) + " characters long; " +
+                             noun + " holds at most " + std::to_string(limit));
         }
         out_.push_back(static_cast<std::uint8_t>(text.size()));
         Bytes(text);
+    }
+
+    // Properties up to the 0 byte that ends them; their values one level below `depth`.
+    void Properties(const std::vector<FormProperty>& properties, const std::string& owner,
+                    int depth) {
+        for (const FormProperty& property : properties) {
+            if (property.name.empty()) throw EReadError("a property of " + owner + " has an empty name");
+            Name(property.name, "the property name " + property.name);
+            Value(property.value, owner + "." + property.name, depth);
+        }
+        out_.push_back(0);
     }
 
     void Length(std::size_t length, const std::string& where) {
@@ -87,11 +118,17 @@ private:
         LittleEndian(length, 4);
     }
 
-    void Value(const FormValue& value, const std::string& where) {
+    void Value(const FormValue& value, const std::string& where, int depth) {
+        CheckDepth(depth, where);
         switch (value.kind) {
         case FormValue::Kind::Integer: Integer(value.integer); return;
+        case FormValue::Kind::Real:
+            Type(ValueType::Extended);
+            LittleEndian(value.extended.significand, 8);
+            LittleEndian(value.extended.signAndExponent, 2);
+            return;
         case FormValue::Kind::String:
-            if (value.text.size() <= 255) {
+            if (value.text.size() <= kMaxShortString) {
                 Type(ValueType::String);
                 out_.push_back(static_cast<std::uint8_t>(value.text.size()));
             } else {
@@ -107,7 +144,7 @@ private:
             return;
         case FormValue::Kind::Ident:
             Type(ValueType::Ident);
-            ShortString(value.text, "the identifier value of " + where);
+            Name(value.text, "the identifier value of " + where);
             return;
         case FormValue::Kind::Boolean: Type(value.boolean ? ValueType::True : ValueType::False); return;
         case FormValue::Kind::Nil: Type(ValueType::Nil); return;
@@ -115,13 +152,13 @@ private:
             Type(ValueType::Set);
             for (const std::string& member : value.elements) {
                 if (member.empty()) throw EReadError("a set member of " + where + " is empty");
-                ShortString(member, "a set member of " + where);
+                Name(member, "a set member of " + where);
             }
             out_.push_back(0);
             return;
         case FormValue::Kind::List:
             Type(ValueType::List);
-            for (const FormValue& item : value.items) Value(item, where);
+            for (const FormValue& item : value.items) Value(item, where, depth + 1);
             out_.push_back(0);
             return;
         case FormValue::Kind::Binary:
@@ -129,11 +166,27 @@ private:
             Length(value.bytes.size(), where);
             out_.insert(out_.end(), value.bytes.begin(), value.bytes.end());
             return;
-        case FormValue::Kind::Real:
-        case FormValue::Kind::Collection: break;
+        case FormValue::Kind::Collection:
+            Type(ValueType::Collection);
+            for (std::size_t i = 0; i < value.collection.size(); ++i) {
+                const CollectionItem& item = value.collection[i];
+                const std::string itemPath = where + " item " + std::to_string(i);
+                if (item.index) {
+                    // The reader takes only Int8, Int16 and Int32 for an index.
+                    if (*item.index < std::numeric_limits<std::int32_t>::min() ||
+                        *item.index > std::numeric_limits<std::int32_t>::max()) {
+                        throw EReadError("the index of " + itemPath + " does not fit in 32 bits");
+                    }
+                    CheckDepth(depth + 1, "the index of " + itemPath);
+                    Integer(*item.index);
+                }
+                Type(ValueType::List);
+                Properties(item.properties, itemPath, depth + 1);
+            }
+            out_.push_back(0);
+            return;
         }
-        throw EReadError(where + ": " + DescribeKind(value.kind) +
-                         " cannot be written by this converter");
+        throw EReadError(where + ": " + DescribeKind(value.kind) + " cannot be written to a form stream");
     }
 
     std::vector<std::uint8_t> out_;
@@ -144,7 +197,7 @@ private:
 std::vector<std::uint8_t> WriteFormStream(const FormObject& root) {
     StreamWriter writer;
     writer.Signature();
-    writer.Component(root);
+    writer.Component(root, 1);
     return writer.Finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "vcl/exception.h"
@@ -9,10 +10,11 @@
 namespace vcl {
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIdentStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
-bool IsIdentChar(char c) { return IsIdentStart(c) || std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 
 bool SameWord(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -32,39 +34,82 @@ int HexDigit(char c) {
     return -1;
 }
 
+std::string Hex(unsigned char byte) {
+    static const char digits[] = "0123456789ABCDEF";
+    return std::string("0x") + digits[byte >> 4] + digits[byte & 0x0F];
+}
+
+// Where a component began and where its 'end' stood, for saying which one is left open.
+struct ObjectSpan {
+    std::string what;  // "object Button1"
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::unique_ptr<ObjectSpan> lastChild;  // only the last: an 'end' missing earlier shows there
+};
+
 class TextParser {
 public:
     explicit TextParser(std::string_view text) : text_(text) {}
 
     FormObject ParseDocument() {
+        if (StartsWith("\xEF\xBB\xBF")) {
+            FailAt(0, "the text begins with a UTF-8 byte order mark; a text form is 8-bit text "
+                      "without one");
+        }
+        if (StartsWith("\xFF\xFE") || StartsWith("\xFE\xFF")) {
+            FailAt(0, "the text begins with a UTF-16 byte order mark; a text form is 8-bit text");
+        }
+        // "TPF0" begins a bare stream; 0xFF 0x0A begins the resource header of a form file.
+        if (StartsWith("TPF0") || StartsWith("\xFF\x0A")) {
+            FailAt(0, "this is a binary form, not a text form");
+        }
         SkipSpace();
-        FormObject root = ParseObject(1);
+        ObjectSpan span;
+        FormObject root = ParseObject(1, span);
         SkipSpace();
         if (!AtEnd()) Fail("text after the final 'end'");
         return root;
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& what) const {
+    bool StartsWith(std::string_view prefix) const { return text_.substr(0, prefix.size()) == prefix; }
+
+    // Lines end at LF, CR LF or a lone CR; columns count bytes from 1.
+    std::pair<std::size_t, std::size_t> LineAndColumn(std::size_t offset) const {
         std::size_t line = 1, column = 1;
-        for (std::size_t i = 0; i < position_ && i < text_.size(); ++i) {
-            if (text_[i] == '\n') {
+        for (std::size_t i = 0; i < offset && i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (c == '\r' && i + 1 < text_.size() && text_[i + 1] == '\n') continue;
+            if (c == '\n' || c == '\r') {
                 ++line;
                 column = 1;
             } else {
                 ++column;
             }
         }
-        throw EParserError("line " + std::to_string(line) + ", column " + std::to_string(column) +
-                           ": " + what);
+        return {line, column};
     }
+
+    std::string Where(std::size_t offset) const {
+        const auto [line, column] = LineAndColumn(offset);
+        return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    }
+
+    [[noreturn]] void FailAt(std::size_t offset, const std::string& what) const {
+        throw EParserError(Where(offset) + ": " + what);
+    }
+    [[noreturn]] void Fail(const std::string& what) const { FailAt(position_, what); }
 
     bool AtEnd() const { return position_ >= text_.size(); }
     char Peek() const { return AtEnd() ? '\0' : text_[position_]; }
 
+    // What stands at the current place, for "expected ..., found ..."; bytes that would not
+    // show (controls, NUL, 8-bit bytes) are named by their value.
     std::string Found() const {
         if (AtEnd()) return "the end of the text";
-        return std::string("'") + Peek() + "'";
+        const auto byte = static_cast<unsigned char>(Peek());
+        if (byte > 0x20 && byte < 0x7F) return std::string("'") + Peek() + "'";
+        return "byte " + Hex(byte);
     }
 
     void SkipSpace() {
@@ -90,6 +135,28 @@ private:
         return std::string(text_.substr(start, position_ - start));
     }
 
+    // A word that the stream keeps as a short string is refused where it stands when the
+    // stream cannot hold it.
+    void CheckLength(std::size_t start, const std::string& word, const char* what,
+                     std::size_t limit = kMaxShortString) const {
+        if (word.size() <= limit) return;
+        std::string why = "a name holds at most " + std::to_string(limit);
+        if (limit == kMaxClassName) {
+            why = "a class name holds at most " + std::to_string(limit) +
+                  " (the length byte of a longer one would read as the prefix byte of a "
+                  "component header)";
+        }
+        FailAt(start, std::string(what) + " of " + std::to_string(word.size()) + " characters; " + why);
+    }
+
+    std::string Name(bool dotted, const char* what) {
+        SkipSpace();
+        const std::size_t start = position_;
+        std::string word = Word(dotted, what);
+        CheckLength(start, word, what);
+        return word;
+    }
+
     std::string PeekWord() {
         SkipSpace();
         const std::size_t saved = position_;
@@ -99,31 +166,62 @@ private:
     }
 
     void CheckDepth(int depth) const {
-        if (depth > 64) Fail("nesting deeper than 64 levels");
+        if (depth > kMaxFormNesting) {
+            Fail("nesting deeper than " + std::to_string(kMaxFormNesting) + " levels");
+        }
     }
 
-    FormObject ParseObject(int depth) {
+    // The end of the text inside `open`. Its own 'end' is missing, or one of the components
+    // closed inside it took that 'end' for its own: then that component's 'end' stands in
+    // another column than its keyword, and the deepest such one is named.
+    [[noreturn]] void NotClosed(const ObjectSpan& open) const {
+        const ObjectSpan* culprit = &open;
+        for (const ObjectSpan* child = open.lastChild.get(); child != nullptr;
+             child = child->lastChild.get()) {
+            if (LineAndColumn(child->end).second != LineAndColumn(child->begin).second) culprit = child;
+        }
+        Fail(culprit->what + " (begun at " + Where(culprit->begin) +
+             ") is not closed: expected 'end', found the end of the text");
+    }
+
+    // Levels are counted as the reader counts them (form_stream.h), so that what is accepted
+    // here reads back from the stream.
+    FormObject ParseObject(int depth, ObjectSpan& span) {
         CheckDepth(depth);
         FormObject object;
+        SkipSpace();
+        span.begin = position_;
         const std::string keyword = Word(false, "'object', 'inherited' or 'inline'");
         if (SameWord(keyword, "inherited")) {
             object.flags = kFlagInherited;
         } else if (SameWord(keyword, "inline")) {
             object.flags = kFlagInline;
         } else if (!SameWord(keyword, "object")) {
-            Fail("expected 'object', 'inherited' or 'inline', found '" + keyword + "'");
+            FailAt(span.begin, "expected 'object', 'inherited' or 'inline', found '" + keyword + "'");
         }
+        SkipSpace();
+        const std::size_t firstAt = position_;
         std::string first = Word(false, "a component name or class");
         SkipSpace();
         if (Peek() == ':') {
             ++position_;
+            CheckLength(firstAt, first, "a component name");
             object.name = std::move(first);
+            SkipSpace();
+            const std::size_t classAt = position_;
             object.className = Word(false, "a class name");
+            CheckLength(classAt, object.className, "a class name", kMaxClassName);
         } else {
+            CheckLength(firstAt, first, "a class name", kMaxClassName);
             object.className = std::move(first);
         }
+        std::string lowered;
+        for (char c : keyword) lowered.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        span.what = object.name.empty() ? "unnamed " + lowered + " " + object.className
+                                        : lowered + " " + object.name;
         SkipSpace();
         if (Peek() == '[') {
+            CheckDepth(depth + 1);  // the child position is a value of this component
             ++position_;
             SkipSpace();
             object.childPosition = Integer();
@@ -132,27 +230,38 @@ private:
         }
         for (;;) {
             const std::string word = PeekWord();
-            if (word.empty()) Fail("expected a property, a component or 'end', found " + Found());
+            if (word.empty()) {
+                if (AtEnd()) NotClosed(span);
+                Fail("expected a property, a component or 'end', found " + Found());
+            }
             if (SameWord(word, "end")) {
+                span.end = position_;
                 Word(false, "'end'");
                 return object;
             }
             if (SameWord(word, "object") || SameWord(word, "inherited") || SameWord(word, "inline")) {
-                object.children.push_back(ParseObject(depth + 1));
+                auto child = std::make_unique<ObjectSpan>();
+                object.children.push_back(ParseObject(depth + 1, *child));
+                span.lastChild = std::move(child);
                 continue;
             }
             if (!object.children.empty()) {
                 Fail("property '" + word + "' after a component; properties come first");
             }
-            FormProperty property;
-            property.name = Word(true, "a property name");
-            Expect('=');
-            property.value = Value(depth + 1);
-            object.properties.push_back(std::move(property));
+            object.properties.push_back(Property(depth + 1));
         }
     }
 
+    FormProperty Property(int valueDepth) {
+        FormProperty property;
+        property.name = Name(true, "a property name");
+        Expect('=');
+        property.value = Value(valueDepth);
+        return property;
+    }
+
     std::int64_t Integer() {
+        const std::size_t numberAt = position_;
         const bool negative = Peek() == '-';
         if (negative) ++position_;
         std::uint64_t magnitude = 0;
@@ -172,11 +281,64 @@ private:
             magnitude = magnitude * static_cast<std::uint64_t>(base) + d;
         }
         if (position_ == start) Fail("expected digits, found " + Found());
-        if (Peek() == '.' || Peek() == 'e' || Peek() == 'E') {
-            Fail("floating-point values are not supported by this converter");
-        }
+        if (Peek() == '.') FailAt(numberAt, "expected an integer, found a floating-point number");
         if (IsIdentChar(Peek())) Fail("unexpected " + Found() + " in a number");
         return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    }
+
+    std::size_t DigitsFrom(std::size_t at) const {
+        while (at < text_.size() && IsDigit(text_[at])) ++at;
+        return at;
+    }
+
+    // An integer, or a floating-point number when a '.' or an exponent follows the digits
+    // ("0.5", "1000.000000000000000000", "1E15", "-1.5E-3"): stored as an Extended value.
+    FormValue Number() {
+        const std::size_t start = position_;
+        std::size_t at = start + (Peek() == '-' ? 1 : 0);
+        if (at < text_.size() && text_[at] != '$') {
+            const std::size_t integerEnd = DigitsFrom(at);
+            bool real = false;
+            bool anyDigit = integerEnd > at;
+            at = integerEnd;
+            if (at < text_.size() && text_[at] == '.') {
+                const std::size_t fractionEnd = DigitsFrom(at + 1);
+                anyDigit = anyDigit || fractionEnd > at + 1;
+                real = true;
+                at = fractionEnd;
+            }
+            if (anyDigit && at < text_.size() && (text_[at] == 'e' || text_[at] == 'E')) {
+                std::size_t exponent = at + 1;
+                if (exponent < text_.size() && (text_[exponent] == '-' || text_[exponent] == '+')) {
+                    ++exponent;
+                }
+                if (DigitsFrom(exponent) > exponent) {
+                    real = true;
+                    at = DigitsFrom(exponent);
+                }
+            }
+            if (real && anyDigit) {
+                const std::string_view token = text_.substr(start, at - start);
+                const std::optional<Extended> value = ExtendedFromDecimal(token);
+                if (!value) {
+                    FailAt(start, std::string(token) + " is beyond the range of a floating-point "
+                                  "value (about 3.6E-4951 to 1.2E4932)");
+                }
+                position_ = at;
+                if (IsIdentChar(Peek())) {
+                    const char suffix = static_cast<char>(std::tolower(static_cast<unsigned char>(Peek())));
+                    const bool typeSuffix = (suffix == 's' || suffix == 'c' || suffix == 'd') &&
+                                            (position_ + 1 >= text_.size() || !IsIdentChar(text_[position_ + 1]));
+                    if (typeSuffix) {
+                        Fail("floating-point values with a type suffix ('s' single, 'c' currency, "
+                             "'d' date) are not supported by this converter");
+                    }
+                    Fail("unexpected " + Found() + " in a number");
+                }
+                return FormValue::Real(*value);
+            }
+        }
+        return FormValue::Integer(Integer());
     }
 
     // One run of adjacent quoted pieces and #codes.
@@ -229,21 +391,76 @@ private:
         return FormValue::String(std::move(bytes));
     }
 
+    //   < item [index] property* end ... >
+    FormValue Collection(int depth) {
+        const std::size_t begin = position_;
+        ++position_;  // '<'
+        FormValue collection;
+        collection.kind = FormValue::Kind::Collection;
+        for (;;) {
+            SkipSpace();
+            if (Peek() == '>') {
+                ++position_;
+                return collection;
+            }
+            if (AtEnd()) {
+                Fail("collection (begun at " + Where(begin) +
+                     ") is not closed: expected 'item' or '>', found the end of the text");
+            }
+            const std::size_t itemBegin = position_;
+            const std::string word = PeekWord();
+            if (!SameWord(word, "item")) {
+                Fail("expected 'item' or '>', found " + (word.empty() ? Found() : "'" + word + "'"));
+            }
+            Word(false, "'item'");
+            CollectionItem item;
+            SkipSpace();
+            if (Peek() == '[') {
+                CheckDepth(depth + 1);  // the index is a value of the item
+                ++position_;
+                SkipSpace();
+                const std::size_t indexAt = position_;
+                const std::int64_t index = Integer();
+                // The stream tells an index from the item's properties by Int8 to Int32 only.
+                if (index < std::numeric_limits<std::int32_t>::min() ||
+                    index > std::numeric_limits<std::int32_t>::max()) {
+                    FailAt(indexAt, "an item index must fit in 32 bits");
+                }
+                item.index = index;
+                Expect(']');
+            }
+            for (;;) {
+                const std::string next = PeekWord();
+                if (next.empty()) {
+                    if (AtEnd()) {
+                        Fail("item (begun at " + Where(itemBegin) +
+                             ") is not closed: expected 'end', found the end of the text");
+                    }
+                    Fail("expected an item property or 'end', found " + Found());
+                }
+                if (SameWord(next, "end")) {
+                    Word(false, "'end'");
+                    break;
+                }
+                item.properties.push_back(Property(depth + 1));
+            }
+            collection.collection.push_back(std::move(item));
+        }
+    }
+
     FormValue Value(int depth) {
-        CheckDepth(depth);
         SkipSpace();
+        CheckDepth(depth);
         const char c = Peek();
         if (c == '\'' || c == '#') return StringValue();
-        if (c == '-' || c == '$' || std::isdigit(static_cast<unsigned char>(c)) != 0) {
-            return FormValue::Integer(Integer());
-        }
+        if (c == '-' || c == '$' || IsDigit(c)) return Number();
         if (c == '[') {
             ++position_;
             std::vector<std::string> members;
             SkipSpace();
             if (Peek() != ']') {
                 for (;;) {
-                    members.push_back(Word(false, "a set member"));
+                    members.push_back(Name(false, "a set member"));
                     SkipSpace();
                     if (Peek() != ',') break;
                     ++position_;
@@ -281,9 +498,9 @@ private:
             ++position_;
             return FormValue::Binary(std::move(bytes));
         }
-        if (c == '<') Fail("collections are not supported by this converter");
+        if (c == '<') return Collection(depth);
         if (IsIdentStart(c)) {
-            std::string word = Word(true, "a value");
+            std::string word = Name(true, "an identifier");
             if (SameWord(word, "True")) return FormValue::Boolean(true);
             if (SameWord(word, "False")) return FormValue::Boolean(false);
             if (SameWord(word, "nil")) return FormValue{};

@@ -13,19 +13,31 @@ TForm::~TForm() {
     DestroyComponents();
 }
 
+std::string TForm::Caption() const { return HandleAllocated() ? WindowText(Handle()) : caption_; }
+
+void TForm::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    if (HandleAllocated()) SetWindowTextA(Handle(), caption.c_str());
+}
+
+void TForm::SetColor(TColor color) {
+    color_ = color;
+    if (HandleAllocated()) InvalidateRect(Handle(), nullptr, TRUE);
+}
+
 bool TForm::SetProperty(std::string_view name, const PropertyReader& value) {
     if (name == "Caption") {
-        Caption = value.String();
+        SetCaption(value.String());
     } else if (name == "Color") {
-        Color = ReadColor(value);
+        SetColor(ReadColor(value));
     } else if (name.starts_with("Font.")) {
-        return Font.SetProperty(name.substr(5), value);
+        return font_.SetProperty(name.substr(5), value);
     } else if (name == "PixelsPerInch") {
-        PixelsPerInch = value.Int32();
+        SetPixelsPerInch(value.Int32());
     } else if (name == "TextHeight") {
-        TextHeight = value.Int32();
+        SetTextHeight(value.Int32());
     } else if (name == "OldCreateOrder") {
-        OldCreateOrder = value.Boolean();
+        SetOldCreateOrder(value.Boolean());
     } else if (name == "TabOrder" || name == "TabStop") {
         return false;  // a form is not in a Tab round
     } else {
@@ -34,12 +46,12 @@ bool TForm::SetProperty(std::string_view name, const PropertyReader& value) {
     return true;
 }
 
-HFONT TForm::FontHandle() const { return static_cast<HFONT>(font_.get()); }
+HFONT TForm::FontHandle() const { return fontHandle_.get(); }
 
 void TForm::FillCreateParams(CreateParams& params) const {
     params.windowClass = class_.name;
     params.standardClass = nullptr;
-    params.caption = Caption;
+    params.caption = caption_;
     params.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     params.icon = LoadIconA(GetModuleHandleA(nullptr), "MAINICON");
     // Owned by the application window, which stands in the task bar for the program: an owned
@@ -49,8 +61,8 @@ void TForm::FillCreateParams(CreateParams& params) const {
 
 // The controls' windows come after the form's, and each gets this font when created.
 void TForm::HandleCreated() {
-    font_.reset(Font.CreateHandle());
-    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+    fontHandle_.reset(font_.CreateHandle());
+    SendMessageA(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_.get()), FALSE);
 }
 
 void TForm::Show() {
@@ -76,7 +88,7 @@ std::vector<TWinControl*> TForm::TabOrderControls() const {
     std::vector<TWinControl*> controls;
     for (std::size_t i = 0; i < ComponentCount(); ++i) {
         auto* control = dynamic_cast<TWinControl*>(Components(i));
-        if (control == nullptr || control->Parent() != this || !control->TabStop ||
+        if (control == nullptr || control->Parent() != this || !control->TabStop() ||
             !control->HandleAllocated() || !IsWindowVisible(control->Handle()) ||
             !IsWindowEnabled(control->Handle())) {
             continue;
@@ -85,7 +97,7 @@ std::vector<TWinControl*> TForm::TabOrderControls() const {
     }
     // Stable: equal TabOrder values keep the creation order.
     std::stable_sort(controls.begin(), controls.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     return controls;
 }
 
@@ -129,12 +141,12 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(Handle(), &client);
-        const auto bits = static_cast<std::uint32_t>(Color);
+        const auto bits = static_cast<std::uint32_t>(color_);
         if ((bits & 0xFF000000u) == 0xFF000000u) {
             FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(static_cast<int>(bits & 0xFFu)));
         } else {
-            GdiObject brush(CreateSolidBrush(ColorToRGB(Color)));
-            FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(brush.get()));
+            const win32::UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(color_)));
+            FillRect(reinterpret_cast<HDC>(wParam), &client, brush.get());
         }
         return 1;
     }
@@ -159,7 +171,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {
         const LRESULT brush = DefaultHandler(message, wParam, lParam);
-        SetTextColor(reinterpret_cast<HDC>(wParam), ColorToRGB(Font.Color));
+        SetTextColor(reinterpret_cast<HDC>(wParam), ColorToRGB(font_.Color()));
         return brush;
     }
     case WM_ACTIVATE:

@@ -70,17 +70,18 @@ bool TFont::SetProperty(std::string_view name, const PropertyReader& value) {
         if (value.Value().kind == FormValue::Kind::Integer) {
             const std::int32_t charset = value.Int32();
             if (charset < 0 || charset > 255) value.Fail("a character set is 0 to 255");
-            Charset = charset;
+            SetCharset(charset);
         } else {
-            Charset = static_cast<int>(Lookup(kCharsets, value, "character set"));
+            SetCharset(static_cast<int>(Lookup(kCharsets, value, "character set")));
         }
     } else if (name == "Color") {
-        Color = ReadColor(value);
+        SetColor(ReadColor(value));
     } else if (name == "Height") {
-        Height = value.Int32();
+        SetHeight(value.Int32());
     } else if (name == "Name") {
-        Name = value.String();
-        if (Name.size() >= LF_FACESIZE) value.Fail("a font name holds at most 31 characters");
+        std::string fontName = value.String();
+        if (fontName.size() >= LF_FACESIZE) value.Fail("a font name holds at most 31 characters");
+        SetName(std::move(fontName));
     } else if (name == "Style") {
         unsigned style = 0;
         for (const std::string& member : value.Set()) {
@@ -93,7 +94,7 @@ bool TFont::SetProperty(std::string_view name, const PropertyReader& value) {
             }
             if (!known) value.Fail("unknown font style '" + member + "'");
         }
-        Style = style;
+        SetStyle(style);
     } else {
         return false;
     }
@@ -102,17 +103,17 @@ bool TFont::SetProperty(std::string_view name, const PropertyReader& value) {
 
 HFONT TFont::CreateHandle() const {
     LOGFONTA font{};
-    font.lfHeight = Height;
-    font.lfWeight = (Style & fsBold) != 0 ? FW_BOLD : FW_NORMAL;
-    font.lfItalic = (Style & fsItalic) != 0 ? TRUE : FALSE;
-    font.lfUnderline = (Style & fsUnderline) != 0 ? TRUE : FALSE;
-    font.lfStrikeOut = (Style & fsStrikeOut) != 0 ? TRUE : FALSE;
-    font.lfCharSet = static_cast<BYTE>(Charset);
+    font.lfHeight = height_;
+    font.lfWeight = (style_ & fsBold) != 0 ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = (style_ & fsItalic) != 0 ? TRUE : FALSE;
+    font.lfUnderline = (style_ & fsUnderline) != 0 ? TRUE : FALSE;
+    font.lfStrikeOut = (style_ & fsStrikeOut) != 0 ? TRUE : FALSE;
+    font.lfCharSet = static_cast<BYTE>(charset_);
     font.lfOutPrecision = OUT_DEFAULT_PRECIS;
     font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     font.lfQuality = DEFAULT_QUALITY;
     font.lfPitchAndFamily = DEFAULT_PITCH;
-    std::strncpy(font.lfFaceName, Name.c_str(), LF_FACESIZE - 1);
+    std::strncpy(font.lfFaceName, name_.c_str(), LF_FACESIZE - 1);
     return CreateFontIndirectA(&font);
 }
 

@@ -5,15 +5,6 @@
 namespace vcl {
 namespace {
 
-std::string WindowText(HWND window) {
-    const int length = GetWindowTextLengthA(window);
-    if (length <= 0) return {};
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const int copied = GetWindowTextA(window, text.data(), length + 1);
-    text.resize(copied > 0 ? static_cast<std::size_t>(copied) : 0);
-    return text;
-}
-
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -54,15 +45,22 @@ void TEdit::FillCreateParams(CreateParams& params) const {
 
 // --- TButton -------------------------------------------------------------------------------
 
+std::string TButton::Caption() const { return HandleAllocated() ? WindowText(Handle()) : caption_; }
+
+void TButton::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    if (HandleAllocated()) SetWindowTextA(Handle(), caption.c_str());
+}
+
 void TButton::Click() {
-    if (OnClick) OnClick(this);
+    if (onClick_) onClick_(this);
 }
 
 bool TButton::SetProperty(std::string_view name, const PropertyReader& value) {
     if (name == "Caption") {
-        Caption = value.String();
+        SetCaption(value.String());
     } else if (name == "OnClick") {
-        OnClick = value.Event();
+        SetOnClick(value.Event());
     } else {
         return TWinControl::SetProperty(name, value);
     }
@@ -82,7 +80,7 @@ bool TButton::DialogKey(WORD key) {
 void TButton::FillCreateParams(CreateParams& params) const {
     params.windowClass = ClassName();
     params.standardClass = "BUTTON";
-    params.caption = Caption;
+    params.caption = caption_;
     params.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 }
 

@@ -1,5 +1,7 @@
 #include "vcl/timer.h"
 
+#include <utility>
+
 #include "vcl/controls.h"
 
 namespace vcl {
@@ -18,8 +20,13 @@ void TTimer::SetEnabled(bool enabled) {
     Update();
 }
 
+void TTimer::SetOnTimer(TNotifyEvent onTimer) {
+    onTimer_ = std::move(onTimer);
+    Update();
+}
+
 void TTimer::Tick() {
-    if (OnTimer) OnTimer(this);
+    if (onTimer_) onTimer_(this);
 }
 
 bool TTimer::SetProperty(std::string_view name, const PropertyReader& value) {
@@ -30,7 +37,7 @@ bool TTimer::SetProperty(std::string_view name, const PropertyReader& value) {
     } else if (name == "Enabled") {
         enabled_ = value.Boolean();
     } else if (name == "OnTimer") {
-        OnTimer = value.Event();
+        SetOnTimer(value.Event());
     } else if (name == "Left" || name == "Top") {
         value.Int32();  // the timer's place in the form designer: no effect at run time
     } else {
@@ -54,7 +61,7 @@ void TTimer::Update() {
         KillTimer(running_, TimerId());
         running_ = nullptr;
     }
-    if (!loaded_ || !enabled_ || interval_ == 0 || !OnTimer) return;
+    if (!loaded_ || !enabled_ || interval_ == 0 || !onTimer_) return;
     HWND window = OwnerWindow();
     if (window != nullptr && SetTimer(window, TimerId(), interval_, nullptr) != 0) running_ = window;
 }

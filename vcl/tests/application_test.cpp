@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "unique_handle.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
 #include "vcl/std_controls.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -162,19 +164,19 @@ protected:
         windowClass.lpszClassName = "ApplicationLoopSteps";
         RegisterClassA(&windowClass);  // fails harmlessly when it is there from an earlier test
         // A message-only window: it takes part in no activation.
-        stepWindow_ = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                      nullptr, windowClass.hInstance, nullptr);
-        ASSERT_NE(stepWindow_, nullptr);
-        SetWindowLongPtrA(stepWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        SetTimer(stepWindow_, kDeadlineTimer, kDeadlineMs, nullptr);
-        PostMessageA(stepWindow_, kNextStep, 0, 0);
+        stepWindow_.reset(CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                          nullptr, windowClass.hInstance, nullptr));
+        ASSERT_TRUE(stepWindow_);
+        SetWindowLongPtrA(stepWindow_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetTimer(stepWindow_.get(), kDeadlineTimer, kDeadlineMs, nullptr);
+        PostMessageA(stepWindow_.get(), kNextStep, 0, 0);
         try {
             Application->Run();
         } catch (const std::exception& error) {
             ADD_FAILURE() << "an exception escaped the loop: " << error.what();
         }
-        KillTimer(stepWindow_, kDeadlineTimer);
-        DestroyWindow(stepWindow_);
+        KillTimer(stepWindow_.get(), kDeadlineTimer);
+        stepWindow_.reset();
     }
 
     bool AllStepsRan() const { return next_ == steps_.size(); }
@@ -210,7 +212,7 @@ private:
     std::vector<Step> steps_;
     std::size_t next_ = 0;
     bool closedAfterSteps_ = false;
-    HWND stepWindow_ = nullptr;
+    win32::UniqueWindow stepWindow_;
 };
 
 // --- the application window ----------------------------------------------------------------
@@ -349,7 +351,7 @@ TEST_P(ApplicationMinimise, HidesTheFormAndRestoringBringsItBackActive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ApplicationMinimise, testing::ValuesIn(kMinimiseCases),
-                         [](const testing::TestParamInfo<MinimiseCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 TEST_F(ApplicationWindow, CloseOnItClosesTheMainFormAndEndsTheLoop) {
     RunWith({
@@ -419,7 +421,7 @@ TEST_P(ApplicationKeys, PressTheFocusedButtonOnly) {
                 EXPECT_EQ(g_clickLog.sender, "Button1");
             }
             EXPECT_EQ(form_->Edit1->Text(), "Edit1") << "nothing typed into the edit box";
-            EXPECT_EQ(form_->Memo1->Lines->Count(), row.memoLines);
+            EXPECT_EQ(form_->Memo1->Lines().Count(), row.memoLines);
             EXPECT_EQ(GetFocus(), window) << "the focus stays";
         },
     });
@@ -427,7 +429,7 @@ TEST_P(ApplicationKeys, PressTheFocusedButtonOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ApplicationKeys, testing::ValuesIn(kKeyCases),
-                         [](const testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 // A handler run by Return runs outside any window procedure; what it raises is shown like any
 // other handler's exception, and the loop goes on.

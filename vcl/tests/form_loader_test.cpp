@@ -8,6 +8,7 @@
 
 #include "test_form.h"
 #include "vcl/exception.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"Button1", "TButton", "Button1", {150, 20, 225, 45}},
         {"Memo1", "TMemo", "Memo1", {10, 60, 211, 160}},
     }),
-    [](const testing::TestParamInfo<ControlCase>& param) { return param.param.name; });
+    test_helpers::CaseName);
 
 TEST(FormLoader, ControlsBehaveAsTheStandardControls) {
     auto form = FormFromText(kForm);
@@ -221,8 +222,8 @@ TEST(FormLoader, DefaultsStandForPropertiesNotStored) {
         "end\n");
     EXPECT_EQ(form->Timer1->Interval(), 1000u);
     EXPECT_TRUE(form->Timer1->Enabled());
-    EXPECT_EQ(form->Color, vcl::clBtnFace);
-    EXPECT_EQ(form->Font.Height, -11);
+    EXPECT_EQ(form->Color(), vcl::clBtnFace);
+    EXPECT_EQ(form->Font().Height(), -11);
     EXPECT_EQ(form->Edit1, nullptr) << "a field without a component stays null";
 }
 
@@ -299,7 +300,7 @@ TEST_P(DescriptionFaults, RaiseAnExceptionSayingWhatAndWhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormLoader, DescriptionFaults, testing::ValuesIn(FaultCases()),
-                         [](const testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+                         test_helpers::CaseName);
 
 TEST(FormLoader, DamagedStreamIsReportedWithTheResourceName) {
     const std::vector<std::uint8_t> whole = vcl::WriteFormStream(vcl::ParseTextForm(kForm));

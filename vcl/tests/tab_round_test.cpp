@@ -74,7 +74,7 @@ TEST(TabRound, TabKeyInTheMemoMovesOnAndTypesNothing) {
         DispatchMessageA(&message);
     }
     EXPECT_EQ(GetFocus(), form->Edit1->Handle());
-    EXPECT_EQ(form->Memo1->Lines->Text(), "");
+    EXPECT_EQ(form->Memo1->Lines().Text(), "");
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ inline void Publish(info_block::SharedBlock& block, const BlockContent& content)
 }
 
 inline info_block::SharedBlock CreateBlock(const BlockContent& content) {
-    info_block::SharedBlock block = info_block::SharedBlock::Create();
+    info_block::SharedBlock block = info_block::SharedBlock::Create().value();
     Publish(block, content);
     return block;
 }

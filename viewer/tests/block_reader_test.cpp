@@ -9,6 +9,7 @@
 
 #include "block_reader.h"
 #include "viewer_driver.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
     // A block of a name of this process's own, so that it meets neither the one the viewer's
     // tests publish nor that of another row run at the same time.
     auto block = info_block::SharedBlock::Create(
-        {.name = "blockpeek.block_reader_test." + std::to_string(GetCurrentProcessId())});
+        {.name = "blockpeek.block_reader_test." + std::to_string(GetCurrentProcessId())}).value();
     const auto* view = reinterpret_cast<const InfoBlock*>(block.Bytes().data());
     viewer_driver::NumberFlipper flipper(block.Bytes(), row.first, row.second);
 
@@ -62,6 +63,6 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, BlockReaderWhileWritten, testing::ValuesIn(FlipCases),
-                         [](const testing::TestParamInfo<FlipCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 }  // namespace

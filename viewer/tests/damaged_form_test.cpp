@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "unique_handle.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -63,9 +65,9 @@ public:
         if (!CopyFileA("blockpeek.exe", path_.c_str(), FALSE)) return;
 
         WORD language = 0;
-        if (HMODULE original = LoadLibraryExA("blockpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
-            EnumResourceLanguagesA(original, kRcData, "TFORM1", NoteLanguage, reinterpret_cast<LONG_PTR>(&language));
-            FreeLibrary(original);
+        const win32::UniqueModule original(LoadLibraryExA("blockpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        if (original) {
+            EnumResourceLanguagesA(original.get(), kRcData, "TFORM1", NoteLanguage, reinterpret_cast<LONG_PTR>(&language));
         }
         HANDLE update = BeginUpdateResourceA(path_.c_str(), FALSE);
         if (update == nullptr) return;
@@ -167,6 +169,8 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
     std::string commandLine = "\"" + program.path() + "\"";
     ASSERT_TRUE(CreateProcessA(program.path().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
                                nullptr, nullptr, &startup, &process));
+    const win32::UniqueHandle thread(process.hThread);
+    const win32::UniqueHandle processHandle(process.hProcess);
 
     // Waits (up to a bound that only a hung program reaches) for the box.
     HWND box = nullptr;
@@ -201,11 +205,9 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
     DWORD exitCode = 1;
     GetExitCodeProcess(process.hProcess, &exitCode);
     EXPECT_EQ(exitCode, 0u);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, DamagedViewerForm, testing::ValuesIn(DamagedFormCases()),
-                         [](const testing::TestParamInfo<DamagedFormCase>& param) { return param.param.name; });
+                         test_helpers::CaseName);
 
 }  // namespace

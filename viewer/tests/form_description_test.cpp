@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "unique_handle.h"
 #include "vcl/form_stream_reader.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
@@ -109,16 +110,15 @@ std::string ReadSourceForm() {
 
 // The "TFORM1" RT_RCDATA resource of the shipped program, which lies beside this test.
 std::vector<std::uint8_t> ShippedFormResource() {
-    HMODULE program = LoadLibraryExA("blockpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (program == nullptr) return {};
+    const win32::UniqueModule program(LoadLibraryExA("blockpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (!program) return {};
     std::vector<std::uint8_t> bytes;
     const auto rcdata = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(10));  // RT_RCDATA
-    if (HRSRC resource = FindResourceA(program, "TFORM1", rcdata)) {
-        HGLOBAL loaded = LoadResource(program, resource);
+    if (HRSRC resource = FindResourceA(program.get(), "TFORM1", rcdata)) {
+        HGLOBAL loaded = LoadResource(program.get(), resource);
         const auto* data = static_cast<const std::uint8_t*>(LockResource(loaded));
-        if (data != nullptr) bytes.assign(data, data + SizeofResource(program, resource));
+        if (data != nullptr) bytes.assign(data, data + SizeofResource(program.get(), resource));
     }
-    FreeLibrary(program);
     return bytes;
 }
 

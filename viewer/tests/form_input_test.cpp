@@ -9,6 +9,7 @@
 
 #include "block_content.h"
 #include "viewer_fixture.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ TEST_P(ViewerKey, PressesButton1OnlyWhenItHasTheFocus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ViewerKey, testing::ValuesIn(KeyCases),
-                         [](const testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 TEST_F(ViewerKeyboard, ReturnOnButton1WithABlockAppendsItsTwelveLines) {
     auto block = viewer_test::CreateBlock({0, {"a", "b", "c", "d"}, {0, 1, 2, 3, 4, 5, 6, 7}});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "unique_handle.h"
 #include "viewer_fixture.h"
 
 namespace {
@@ -103,10 +104,11 @@ TEST_P(ViewerEditFont, IsTheFormsFont) {
     wanted.lfHeight = -11;
     wanted.lfCharSet = DEFAULT_CHARSET;
     lstrcpyA(wanted.lfFaceName, "MS Sans Serif");
-    HFONT font = CreateFontIndirectA(&wanted);
-    ASSERT_NE(font, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(dc, font);
+    const win32::UniqueGdiObject<HFONT> font(CreateFontIndirectA(&wanted));
+    ASSERT_TRUE(font);
+    const win32::UniqueMemoryDc memoryDc(CreateCompatibleDC(nullptr));
+    HDC dc = memoryDc.get();
+    HGDIOBJ previous = SelectObject(dc, font.get());
 
     const std::string text = control.text;
     const LRESULT origin = SendMessageA(window, EM_POSFROMCHAR, 0, 0);
@@ -119,8 +121,6 @@ TEST_P(ViewerEditFont, IsTheFormsFont) {
     }
 
     SelectObject(dc, previous);
-    DeleteDC(dc);
-    DeleteObject(font);
 }
 
 INSTANTIATE_TEST_SUITE_P(FormTable, ViewerEditFont, testing::ValuesIn(EditCases),

@@ -126,7 +126,7 @@ TEST_F(ViewerLifetime, ManyPressesKeepOneHandleAndOneViewOfTheBlock) {
 // The same for presses whose view cannot be read: the view that is refused is not kept either.
 TEST_F(ViewerLifetime, ManyRefusedViewsLeaveNoViewsBehind) {
     constexpr int Presses = 20;
-    auto block = info_block::SharedBlock::Create({.reserveOnly = true});
+    auto block = info_block::SharedBlock::Create({.reserveOnly = true}).value();
     const auto reservedViews = [&] {
         std::size_t count = 0;
         for (const auto& view : viewer_driver::MappedViews(viewer().Process()))
@@ -163,12 +163,9 @@ TEST_F(ViewerLifetime, TheBlockOutlivesItsPublisherThroughTheViewer) {
         EXPECT_EQ(outcome.newLines, group);
     }
     ASSERT_EQ(viewer().Close(), std::optional<DWORD>(0u));
-    try {
-        info_block::SharedBlock::Open();
-        ADD_FAILURE() << "the block is still there after the viewer ended";
-    } catch (const info_block::BlockError& error) {
-        EXPECT_EQ(error.kind(), info_block::BlockError::Kind::NotFound) << error.what();
-    }
+    const auto opened = info_block::SharedBlock::Open();
+    ASSERT_FALSE(opened.has_value()) << "the block is still there after the viewer ended";
+    EXPECT_EQ(opened.error().kind, info_block::BlockError::Kind::NotFound) << opened.error().message;
 }
 
 // An open that is refused leaves the viewer without a handle (it closes the one it had) and
@@ -210,7 +207,7 @@ TEST_F(ViewerLifetime, AFailedMapLetsTheEarlierViewGo) {
         ASSERT_EQ(ViewsHolding(viewer(), firstContent).size(), 1u) << "kept by the refused open";
     }
     // The viewer holds a view of the first block but no handle, so its name is free again.
-    auto unreadable = info_block::SharedBlock::Create({.reserveOnly = true});
+    auto unreadable = info_block::SharedBlock::Create({.reserveOnly = true}).value();
     ExpectBox(viewer().Press(), NoViewMessage);
     EXPECT_EQ(ViewsHolding(viewer(), firstContent).size(), 0u);
     EXPECT_EQ(ObjectHandleCount(unreadable.Mapping()), std::optional<unsigned long>(2u)) << "ours and the viewer's";

@@ -2,12 +2,16 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "block_content.h"
+#include "program_folder.h"
 #include "viewer_fixture.h"
+#include "wait_until.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -48,7 +52,7 @@ TEST_F(ViewerPress, WithNoBlockShowsItCannotOpenAndAppendsNothing) {
 TEST_F(ViewerPress, WithAViewThatCannotBeReadShowsItCannotMapAndAppendsNothing) {
     // A section whose pages are reserved and never committed: the view maps, but none of the
     // block's 1056 bytes are there to be read.
-    auto block = info_block::SharedBlock::Create({.reserveOnly = true});
+    auto block = info_block::SharedBlock::Create({.reserveOnly = true}).value();
     ExpectMessageBox(viewer().Press(), NoViewMessage);
     EXPECT_EQ(viewer().MemoLines(), Lines{"Memo1"});
 }
@@ -124,7 +128,7 @@ TEST_P(ViewerPressWithBlock, AppendsTheTwelveLinesInTheirOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ViewerPressWithBlock, testing::ValuesIn(BlockCases),
-                         [](const testing::TestParamInfo<BlockCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 TEST_F(ViewerPress, TwoPressesAppendTwoGroupsEachInTheFixedOrder) {
     auto block = CreateBlock({0, {"one", "two", "three", "four"}, {1, 2, 3, 4, 5, 6, 7, 8}});
@@ -150,23 +154,22 @@ TEST_F(ViewerPress, ChangingOnlyTheLeadWordShowsNothingNew) {
 // and after the publisher ends.
 TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     auto publisher = viewer_driver::ChildProcess::Start(
-        viewer_driver::PathBeside("blockpub.exe"),
+        win32::PathBeside("blockpub.exe"),
         {"--text", "0=from blockpub", "--value", "2=-42", "--lead-word", "9"}, {.captureOutput = true});
     // Ready once the block can be opened.
     std::optional<info_block::SharedBlock> opened;
-    for (int attempt = 0; attempt < 2000 && !opened; ++attempt) {
-        try {
-            opened.emplace(info_block::SharedBlock::Open());
-        } catch (const info_block::BlockError&) {
-            Sleep(10);
-        }
-    }
+    win32::WaitUntil(
+        [&] {
+            if (auto block = info_block::SharedBlock::Open()) opened.emplace(std::move(*block));
+            return opened.has_value();
+        },
+        20000, 10);
     ASSERT_TRUE(opened.has_value()) << publisher.Errors();
     opened.reset();
 
     const Lines published = {"from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"};
     EXPECT_EQ(viewer().Press().newLines, published);
-    auto stopper = viewer_driver::ChildProcess::Start(viewer_driver::PathBeside("blockpub.exe"), {"--stop"}, {});
+    auto stopper = viewer_driver::ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
     EXPECT_EQ(stopper.WaitForExit(30000), std::optional<DWORD>(0u));
     EXPECT_EQ(publisher.WaitForExit(30000), std::optional<DWORD>(0u));
 
@@ -221,6 +224,6 @@ TEST_P(ViewerPressWhileWritten, ShowsEachNumberAsOneOfTheStoredWords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ViewerPressWhileWritten, testing::ValuesIn(FlipCases),
-                         [](const testing::TestParamInfo<FlipCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 }  // namespace

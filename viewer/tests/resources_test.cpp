@@ -9,31 +9,29 @@
 
 #include <windows.h>
 
-#include "child_process.h"
+#include "program_folder.h"
+#include "unique_handle.h"
 
 namespace {
 
 class ViewerResources : public testing::Test {
 protected:
     void SetUp() override {
-        module_ = LoadLibraryExA(viewer_driver::PathBeside("blockpeek.exe").c_str(), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE);
-        ASSERT_NE(module_, nullptr) << "error " << GetLastError();
-    }
-    void TearDown() override {
-        if (module_ != nullptr) FreeLibrary(module_);
+        module_.reset(LoadLibraryExA(win32::PathBeside("blockpeek.exe").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE));
+        ASSERT_TRUE(module_) << "error " << GetLastError();
     }
 
     std::span<const uint8_t> Resource(const char* name, const char* type) {
-        HRSRC found = FindResourceA(module_, name, type);
+        HRSRC found = FindResourceA(module_.get(), name, type);
         if (found == nullptr) return {};
-        HGLOBAL loaded = LoadResource(module_, found);
+        HGLOBAL loaded = LoadResource(module_.get(), found);
         const auto* bytes = static_cast<const uint8_t*>(LockResource(loaded));
-        return {bytes, SizeofResource(module_, found)};
+        return {bytes, SizeofResource(module_.get(), found)};
     }
 
 private:
-    HMODULE module_ = nullptr;
+    win32::UniqueModule module_;
 };
 
 uint16_t Word(std::span<const uint8_t> bytes, std::size_t at) {

@@ -12,7 +12,8 @@
 
 #include <windows.h>
 
-#include "child_process.h"
+#include "program_folder.h"
+#include "unique_handle.h"
 
 namespace {
 
@@ -153,15 +154,14 @@ const std::vector<Component> ExpectedForm = {
 };
 
 std::optional<std::vector<uint8_t>> FormResource() {
-    HMODULE module = LoadLibraryExA(viewer_driver::PathBeside("blockpeek.exe").c_str(), nullptr,
-                                    LOAD_LIBRARY_AS_DATAFILE);
-    if (module == nullptr) return std::nullopt;
+    const win32::UniqueModule module(LoadLibraryExA(win32::PathBeside("blockpeek.exe").c_str(), nullptr,
+                                                    LOAD_LIBRARY_AS_DATAFILE));
+    if (!module) return std::nullopt;
     std::optional<std::vector<uint8_t>> copy;
-    if (HRSRC found = FindResourceA(module, "TFORM1", MAKEINTRESOURCEA(10))) {  // RT_RCDATA
-        const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
-        copy.emplace(bytes, bytes + SizeofResource(module, found));
+    if (HRSRC found = FindResourceA(module.get(), "TFORM1", MAKEINTRESOURCEA(10))) {  // RT_RCDATA
+        const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module.get(), found)));
+        copy.emplace(bytes, bytes + SizeofResource(module.get(), found));
     }
-    FreeLibrary(module);
     return copy;
 }
 

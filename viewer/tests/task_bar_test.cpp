@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "viewer_fixture.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -36,16 +37,8 @@ std::string Describe(const std::vector<HWND>& windows) {
     return text;
 }
 
-// Waits (bounded) until `done` holds; the viewer handles posted messages in its own time.
-template <class Condition>
-bool Eventually(Condition done, DWORD timeoutMs = 10000) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (!done()) {
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(5);
-    }
-    return true;
-}
+// How long a test waits for what the viewer does with a posted message in its own time.
+constexpr DWORD SettleMs = 10000;
 
 class ViewerTaskBar : public ViewerTest {
 protected:
@@ -98,7 +91,7 @@ TEST_F(ViewerTaskBar, PressMessageBoxBelongsToTheFormAndAddsNoButton) {
     ASSERT_NE(button, nullptr);
     PostMessageA(button, BM_CLICK, 0, 0);
     std::optional<viewer_driver::MessageBoxInfo> box;
-    ASSERT_TRUE(Eventually([&] { return (box = viewer().FindMessageBox()).has_value(); }));
+    ASSERT_TRUE(win32::WaitUntil([&] { return (box = viewer().FindMessageBox()).has_value(); }, SettleMs, 5));
     EXPECT_EQ(box->title, "blockpeek");
     EXPECT_EQ(box->text, "Could not open file mapping object.");
     EXPECT_EQ(GetWindow(box->window, GW_OWNER), viewer().Form());
@@ -114,14 +107,14 @@ TEST_F(ViewerTaskBar, MinimisingTheFormMinimisesTheApplicationAndRestoringBrings
 
     // The form's minimise box.
     PostMessageA(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(Eventually([&] { return IsIconic(application) && !IsWindowVisible(form); }))
+    ASSERT_TRUE(win32::WaitUntil([&] { return IsIconic(application) && !IsWindowVisible(form); }, SettleMs, 5))
         << "application minimised " << IsIconic(application) << ", form visible " << IsWindowVisible(form);
     EXPECT_FALSE(IsIconic(form)) << "the form is hidden, not minimised on its own";
     EXPECT_EQ(WindowsWithButtons(), std::vector<HWND>{application}) << "the button stays";
 
     // "Restore" on the task bar button.
     PostMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
-    ASSERT_TRUE(Eventually([&] { return !IsIconic(application) && IsWindowVisible(form); }))
+    ASSERT_TRUE(win32::WaitUntil([&] { return !IsIconic(application) && IsWindowVisible(form); }, SettleMs, 5))
         << "application minimised " << IsIconic(application) << ", form visible " << IsWindowVisible(form);
     EXPECT_FALSE(IsIconic(form));
     const RECT after = ScreenRect(form);

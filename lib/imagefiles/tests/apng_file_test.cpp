@@ -16,6 +16,7 @@
 #include "png_file.h"
 #include "png_reader.h"
 #include "sample_pictures.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_P(ApngRoundTrip, ShowsTheFirstFrameToAStillPictureReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ApngRoundTrip, testing::ValuesIn(Sequences),
-                         [](const testing::TestParamInfo<SequenceCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 // A second frame that differs from the first in the pixels given is encoded as the bounding box
 // of those pixels, worked out by hand for a 9 x 7 picture.
@@ -220,7 +221,7 @@ TEST_P(ApngChangedArea, IsAllTheSecondFrameHolds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ApngChangedArea, testing::ValuesIn(Changes),
-                         [](const testing::TestParamInfo<ChangeCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 // The three seconds of the demonstration at 25 frames a second must stay under 1 MB; the
 // visualizer's solid rectangle and the label's few changing dots take far less.
@@ -343,7 +344,7 @@ TEST_P(ApngWriterMisuse, IsRefusedInOneLineAndLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Misuse, ApngWriterMisuse, testing::ValuesIn(Misuses),
-                         [](const testing::TestParamInfo<MisuseCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 // Without Finish the file has no frame count, and is no picture: the writer takes it away.
 TEST(ApngWriter, RemovesAFileItNeverFinished) {
@@ -486,7 +487,7 @@ TEST_P(ApngReaderDamage, IsReportedAsSuch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, ApngReaderDamage, testing::ValuesIn(Damages),
-                         [](const testing::TestParamInfo<DamageCase>& row) { return std::string(row.param.name); });
+                         test_helpers::CaseName);
 
 TEST(ApngReader, TakesAStillPictureForNoAnimation) {
     const ApngReadResult read = ReadApng(EncodePng(NoisePicture(3, 3, 11)));

@@ -101,6 +101,42 @@ TEST(UniqueWindow, DestroysTheWindow) {
     EXPECT_FALSE(IsWindow(raw));
 }
 
+// A window that its procedure lets go of on WM_NCDESTROY, as a window object does: while
+// reset() destroys it, its last messages still find it through get(), and nothing is destroyed
+// twice.
+win32::UniqueWindow* g_ownerOfTracked = nullptr;
+bool g_destroyFoundItself = false;
+int g_ncDestroys = 0;
+
+LRESULT CALLBACK TrackedWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) g_destroyFoundItself = g_ownerOfTracked->get() == window;
+    if (message == WM_NCDESTROY) {
+        ++g_ncDestroys;
+        EXPECT_EQ(g_ownerOfTracked->release(), window);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(UniqueWindow, ItsLastMessagesStillFindTheWindow) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = TrackedWindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "UniqueWindowTracked";
+    ASSERT_NE(RegisterClassA(&windowClass), 0);
+    win32::UniqueWindow window(CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 10, 10,
+                                               nullptr, nullptr, windowClass.hInstance, nullptr));
+    ASSERT_TRUE(window);
+    const HWND raw = window.get();
+    g_ownerOfTracked = &window;
+    window.reset();
+    g_ownerOfTracked = nullptr;
+    EXPECT_TRUE(g_destroyFoundItself);
+    EXPECT_EQ(g_ncDestroys, 1);
+    EXPECT_FALSE(IsWindow(raw));
+    EXPECT_FALSE(window);
+    UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
+}
+
 TEST(UniqueWindowDc, HoldsTheWindowWithItsContext) {
     const win32::UniqueWindowDc screen = win32::GetWindowDc(nullptr);
     ASSERT_TRUE(screen);

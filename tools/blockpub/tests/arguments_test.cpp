@@ -50,6 +50,7 @@ const BadArguments BadArgumentCases[] = {
     {"--text index negative", {"--text", "-1=x"}, "--text -1=x: N must be 0 to 3"},
     {"--text longer than its field", {"--text", "2=" + TooLongText}, "--text 2: at most 255 bytes (got 256)"},
     {"--value without its argument", {"--value"}, "--value needs N=NUMBER"},
+    {"--value without '='", {"--value", "3"}, "--value needs N=NUMBER"},
     {"--value index past the last value", {"--value", "8=1"}, "--value 8=1: N must be 0 to 7"},
     {"--value that is no number", {"--value", "0=abc"},
      "--value 0=abc: not a whole number from -2147483648 to 2147483647"},
@@ -65,13 +66,16 @@ const BadArguments BadArgumentCases[] = {
     {"--lead-word negative", {"--lead-word", "-1"}, "--lead-word -1: not a whole number from 0 to 4294967295"},
     {"--lead-word too large", {"--lead-word", "4294967296"},
      "--lead-word 4294967296: not a whole number from 0 to 4294967295"},
+    {"--lead-word without a number", {"--lead-word"}, "--lead-word needs a number"},
     {"--seconds without a number", {"--seconds"}, "--seconds needs a number"},
+    {"--tick without a number", {"--tick"}, "--tick needs a number"},
     {"--seconds zero", {"--seconds", "0"}, "--seconds 0: not a whole number from 1 to 1000000"},
     {"--seconds not a number", {"--seconds", "soon"}, "--seconds soon: not a whole number from 1 to 1000000"},
     {"--tick zero", {"--tick", "0"}, "--tick 0: not a whole number from 1 to 60000"},
     {"--tick too slow", {"--tick", "60001"}, "--tick 60001: not a whole number from 1 to 60000"},
     {"--stop with other options", {"--stop", "--seconds", "1"}, "--stop stands alone"},
     {"--help with other options", {"--value", "0=1", "--help"}, "--help stands alone"},
+    {"-h with other options", {"-h", "--tick", "5"}, "-h stands alone"},
     {"a bad option after good ones", {"--text", "0=fine", "--value", "9=1"}, "--value 9=1: N must be 0 to 7"},
 };
 
@@ -108,13 +112,16 @@ INSTANTIATE_TEST_SUITE_P(Table, BlockpubBadArguments, testing::ValuesIn(BadArgum
                          });
 
 TEST(BlockpubHelp, PrintsUsageAndEndsWithStatusZero) {
-    const RunResult run = RunBlockpub({"--help"});
-    ASSERT_TRUE(run.exitCode.has_value());
-    EXPECT_EQ(*run.exitCode, 0u);
-    EXPECT_EQ(run.output.rfind("usage: blockpub", 0), 0u) << run.output;
-    for (const char* option : {"--text", "--value", "--lead-word", "--seconds", "--tick", "--stop"})
-        EXPECT_NE(run.output.find(option), std::string::npos) << option;
-    EXPECT_EQ(run.errors, "");
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        const RunResult run = RunBlockpub({help});
+        ASSERT_TRUE(run.exitCode.has_value());
+        EXPECT_EQ(*run.exitCode, 0u);
+        EXPECT_EQ(run.output.rfind("usage: blockpub", 0), 0u) << run.output;
+        for (const char* option : {"--text", "--value", "--lead-word", "--seconds", "--tick", "--stop"})
+            EXPECT_NE(run.output.find(option), std::string::npos) << option;
+        EXPECT_EQ(run.errors, "");
+    }
 }
 
 TEST(BlockpubStop, WithNoPublisherRunningSaysSoWithStatusOne) {

@@ -78,7 +78,7 @@ class BlockpubPublishes : public testing::TestWithParam<Publication> {};
 TEST_P(BlockpubPublishes, EachFieldAtItsOffset) {
     const Publication& expected = GetParam();
     ChildProcess publisher = StartBlockpub(expected.arguments);
-    const auto block = blockpub_test::WaitForPublishedBlock();
+    const auto block = blockpub_test::WaitForPublishedBlock(publisher);
     ASSERT_TRUE(block.has_value()) << "no block appeared; stderr: " << publisher.Errors();
 
     EXPECT_EQ(WordAt(*block, 0), expected.leadWord);
@@ -95,28 +95,28 @@ INSTANTIATE_TEST_SUITE_P(Table, BlockpubPublishes, testing::ValuesIn(Publication
 
 TEST(BlockpubLifetime, SaysOnStdoutThatItPublishesAndHowToStopIt) {
     ChildProcess publisher = StartBlockpub({});
-    ASSERT_TRUE(blockpub_test::WaitForPublishedBlock().has_value());
+    ASSERT_TRUE(blockpub_test::WaitForPublishedBlock(publisher).has_value());
     ASSERT_EQ(StopBlockpub(publisher), std::optional<DWORD>(0u));
     EXPECT_EQ(publisher.Output(), "blockpub: publishing VELDRIXJUKORA; stop with Ctrl+C or blockpub --stop\r\n");
 }
 
 TEST(BlockpubLifetime, StopEndsThePublisherAndTheBlockGoes) {
     ChildProcess publisher = StartBlockpub({});
-    ASSERT_TRUE(blockpub_test::WaitForPublishedBlock().has_value());
+    ASSERT_TRUE(blockpub_test::WaitForPublishedBlock(publisher).has_value());
     EXPECT_EQ(StopBlockpub(publisher), std::optional<DWORD>(0u));
     EXPECT_TRUE(blockpub_test::WaitForBlockGone());
 }
 
 TEST(BlockpubLifetime, SecondsEndThePublisherOnItsOwn) {
     ChildProcess publisher = StartBlockpub({"--seconds", "1"});
-    ASSERT_TRUE(blockpub_test::WaitForPublishedBlock().has_value());
+    ASSERT_TRUE(blockpub_test::WaitForPublishedBlock(publisher).has_value());
     EXPECT_EQ(publisher.WaitForExit(ExitWaitMs), std::optional<DWORD>(0u));
     EXPECT_TRUE(blockpub_test::WaitForBlockGone());
 }
 
 TEST(BlockpubLifetime, SecondPublisherIsRefusedAndTheFirstKeepsItsBlock) {
     ChildProcess first = StartBlockpub({"--text", "0=first"});
-    ASSERT_TRUE(blockpub_test::WaitForPublishedBlock().has_value());
+    ASSERT_TRUE(blockpub_test::WaitForPublishedBlock(first).has_value());
 
     ChildProcess second = StartBlockpub({"--text", "0=second"});
     EXPECT_EQ(second.WaitForExit(ExitWaitMs), std::optional<DWORD>(1u));
@@ -131,7 +131,7 @@ TEST(BlockpubLifetime, SecondPublisherIsRefusedAndTheFirstKeepsItsBlock) {
 
 TEST(BlockpubTick, MovesEveryNumberAndLeavesTheTexts) {
     ChildProcess publisher = StartBlockpub({"--tick", "1", "--value", "0=100", "--value", "7=2147483647"});
-    const auto first = blockpub_test::WaitForPublishedBlock();
+    const auto first = blockpub_test::WaitForPublishedBlock(publisher);
     ASSERT_TRUE(first.has_value());
 
     // Wait until value[0] has moved on by a few ticks; the wait is a bound, not a measurement.

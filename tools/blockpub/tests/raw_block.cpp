@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "unique_handle.h"
+#include "wait_until.h"
 
 namespace blockpub_test {
 namespace {
@@ -33,13 +34,11 @@ std::optional<std::vector<std::byte>> CopyPublishedBlock() {
     return copy;
 }
 
-std::optional<std::vector<std::byte>> WaitForPublishedBlock() {
-    const ULONGLONG deadline = GetTickCount64() + WaitMs;
-    do {
-        if (auto block = CopyPublishedBlock()) return block;
-        Sleep(10);
-    } while (GetTickCount64() < deadline);
-    return std::nullopt;
+std::optional<std::vector<std::byte>> WaitForPublishedBlock(const viewer_driver::ChildProcess& publisher) {
+    const bool ready = win32::WaitUntil(
+        [&] { return publisher.Output().find("blockpub: publishing") != std::string::npos; }, WaitMs, 10);
+    if (!ready) return std::nullopt;
+    return CopyPublishedBlock();
 }
 
 bool WaitForBlockGone() {

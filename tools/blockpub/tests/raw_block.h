@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
+
 namespace blockpub_test {
 
 uint32_t WordAt(std::span<const std::byte> block, std::size_t offset);
@@ -16,8 +18,10 @@ std::string BytesAt(std::span<const std::byte> block, std::size_t offset, std::s
 
 // A copy of the first 1056 bytes of the block VELDRIXJUKORA, or nothing if it does not exist.
 std::optional<std::vector<std::byte>> CopyPublishedBlock();
-// Waits for the block to appear (a publisher just started); nothing if it never does.
-std::optional<std::vector<std::byte>> WaitForPublishedBlock();
+// Waits until `publisher` (just started) says that it publishes, which it does once the block is
+// filled, and copies the block; nothing if that never comes. The block's name appears before its
+// content is written, so the name alone does not mean that the block is ready.
+std::optional<std::vector<std::byte>> WaitForPublishedBlock(const viewer_driver::ChildProcess& publisher);
 // True once no block of that name is left.
 bool WaitForBlockGone();
 

@@ -8,6 +8,11 @@
 
 namespace {
 
+using hostsim::Audio;
+using hostsim::DecodeWav;
+using hostsim::DescribeWavFormat;
+using hostsim::WavFormat;
+
 void Require(bool holds, const char* what) {
     if (holds) return;
     std::fprintf(stderr, "wav_reader_fuzz: broken promise: %s\n", what);
@@ -17,11 +22,10 @@ void Require(bool holds, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const WavReadResult result = DecodeWav(std::span<const uint8_t>(data, size));
-    if (result.audio) {
-        const Audio& audio = *result.audio;
-        const WavFormat& format = result.format;
-        Require(result.error.empty(), "a played file carries an error");
+    const auto result = DecodeWav(std::span<const uint8_t>(data, size));
+    if (result) {
+        const Audio& audio = result->audio;
+        const WavFormat& format = result->format;
         Require(audio.channel[0].size() == audio.channel[1].size(), "the two channels differ in length");
         Require(audio.SampleCount() > 0, "a played file has no samples");
         Require(format.channels >= 1 && format.channels <= 8, "a played file has 0 or more than 8 channels");
@@ -31,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a played file has a rate outside 1000 to 384000 Hz");
         Require(!DescribeWavFormat(format).empty(), "a played file has no description");
     } else {
-        Require(!result.error.empty(), "a refused file has no reason");
-        for (const char c : result.error) Require(c >= 0x20 && c < 0x7F, "the reason is not one line of printable text");
+        Require(!result.error().empty(), "a refused file has no reason");
+        for (const char c : result.error()) Require(c >= 0x20 && c < 0x7F, "the reason is not one line of printable text");
     }
     return 0;
 }

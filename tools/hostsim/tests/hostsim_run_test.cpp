@@ -65,6 +65,12 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
          "hostsim: " + twelveBits + ": 12-bit integer samples; 8, 16, 24 and 32 bits are played"},
         {"WAV file cut short", {"--wav", cutShort, "hostsim_fixture_sound.dll"}, 2,
          "hostsim: " + cutShort + ": the file is cut short: its RIFF header counts 44 bytes, 41 follow it"},
+        {"animation in a missing folder",
+         {"--fast", "--seconds", "0.1", "--animation", folder + "\\missing\\a.png", "hostsim_fixture_sound.dll"}, 2,
+         "hostsim: cannot create " + folder + "\\missing\\a.png"},
+        {"animation rate out of range", {"--animation", "a.png", "--fps", "61"}, 2,
+         "hostsim: --fps needs a whole number of frames a second from 1 to 60, not \"61\" (hostsim --help shows the "
+         "options)"},
         {"instance refused", {"--fast", "--seconds", "0.1", "hostsim_fixture_refuses_instance.dll"}, 1,
          "hostsim: the plug-in refused to create an instance: its handler answered \"init\" with -108 (no memory)"},
     };
@@ -83,6 +89,28 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
     const std::vector<std::string> errors = Lines(run.errors);
     ASSERT_EQ(errors.size(), 1u) << run.errors;
     EXPECT_EQ(errors[0].rfind("hostsim: cannot load " + notALibrary + ": ", 0), 0u) << errors[0];
+}
+
+TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
+    for (const char* help : {"--help", "-h"}) {
+        SCOPED_TRACE(help);
+        const HostsimRun run = RunHostsim({help});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0u);
+        const std::vector<std::string> lines = Lines(run.output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "usage: hostsim [options] [PLUGIN.dll]");
+        for (const char* option : {"  --wav FILE       play a WAV file", "  --seconds S      length", "  --fast           send",
+                                   "  --frames DIR     save", "  --save LIST      the chosen", "  --strip FILE     save",
+                                   "  --animation FILE save the whole", "  --fps N          frames a second",
+                                   "  --trace          print", "  --quiet          no progress"}) {
+            const bool listed = std::any_of(lines.begin(), lines.end(),
+                                            [&](const std::string& line) { return line.rfind(option, 0) == 0; });
+            EXPECT_TRUE(listed) << option << " in\n" << run.output;
+        }
+        EXPECT_EQ(lines.back().rfind("a missing plug-in or export", 0), 0u) << run.output;
+        EXPECT_EQ(run.errors, "");
+    }
 }
 
 TEST(Hostsim, PrintsTheRegistrationItComplainsAbout) {

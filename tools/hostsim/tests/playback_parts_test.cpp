@@ -4,11 +4,24 @@
 #include <algorithm>
 #include <cstring>
 
+#include "animation_clock.h"
 #include "command_line.h"
 #include "render_frames.h"
 #include "test_signal.h"
 
 namespace {
+
+using hostsim::AnimationFrameCount;
+using hostsim::Audio;
+using hostsim::ChosenFrames;
+using hostsim::FillRenderData;
+using hostsim::FrameCount;
+using hostsim::FrameDueSeconds;
+using hostsim::FrameStampMilliseconds;
+using hostsim::HostOptions;
+using hostsim::MakeTestSignal;
+using hostsim::ParseCommandLine;
+using hostsim::RenderFrameShown;
 
 struct BadArgumentsCase {
     std::vector<std::string> arguments;
@@ -20,6 +33,9 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--wav"}, "--wav needs a value"},
     {{"--wav", ""}, "--wav needs a value"},
     {{"--frames"}, "--frames needs a value"},
+    {{"--strip", ""}, "--strip needs a value"},
+    {{"--seconds"}, "--seconds needs a value"},
+    {{"--strip", "a.png", "--save"}, "--save needs a value"},
     {{"--seconds", "0"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"0\""},
     {{"--seconds", "2x"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"2x\""},
     {{"--seconds", "-1"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"-1\""},
@@ -28,38 +44,67 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--strip", "a.png", "--save", "1,x"}, "--save needs frame numbers from 1, separated by commas, not \"1,x\""},
     {{"--save", "3"}, "--save chooses frames for --frames or --strip, and neither is given"},
     {{"--wav", "a.wav", "--seconds", "3"}, "--seconds sets the length of the test signal and cannot go with --wav"},
+    {{"--animation"}, "--animation needs a value"},
+    {{"--animation", ""}, "--animation needs a value"},
+    {{"--animation", "a.png", "--fps"}, "--fps needs a value"},
+    {{"--animation", "a.png", "--fps", "0"}, "--fps needs a whole number of frames a second from 1 to 60, not \"0\""},
+    {{"--animation", "a.png", "--fps", "61"}, "--fps needs a whole number of frames a second from 1 to 60, not \"61\""},
+    {{"--animation", "a.png", "--fps", "12.5"},
+     "--fps needs a whole number of frames a second from 1 to 60, not \"12.5\""},
+    {{"--animation", "a.png", "--fps", "-5"}, "--fps needs a whole number of frames a second from 1 to 60, not \"-5\""},
+    {{"--animation", "a.png", "--fps", "0025000"},  // too many digits, whatever they add up to
+     "--fps needs a whole number of frames a second from 1 to 60, not \"0025000\""},
+    {{"--fps", "10"}, "--fps sets the rate of --animation, which is not given"},
     {{"a.dll", "b.dll"}, "more than one plug-in given: a.dll and b.dll"},
 };
 
 TEST(ParseCommandLine, RefusesWhatItDoesNotUnderstand) {
     for (const BadArgumentsCase& c : BadArgumentsCases) {
         SCOPED_TRACE(c.error);
-        const ParsedCommandLine parsed = ParseCommandLine(c.arguments);
-        EXPECT_FALSE(parsed.options.has_value());
-        EXPECT_EQ(parsed.error, c.error);
+        const auto parsed = ParseCommandLine(c.arguments);
+        ASSERT_FALSE(parsed.has_value());
+        EXPECT_EQ(parsed.error(), c.error);
     }
 }
 
 TEST(ParseCommandLine, TakesEveryOption) {
-    const ParsedCommandLine parsed = ParseCommandLine(
-        {"--fast", "--trace", "--quiet", "--frames", "out", "--strip", "s.png", "--save", "9,2,2", "--seconds", "1.5", "my.dll"});
-    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
-    const HostOptions& o = *parsed.options;
+    const auto parsed = ParseCommandLine(
+        {"--fast", "--trace", "--quiet", "--frames", "out", "--strip", "s.png", "--save", "9,2,2", "--seconds", "1.5",
+         "--animation", "a.png", "--fps", "60", "my.dll"});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    const HostOptions& o = *parsed;
     EXPECT_TRUE(o.fast && o.trace && o.quiet);
     EXPECT_EQ(o.framesDirectory, "out");
     EXPECT_EQ(o.stripPath, "s.png");
     EXPECT_EQ(o.saveFrames, (std::vector<size_t>{2, 9}));
     EXPECT_DOUBLE_EQ(o.signalSeconds, 1.5);
+    EXPECT_EQ(o.animationPath, "a.png");
+    EXPECT_EQ(o.animationFps, 60u);
     EXPECT_EQ(o.pluginPath, "my.dll");
     EXPECT_TRUE(o.wavPath.empty());
 }
 
+TEST(ParseCommandLine, TakesAWavFileAndAskForHelpEitherWay) {
+    const auto parsed = ParseCommandLine({"--wav", "a.wav", "-h"});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_EQ(parsed->wavPath, "a.wav");
+    EXPECT_TRUE(parsed->help);
+    const auto longHelp = ParseCommandLine({"--help"});
+    ASSERT_TRUE(longHelp.has_value()) << longHelp.error();
+    EXPECT_TRUE(longHelp->help);
+}
+
 TEST(ParseCommandLine, DefaultsToTheTestSignalInRealTime) {
-    const ParsedCommandLine parsed = ParseCommandLine({});
-    ASSERT_TRUE(parsed.options.has_value());
-    EXPECT_FALSE(parsed.options->fast);
-    EXPECT_TRUE(parsed.options->wavPath.empty());
-    EXPECT_TRUE(parsed.options->pluginPath.empty());
+    const auto parsed = ParseCommandLine({});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_FALSE(parsed->fast);
+    EXPECT_TRUE(parsed->wavPath.empty());
+    EXPECT_TRUE(parsed->pluginPath.empty());
+    EXPECT_TRUE(parsed->animationPath.empty());
+    EXPECT_EQ(parsed->animationFps, 25u);
+    const auto animated = ParseCommandLine({"--animation", "a.png", "--fps", "1"});
+    ASSERT_TRUE(animated.has_value()) << animated.error();
+    EXPECT_EQ(animated->animationFps, 1u);
 }
 
 struct ChosenFramesCase {
@@ -139,6 +184,50 @@ TEST(FrameStampMilliseconds, RoundsDownExactly) {
         Audio audio;
         audio.sampleRate = c.rate;
         EXPECT_EQ(FrameStampMilliseconds(audio, c.frame), c.stamp);
+    }
+}
+
+TEST(AnimationFrameCount, CountsEachPartOfAFrameBegun) {
+    const struct {
+        size_t samples;
+        uint32_t rate;
+        unsigned fps;
+        size_t frames;
+    } cases[] = {
+        {132300, 44100, 25, 75},   // the three-second test signal
+        {132301, 44100, 25, 76},   // one sample more begins another 1/25 s
+        {132299, 44100, 25, 75},
+        {0, 44100, 25, 0},
+        {1, 8000, 25, 1},
+        {8000, 8000, 10, 10},
+        {5000, 8000, 60, 38},      // 37.5 frames
+        {3600u * 384000u, 384000, 60, 216000},  // an hour at the highest rate: past 2^32 on the way
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.samples << " samples at " << c.rate << " Hz, " << c.fps << " a second");
+        EXPECT_EQ(AnimationFrameCount(c.samples, c.rate, c.fps), c.frames);
+    }
+}
+
+TEST(RenderFrameShown, IsTheRenderFrameDueLastByTheAnimationFramesTime) {
+    const struct {
+        uint32_t rate;
+        unsigned fps;
+        size_t animationFrame, renderFrame;
+    } cases[] = {
+        {44100, 25, 0, 0},    // both start at 0 s
+        {44100, 25, 1, 3},    // 1764 samples: render frames begin every 512
+        {44100, 25, 74, 254}, // 130536 samples, 254.95 render frames
+        {8000, 10, 1, 1},     // 800 samples
+        {8000, 10, 2, 3},     // 1600 samples, 3.125 render frames
+        {8000, 10, 16, 25},   // 12800 samples: exactly when render frame 25 is due, which it then shows
+        {8000, 60, 3, 0},     // 400 samples: faster than the render frames, so some show twice
+        {8000, 60, 4, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame " << c.animationFrame << " at " << c.fps << " a second, " << c.rate
+                                        << " Hz");
+        EXPECT_EQ(RenderFrameShown(c.rate, c.fps, c.animationFrame), c.renderFrame);
     }
 }
 

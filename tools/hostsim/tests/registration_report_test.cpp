@@ -7,6 +7,12 @@
 
 namespace {
 
+using hostsim::DescribeRegistration;
+using hostsim::DisplayName;
+using hostsim::LayoutComplaints;
+using hostsim::QuotedCode;
+using hostsim::ReceivedRegistration;
+
 ResultCode JUKORA_CALL SomeHandler(FourCharCode, void*, void*) { return ResultOk; }
 
 // A registration as the protocol's table fills it.

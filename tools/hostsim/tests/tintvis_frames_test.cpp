@@ -13,6 +13,8 @@
 
 namespace {
 
+using hostsim::HostMarginColour;
+
 struct FrameCase {
     const char* what;
     int16_t left, right;  // every 16-bit sample of the frame, per channel

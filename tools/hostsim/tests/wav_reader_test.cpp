@@ -17,6 +17,11 @@
 
 namespace {
 
+using hostsim::DecodeWav;
+using hostsim::DescribeWavFormat;
+using hostsim::ReadWavFile;
+using hostsim::SampleKind;
+
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Infinity = std::numeric_limits<float>::infinity();
 
@@ -134,16 +139,16 @@ class DecodeWavLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(DecodeWavLayout, ConvertsLikeAPlayer) {
     const LayoutCase& c = GetParam();
-    const WavReadResult result = DecodeWav(BuildWav(c.shape));
-    ASSERT_TRUE(result.audio.has_value()) << result.error;
-    EXPECT_EQ(result.audio->sampleRate, c.shape.sampleRate);
-    EXPECT_EQ(result.format.channels, c.shape.channels);
-    EXPECT_EQ(result.format.bitsPerSample, c.shape.bitsPerSample);
-    EXPECT_EQ(result.format.kind, (c.shape.formatTag == 3 || (c.shape.formatTag == 0xFFFE && c.shape.subFormat == 3))
+    const auto result = DecodeWav(BuildWav(c.shape));
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->audio.sampleRate, c.shape.sampleRate);
+    EXPECT_EQ(result->format.channels, c.shape.channels);
+    EXPECT_EQ(result->format.bitsPerSample, c.shape.bitsPerSample);
+    EXPECT_EQ(result->format.kind, (c.shape.formatTag == 3 || (c.shape.formatTag == 0xFFFE && c.shape.subFormat == 3))
                                       ? SampleKind::Float
                                       : SampleKind::Integer);
-    EXPECT_EQ(result.audio->channel[0], c.channel0);
-    EXPECT_EQ(result.audio->channel[1], c.channel1);
+    EXPECT_EQ(result->audio.channel[0], c.channel0);
+    EXPECT_EQ(result->audio.channel[1], c.channel1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLayout, DecodeWavLayout, testing::ValuesIn(LayoutCases),
@@ -200,10 +205,10 @@ TEST_P(DecodeWavMix, FoldsEachPositionIntoLeftAndRight) {
     for (int i = 0; i < 3; ++i) samples.insert(samples.end(), frame.begin(), frame.end());
     WavShape shape = c.mask < 0 ? Plain(1, c.channels, 16, Samples16(samples)) : Extensible(1, c.channels, 16, Samples16(samples));
     if (c.mask >= 0) shape.channelMask = c.mask;
-    const WavReadResult result = DecodeWav(BuildWav(shape));
-    ASSERT_TRUE(result.audio.has_value()) << result.error;
-    EXPECT_EQ(result.audio->channel[0], std::vector<uint8_t>(3, c.left));
-    EXPECT_EQ(result.audio->channel[1], std::vector<uint8_t>(3, c.right));
+    const auto result = DecodeWav(BuildWav(shape));
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->audio.channel[0], std::vector<uint8_t>(3, c.left));
+    EXPECT_EQ(result->audio.channel[1], std::vector<uint8_t>(3, c.right));
 }
 
 INSTANTIATE_TEST_SUITE_P(ByPosition, DecodeWavMix, testing::ValuesIn(MixCases),
@@ -216,21 +221,21 @@ TEST(DecodeWav, AddsTheSharesOfAFrameAndClipsTheSum) {
                                           16384,  0,      -16384, 0,      0,      0,       //
                                           32767,  32767,  32767,  32767,  32767,  32767,   //
                                           -32768, -32768, -32768, -32768, -32768, -32768};
-    const WavReadResult result = DecodeWav(BuildWav(Plain(1, 6, 16, Samples16(samples))));
-    ASSERT_TRUE(result.audio.has_value()) << result.error;
-    EXPECT_EQ(result.audio->channel[0], (std::vector<uint8_t>{237, 147, 255, 0}));
-    EXPECT_EQ(result.audio->channel[1], (std::vector<uint8_t>{173, 83, 255, 0}));
+    const auto result = DecodeWav(BuildWav(Plain(1, 6, 16, Samples16(samples))));
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->audio.channel[0], (std::vector<uint8_t>{237, 147, 255, 0}));
+    EXPECT_EQ(result->audio.channel[1], (std::vector<uint8_t>{173, 83, 255, 0}));
 }
 
 TEST(DecodeWav, DescribesTheFormatForTheUser) {
-    const WavReadResult mono = DecodeWav(BuildWav(Plain(1, 1, 16, Samples16({0}))));
-    EXPECT_EQ(DescribeWavFormat(mono.format), "1 channel (fed to both) of 16-bit integer PCM at 44100 Hz");
+    const auto mono = DecodeWav(BuildWav(Plain(1, 1, 16, Samples16({0}))));
+    EXPECT_EQ(DescribeWavFormat(mono->format), "1 channel (fed to both) of 16-bit integer PCM at 44100 Hz");
     WavShape surround = WithValidBits(Extensible(1, 6, 32, Samples32({0, 0, 0, 0, 0, 0})), 24);
     surround.sampleRate = 96000;
-    const WavReadResult six = DecodeWav(BuildWav(surround));
-    EXPECT_EQ(DescribeWavFormat(six.format), "6 channels (mixed down to two) of 32-bit integer PCM (24 bits used) at 96000 Hz");
-    const WavReadResult floats = DecodeWav(BuildWav(Plain(3, 2, 64, SamplesDouble({0, 0}))));
-    EXPECT_EQ(DescribeWavFormat(floats.format), "2 channels of 64-bit float at 44100 Hz");
+    const auto six = DecodeWav(BuildWav(surround));
+    EXPECT_EQ(DescribeWavFormat(six->format), "6 channels (mixed down to two) of 32-bit integer PCM (24 bits used) at 96000 Hz");
+    const auto floats = DecodeWav(BuildWav(Plain(3, 2, 64, SamplesDouble({0, 0}))));
+    EXPECT_EQ(DescribeWavFormat(floats->format), "2 channels of 64-bit float at 44100 Hz");
 }
 
 TEST(DecodeWav, TakesAnyCommonRate) {
@@ -238,9 +243,9 @@ TEST(DecodeWav, TakesAnyCommonRate) {
         SCOPED_TRACE(rate);
         WavShape shape = Plain(1, 1, 8, {128});
         shape.sampleRate = rate;
-        const WavReadResult result = DecodeWav(BuildWav(shape));
-        ASSERT_TRUE(result.audio.has_value()) << result.error;
-        EXPECT_EQ(result.audio->sampleRate, rate);
+        const auto result = DecodeWav(BuildWav(shape));
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(result->audio.sampleRate, rate);
     }
 }
 
@@ -333,9 +338,9 @@ class DecodeWavChunks : public testing::TestWithParam<ChunkCase> {};
 
 TEST_P(DecodeWavChunks, FindsTheSamples) {
     const ChunkCase& c = GetParam();
-    const WavReadResult result = DecodeWav(c.file());
-    ASSERT_TRUE(result.audio.has_value()) << result.error;
-    EXPECT_EQ(result.audio->channel[0], c.channel0);
+    const auto result = DecodeWav(c.file());
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->audio.channel[0], c.channel0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheSamples, DecodeWavChunks, testing::ValuesIn(ChunkCases),
@@ -345,10 +350,10 @@ TEST(DecodeWav, DropsThePartialFrameAtTheEndOfAStream) {
     WavShape shape = Plain(1, 2, 16, Samples16({16384, -16384, 1}));  // one frame and half of one
     shape.riffSizeField = 0xFFFFFFFF;
     shape.dataSizeField = 0xFFFFFFFF;
-    const WavReadResult result = DecodeWav(BuildWav(shape));
-    ASSERT_TRUE(result.audio.has_value()) << result.error;
-    EXPECT_EQ(result.audio->channel[0], std::vector<uint8_t>{192});
-    EXPECT_EQ(result.audio->channel[1], std::vector<uint8_t>{64});
+    const auto result = DecodeWav(BuildWav(shape));
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(result->audio.channel[0], std::vector<uint8_t>{192});
+    EXPECT_EQ(result->audio.channel[1], std::vector<uint8_t>{64});
 }
 
 // ---- Bad files: one line that names the defect ----
@@ -448,19 +453,19 @@ class DecodeWavBad : public testing::TestWithParam<BadWavCase> {};
 
 TEST_P(DecodeWavBad, RefusesWithOneLine) {
     const BadWavCase& c = GetParam();
-    const WavReadResult result = DecodeWav(c.file());
-    EXPECT_FALSE(result.audio.has_value());
-    EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+    const auto result = DecodeWav(c.file());
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), c.error);
+    EXPECT_EQ(result.error().find('\n'), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDefect, DecodeWavBad, testing::ValuesIn(BadWavCases),
                          CaseName<BadWavCase>);
 
 TEST(ReadWavFile, RefusesAFileThatIsNotThere) {
-    const WavReadResult result = ReadWavFile("no such folder\\no such file.wav");
-    EXPECT_FALSE(result.audio.has_value());
-    EXPECT_EQ(result.error, "cannot be opened");
+    const auto result = ReadWavFile("no such folder\\no such file.wav");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "cannot be opened");
 }
 
 // ---- Real files: the speaker-test sounds of Debian's alsa-utils (16-bit mono at 48 kHz) ----
@@ -494,16 +499,16 @@ TEST(ReadWavFile, PlaysDebiansSpeakerTestSounds) {
             (size_t{bytes[40]} | size_t{bytes[41]} << 8 | size_t{bytes[42]} << 16 | size_t{bytes[43]} << 24) / 2;
         ASSERT_LE(44 + 2 * count, bytes.size());
 
-        const WavReadResult result = ReadWavFile(path);
-        ASSERT_TRUE(result.audio.has_value()) << result.error;
-        EXPECT_EQ(DescribeWavFormat(result.format), "1 channel (fed to both) of 16-bit integer PCM at 48000 Hz");
-        ASSERT_EQ(result.audio->SampleCount(), count);
-        EXPECT_EQ(result.audio->channel[0], result.audio->channel[1]);
+        const auto result = ReadWavFile(path);
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(DescribeWavFormat(result->format), "1 channel (fed to both) of 16-bit integer PCM at 48000 Hz");
+        ASSERT_EQ(result->audio.SampleCount(), count);
+        EXPECT_EQ(result->audio.channel[0], result->audio.channel[1]);
         size_t wrong = 0, audible = 0;
         for (size_t i = 0; i < count; ++i) {
             const int s = static_cast<int16_t>(bytes[44 + 2 * i] | bytes[45 + 2 * i] << 8);
             const int expected = std::min(255, ((s + 128) >> 8) + 128);  // s / 256 + 128, rounded, clipped
-            wrong += result.audio->channel[0][i] != expected;
+            wrong += result->audio.channel[0][i] != expected;
             audible += expected != 128;
         }
         EXPECT_EQ(wrong, 0u);

@@ -16,6 +16,7 @@
 #include <exception>
 #include <string>
 
+#include "unique_handle.h"
 #include "vcl/classes.h"
 #include "vcl/exception.h"
 #include "vcl/forms.h"
@@ -57,7 +58,7 @@ public:
 
     // The application window, created on first use: every form is owned by it.
     HWND Handle();
-    bool HandleAllocated() const { return handle_ != nullptr; }
+    bool HandleAllocated() const { return static_cast<bool>(handle_); }
 
     // Minimises the application window, which hides the forms; Restore shows them again and
     // activates the main form.
@@ -84,7 +85,8 @@ private:
 
     TForm* mainForm_ = nullptr;
     std::string title_;
-    HWND handle_ = nullptr;
+    // Released on WM_NCDESTROY, when the window goes before the object.
+    win32::UniqueWindow handle_;
 };
 
 extern TApplication* const Application;

@@ -6,12 +6,16 @@
 // The window is created by CreateHandle, after the form description has been read, and
 // destroyed with the object. Every message for it goes to WndProc, whose default is the standard
 // control's own procedure.
+//
+// Properties are accessor pairs, Left() and SetLeft(): a value set before the window exists is
+// kept for its creation, one set afterwards goes to the window as well.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
+#include "unique_handle.h"
 #include "vcl/classes.h"
 
 namespace vcl {
@@ -24,19 +28,27 @@ public:
     std::string ClassName() const override { return "TWinControl"; }
 
     // Position and outer size in pixels: in the parent's client area, or on the screen for a form.
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-    // Place in the Tab key's round of the parent's controls, lowest first.
-    int TabOrder = -1;
-    bool TabStop = true;
+    // Setting one moves or sizes the window when it exists.
+    int Left() const { return left_; }
+    void SetLeft(int left);
+    int Top() const { return top_; }
+    void SetTop(int top);
+    int Width() const { return width_; }
+    void SetWidth(int width);
+    int Height() const { return height_; }
+    void SetHeight(int height);
+    // Place in the Tab key's round of the parent's controls, lowest first; TabStop false leaves
+    // the control out of the round. The form reads both at each Tab.
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int tabOrder) { tabOrder_ = tabOrder; }
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool tabStop) { tabStop_ = tabStop; }
 
     TWinControl* Parent() const { return parent_; }
     void SetParent(TWinControl* parent) { parent_ = parent; }
 
-    HWND Handle() const { return handle_; }
-    bool HandleAllocated() const { return handle_ != nullptr; }
+    HWND Handle() const { return handle_.get(); }
+    bool HandleAllocated() const { return static_cast<bool>(handle_); }
     void CreateHandle();
 
     // The object behind a window of this library, or null.
@@ -78,11 +90,23 @@ protected:
 private:
     friend LRESULT CALLBACK RouteMessage(HWND, UINT, WPARAM, LPARAM);
     void DestroyHandle();
+    void UpdateBounds();
 
+    int left_ = 0;
+    int top_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    int tabOrder_ = -1;
+    bool tabStop_ = true;
     TWinControl* parent_ = nullptr;
-    HWND handle_ = nullptr;
+    // Destroyed with the object; released on WM_NCDESTROY when the window goes first (with its
+    // parent, say).
+    win32::UniqueWindow handle_;
     WNDPROC defaultProc_ = nullptr;  // the standard control's procedure, or DefWindowProcA
 };
+
+// The text a window holds (WM_GETTEXT), empty for none.
+std::string WindowText(HWND window);
 
 // Shows an exception that escaped an event handler and lets the message loop go on
 // (TApplication does that); a window procedure must not let it through.

@@ -10,14 +10,28 @@
 //   property   = propertyName:short value          nested names are dotted: "Font.Height"
 //   short      = one length byte, then that many 8-bit characters, no terminator
 //   value      = one type byte (ValueType), then its payload
+//
+// A component header is told from the prefix by its first byte alone: 0xF0 or more is a prefix,
+// so a class name, whose length byte comes first when there is no prefix, has at most 239
+// characters. Nesting is counted in levels: the top component is level 1; a component's
+// properties' values and its child position, a list's items, a collection's items' indexes and
+// properties' values, and child components are each one level below what holds them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "vcl/form_extended.h"
+
 namespace vcl {
+
+// --- Limits of the stream, shared by the text parser, the writer and the reader -----------------
+inline constexpr std::size_t kMaxShortString = 255;  // names, identifiers, set members
+inline constexpr std::size_t kMaxClassName = 239;    // its length byte stays below the prefix's 0xF0
+inline constexpr int kMaxFormNesting = 64;           // levels, as counted above
 
 // The type byte in front of every value.
 enum class ValueType : std::uint8_t {
@@ -35,7 +49,9 @@ enum class ValueType : std::uint8_t {
     Set = 11,         // short strings up to an empty one
     LString = 12,     // 4-byte length, then the bytes
     Nil = 13,         // no payload
-    Collection = 14,  // items up to a 0 byte; each item: [integer value] properties 0x00
+    Collection = 14,  // items up to a 0 byte; each item: [Int8, Int16 or Int32 index] List,
+                      // then properties up to a 0 byte (the List byte keeps a first property
+                      // name of 2 to 4 characters from reading as an index)
     Single = 15,      // 4 bytes, IEEE single
     Currency = 16,    // 8 bytes, signed 64-bit count of 1/10000
     Date = 17,        // 8 bytes, IEEE double
@@ -50,6 +66,7 @@ inline constexpr std::uint8_t kLastValueType = 21;
 inline constexpr std::uint8_t kFlagInherited = 1;
 inline constexpr std::uint8_t kFlagChildPosition = 2;
 inline constexpr std::uint8_t kFlagInline = 4;
+inline constexpr std::uint8_t kKnownFlags = kFlagInherited | kFlagChildPosition | kFlagInline;
 
 struct FormProperty;
 struct CollectionItem;
@@ -72,7 +89,8 @@ struct FormValue {
 
     Kind kind = Kind::Nil;
     std::int64_t integer = 0;                // Integer
-    double real = 0.0;                       // Real
+    double real = 0.0;                       // Real: the nearest double
+    Extended extended;                       // Real: the value itself (a Currency's, rounded)
     bool boolean = false;                    // Boolean
     std::string text;                        // String, Ident
     std::u16string wide;                     // WideString
@@ -82,6 +100,8 @@ struct FormValue {
     std::vector<CollectionItem> collection;  // Collection
 
     static FormValue Integer(std::int64_t value);
+    static FormValue Real(Extended value);
+    static FormValue Real(double value);
     static FormValue String(std::string value);
     static FormValue WideString(std::u16string value);
     static FormValue Ident(std::string value);
@@ -101,7 +121,7 @@ struct FormProperty {
 };
 
 struct CollectionItem {
-    std::optional<std::int64_t> index;
+    std::optional<std::int64_t> index;  // "item [3]": 32 bits at most
     std::vector<FormProperty> properties;
 
     friend bool operator==(const CollectionItem&, const CollectionItem&) = default;

@@ -3,6 +3,7 @@
 // The reader knows where the buffer ends and never reads past it. A damaged stream raises
 // EReadError with a message that says what was wrong, at which byte offset, and in which
 // component or property ("truncated at offset 57 while reading the value of Form1.Caption").
+// Nesting deeper than kMaxFormNesting levels is refused rather than recursed into.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,6 @@
 #include "vcl/form_stream.h"
 
 namespace vcl {
-
-// Nesting of components, lists and collections beyond this is refused rather than recursed into.
-inline constexpr int kMaxFormNesting = 64;
 
 FormObject ReadFormStream(std::span<const std::uint8_t> stream);
 

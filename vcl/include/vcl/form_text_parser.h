@@ -14,9 +14,16 @@
 //
 // Strings: pieces in single quotes ('' for a quote) and #NNN / #$HH character codes, joined when
 // adjacent or by '+'; a code above 255 makes the string a wide string. Integers: decimal or $hex.
-// True, False and nil are their own kinds; other bare words are identifiers.
-// Floating-point values and collections (< >) are refused. Errors raise EParserError with the
-// line and column.
+// Floating-point numbers ("0.5", "1E15", "-1.5E-3") become Extended values, rounded to the
+// nearest. Collections: "< item ... end item [2] ... end >", each item its properties, with an
+// optional index. True, False and nil are their own kinds; other bare words are identifiers.
+// Lines end at LF, CR LF or a lone CR.
+//
+// Everything accepted here can be written as a stream that reads back (form_stream.h): names
+// too long for a short string and nesting too deep are refused at the place in the text. Errors
+// raise EParserError with the line and the column; a byte order mark, a binary form and bytes
+// that would not show are named, not shown raw; at the end of the text the message names the
+// component that is not closed and where it began.
 #pragma once
 
 #include <string_view>

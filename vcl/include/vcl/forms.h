@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "unique_handle.h"
 #include "vcl/controls.h"
 #include "vcl/graphics.h"
 
@@ -68,13 +69,22 @@ public:
 
     std::string ClassName() const override { return class_.name; }
 
-    std::string Caption;
-    TColor Color = clBtnFace;
-    TFont Font;
+    // The title; set once the window exists, it shows there at once.
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    // The background, painted with the next erase.
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    // The font of the form and its controls, made when the form's window is created.
+    TFont& Font() { return font_; }
+    const TFont& Font() const { return font_; }
     // The screen resolution and text height the description was made for.
-    int PixelsPerInch = 96;
-    int TextHeight = 13;
-    bool OldCreateOrder = false;
+    int PixelsPerInch() const { return pixelsPerInch_; }
+    void SetPixelsPerInch(int pixelsPerInch) { pixelsPerInch_ = pixelsPerInch; }
+    int TextHeight() const { return textHeight_; }
+    void SetTextHeight(int textHeight) { textHeight_ = textHeight; }
+    bool OldCreateOrder() const { return oldCreateOrder_; }
+    void SetOldCreateOrder(bool oldCreateOrder) { oldCreateOrder_ = oldCreateOrder; }
 
     void Show();
     // Ends the application when this is its main form, else hides the form.
@@ -116,7 +126,13 @@ private:
     bool HasFocusInside() const;
 
     const TFormClass& class_;
-    GdiObject font_;
+    std::string caption_;  // until the window exists
+    TColor color_ = clBtnFace;
+    TFont font_;
+    int pixelsPerInch_ = 96;
+    int textHeight_ = 13;
+    bool oldCreateOrder_ = false;
+    win32::UniqueGdiObject<HFONT> fontHandle_;
     HWND lastFocus_ = nullptr;  // restored when the form is activated again
 };
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "vcl/classes.h"
 
@@ -26,46 +27,32 @@ COLORREF ColorToRGB(TColor color);
 // The style bits of a font.
 inline constexpr unsigned fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
 
-// A font description. The window font is made from it by CreateHandle; its owner deletes it.
+// A font description. The window font is made from it by CreateHandle; its owner deletes it
+// (a win32::UniqueGdiObject<HFONT>).
 class TFont {
 public:
-    int Charset = DEFAULT_CHARSET;
-    TColor Color = clWindowText;
-    int Height = -11;
-    std::string Name = "MS Sans Serif";
-    unsigned Style = 0;
+    int Charset() const { return charset_; }
+    void SetCharset(int charset) { charset_ = charset; }
+    TColor Color() const { return color_; }
+    void SetColor(TColor color) { color_ = color; }
+    int Height() const { return height_; }
+    void SetHeight(int height) { height_ = height; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    unsigned Style() const { return style_; }  // fsBold | fsItalic ...
+    void SetStyle(unsigned style) { style_ = style; }
 
     // Sets "Charset", "Color", "Height", "Name" or "Style" (the part after "Font.").
     bool SetProperty(std::string_view name, const PropertyReader& value);
 
     HFONT CreateHandle() const;
-};
-
-// Deletes a GDI object when it goes; move-only.
-class GdiObject {
-public:
-    GdiObject() = default;
-    explicit GdiObject(HGDIOBJ object) : object_(object) {}
-    GdiObject(GdiObject&& other) noexcept : object_(other.release()) {}
-    GdiObject& operator=(GdiObject&& other) noexcept {
-        reset(other.release());
-        return *this;
-    }
-    ~GdiObject() { reset(); }
-
-    HGDIOBJ get() const { return object_; }
-    HGDIOBJ release() {
-        HGDIOBJ object = object_;
-        object_ = nullptr;
-        return object;
-    }
-    void reset(HGDIOBJ object = nullptr) {
-        if (object_ != nullptr) DeleteObject(object_);
-        object_ = object;
-    }
 
 private:
-    HGDIOBJ object_ = nullptr;
+    int charset_ = DEFAULT_CHARSET;
+    TColor color_ = clWindowText;
+    int height_ = -11;
+    std::string name_ = "MS Sans Serif";
+    unsigned style_ = 0;
 };
 
 }  // namespace vcl

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vcl/controls.h"
@@ -32,8 +33,10 @@ public:
     explicit TButton(TComponent* owner) : TWinControl(owner) {}
     std::string ClassName() const override { return "TButton"; }
 
-    std::string Caption;
-    TNotifyEvent OnClick;
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    const TNotifyEvent& OnClick() const { return onClick_; }
+    void SetOnClick(TNotifyEvent onClick) { onClick_ = std::move(onClick); }
 
     // What a press does: runs OnClick with the button as sender.
     void Click();
@@ -46,6 +49,10 @@ public:
 
 protected:
     void FillCreateParams(CreateParams& params) const override;
+
+private:
+    std::string caption_;  // until the window exists
+    TNotifyEvent onClick_;
 };
 
 class TMemo;
@@ -78,7 +85,8 @@ public:
     explicit TMemo(TComponent* owner) : TWinControl(owner) {}
     std::string ClassName() const override { return "TMemo"; }
 
-    TMemoLines* const Lines = &lines_;
+    TMemoLines& Lines() { return lines_; }
+    const TMemoLines& Lines() const { return lines_; }
 
     bool SetProperty(std::string_view name, const PropertyReader& value) override;
 

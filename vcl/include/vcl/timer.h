@@ -19,7 +19,9 @@ public:
     void SetInterval(unsigned milliseconds);
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
-    TNotifyEvent OnTimer;
+    // A timer without a handler does not run.
+    const TNotifyEvent& OnTimer() const { return onTimer_; }
+    void SetOnTimer(TNotifyEvent onTimer);
 
     // The Windows timer's id on the owner's window: this object's address, unique while it lives.
     UINT_PTR TimerId() const { return reinterpret_cast<UINT_PTR>(this); }
@@ -36,6 +38,7 @@ private:
     unsigned interval_ = 1000;
     bool enabled_ = true;
     bool loaded_ = false;
+    TNotifyEvent onTimer_;
     HWND running_ = nullptr;  // the window the timer runs on, while it runs
 };
 

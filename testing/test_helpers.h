@@ -1,0 +1,39 @@
+// Helpers that the test programs share, one for each thing they would otherwise each write again.
+//
+//   test_helpers::CaseName              names the cases of a table after the `name` member of
+//                                       their row (this header, target test_helpers):
+//       INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, testing::ValuesIn(kCases), test_helpers::CaseName);
+//
+// And, in lib/win32 since programs use them too (target test_helpers brings them along):
+//
+//   win32::ProgramFolder(),             the running program's folder, and a file in it
+//   win32::PathBeside(name)             (program_folder.h): where blockpeek.exe, tintvis.dll lie
+//   win32::WaitUntil(condition,         asks `condition` every pollMs until it holds or timeoutMs
+//                    timeoutMs, pollMs)  have passed (wait_until.h)
+//   win32::UniqueHandle, UniqueModule,  owners that close a handle, free a module, delete a
+//          UniqueGdiObject<T> ...       GDI object when they go (unique_handle.h)
+#pragma once
+
+#include <cctype>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace test_helpers {
+
+// A name generator for INSTANTIATE_TEST_SUITE_P: the row's `name` (a string or a C string),
+// with every character that a test name cannot hold made '_'.
+struct NameOfCase {
+    template <typename Case>
+    std::string operator()(const testing::TestParamInfo<Case>& row) const {
+        std::string name = row.param.name;
+        for (char& c : name) {
+            if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+        }
+        return name;
+    }
+};
+
+inline constexpr NameOfCase CaseName{};
+
+}  // namespace test_helpers

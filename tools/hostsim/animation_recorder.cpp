@@ -1,0 +1,41 @@
+#include "animation_recorder.h"
+
+#include "animation_clock.h"
+
+namespace hostsim {
+
+using result::Failure;
+
+result::Result<void> AnimationRecorder::Open(const std::string& path, unsigned fps, const Audio& audio, int width,
+                                             int height) {
+    sampleRate_ = audio.sampleRate;
+    fps_ = fps;
+    frameCount_ = AnimationFrameCount(audio.SampleCount(), audio.sampleRate, fps);
+    next_ = 0;
+    error_.clear();
+    if (!writer_.Open(path, width, height)) return Failure(writer_.Error());
+    return {};
+}
+
+bool AnimationRecorder::Wants(size_t renderFrame) const {
+    return error_.empty() && next_ < frameCount_ && RenderFrameShown(sampleRate_, fps_, next_) <= renderFrame;
+}
+
+void AnimationRecorder::Add(size_t renderFrame, const RgbImage& picture) {
+    const FrameDelay delay{1, static_cast<uint16_t>(fps_)};
+    while (Wants(renderFrame)) {
+        if (!writer_.AddFrame(picture, delay)) {
+            error_ = writer_.Error();
+            return;
+        }
+        ++next_;
+    }
+}
+
+result::Result<void> AnimationRecorder::Finish() {
+    if (!error_.empty()) return Failure(error_);
+    if (!writer_.Finish()) return Failure(writer_.Error());
+    return {};
+}
+
+}  // namespace hostsim
