@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "program_folder.h"
 #include "resource_watch.h"
+#include "test_helpers.h"
 #include "watched_calls.h"
 
 namespace plugin_probe {
@@ -25,7 +26,7 @@ using GiveBackProc = int (*)(int row, void* resource);
 class WatchedCalls : public testing::Test {
 protected:
     void SetUp() override {
-        module_ = LoadLibraryA(viewer_driver::PathBeside("watched_calls.dll").c_str());
+        module_ = LoadLibraryA(win32::PathBeside("watched_calls.dll").c_str());
         ASSERT_NE(module_, nullptr) << "watched_calls.dll not loaded, error " << GetLastError();
         take_ = reinterpret_cast<TakeProc>(reinterpret_cast<void*>(GetProcAddress(module_, "Take")));
         giveBack_ = reinterpret_cast<GiveBackProc>(reinterpret_cast<void*>(GetProcAddress(module_, "GiveBack")));
@@ -218,11 +219,7 @@ TEST_P(EachWatchedCall, PassesItsArgumentsAndCountsUnderItsKind) {
     }
 }
 
-std::string CaseName(const testing::TestParamInfo<WatchedCallCase>& row) {
-    return row.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(WatchedCalls, EachWatchedCall, testing::ValuesIn(watchedCallCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(WatchedCalls, EachWatchedCall, testing::ValuesIn(watchedCallCases), test_helpers::CaseName);
 
 TEST_F(WatchedCalls, RefusesEveryAllocationWhenAsked) {
     ResourceWatch watch(module_);
@@ -271,7 +268,7 @@ TEST_F(WatchedCalls, WatchesEveryImportOfTheTableThatTheModuleHas) {
 }
 
 TEST(ResourceWatch, WatchesOnlyWhatTintvisImports) {
-    const HMODULE tintvis = LoadLibraryA(viewer_driver::PathBeside("tintvis.dll").c_str());
+    const HMODULE tintvis = LoadLibraryA(win32::PathBeside("tintvis.dll").c_str());
     ASSERT_NE(tintvis, nullptr);
     {
         const ResourceWatch watch(tintvis);

@@ -8,16 +8,14 @@ class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text) {}
 
-    JsonRead Document() {
-        JsonRead read;
+    result::Result<JsonValue> Document() {
         JsonValue value;
         if (Value(value, 0)) {
             SkipSpace();
-            if (at_ == text_.size()) read.value = std::move(value);
-            else Fail("text after the document");
+            if (at_ == text_.size()) return value;
+            Fail("text after the document");
         }
-        if (!read.value) read.error = "at " + std::to_string(failedAt_) + ": " + why_;
-        return read;
+        return result::Failure("at " + std::to_string(failedAt_) + ": " + why_);
     }
 
 private:
@@ -223,6 +221,6 @@ bool JsonValue::Has(std::string_view name) const {
     return false;
 }
 
-JsonRead ReadJson(std::string_view text) {
+result::Result<JsonValue> ReadJson(std::string_view text) {
     return Reader(text).Document();
 }

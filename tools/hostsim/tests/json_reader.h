@@ -3,11 +3,12 @@
 // UTF-8, \u escapes (surrogate pairs too) included.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "result.h"
 
 struct JsonValue {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
@@ -23,9 +24,5 @@ struct JsonValue {
     bool Has(std::string_view name) const;
 };
 
-struct JsonRead {
-    std::optional<JsonValue> value;
-    std::string error;  // "at 12: ..." when the text is no JSON document
-};
-
-JsonRead ReadJson(std::string_view text);
+// The document's value, or where and why the text is none ("at 12: a comma before ...").
+result::Result<JsonValue> ReadJson(std::string_view text);

@@ -1,7 +1,6 @@
 // The validator's JSON writer, and the tests' reader it is read back with.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -9,6 +8,7 @@
 
 #include "json_reader.h"
 #include "json_writer.h"
+#include "test_helpers.h"
 
 namespace {
 
@@ -40,19 +40,12 @@ class JsonEscapes : public testing::TestWithParam<EscapeCase> {};
 TEST_P(JsonEscapes, QuoteAsTheStandardAsksAndReadBack) {
     const EscapeCase& c = GetParam();
     EXPECT_EQ(JsonQuoted(c.raw), c.quoted);
-    const JsonRead read = ReadJson(JsonQuoted(c.raw));
-    ASSERT_TRUE(read.value) << read.error;
-    EXPECT_EQ(read.value->text, c.raw);
+    const auto read = ReadJson(JsonQuoted(c.raw));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->text, c.raw);
 }
 
-std::string EscapeCaseName(const testing::TestParamInfo<EscapeCase>& row) {
-    std::string name = row.param.name;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(EachKind, JsonEscapes, testing::ValuesIn(escapeCases), EscapeCaseName);
+INSTANTIATE_TEST_SUITE_P(EachKind, JsonEscapes, testing::ValuesIn(escapeCases), test_helpers::CaseName);
 
 TEST(JsonWriter, LaysOutNestedContainersTwoSpacesALevel) {
     JsonWriter json;
@@ -92,11 +85,11 @@ TEST(JsonWriter, WritesNumbersThatJsonCarries) {
     EXPECT_EQ(json.Text(),
               "[\n  0,\n  -4,\n  9223372036854775807,\n  -9223372036854775808,\n  0.001,\n  0.000,\n  0.67,\n"
               "  1000000000000000.0,\n  null,\n  null\n]\n");
-    const JsonRead read = ReadJson(json.Text());
-    ASSERT_TRUE(read.value) << read.error;
-    EXPECT_EQ(read.value->items.size(), 10u);
-    EXPECT_DOUBLE_EQ(read.value->items[6].number, 0.67);
-    EXPECT_EQ(read.value->items[8].kind, JsonValue::Kind::Null);
+    const auto read = ReadJson(json.Text());
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->items.size(), 10u);
+    EXPECT_DOUBLE_EQ(read->items[6].number, 0.67);
+    EXPECT_EQ(read->items[8].kind, JsonValue::Kind::Null);
 }
 
 TEST(JsonWriter, RoundTripsEveryByteOfAString) {
@@ -104,11 +97,11 @@ TEST(JsonWriter, RoundTripsEveryByteOfAString) {
     for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
     JsonWriter json;
     json.BeginObject().Key(all).String(all).EndObject();
-    const JsonRead read = ReadJson(json.Text());
-    ASSERT_TRUE(read.value) << read.error;
-    ASSERT_EQ(read.value->members.size(), 1u);
-    EXPECT_EQ(read.value->members[0].first, all);
-    EXPECT_EQ(read.value->members[0].second.text, all);
+    const auto read = ReadJson(json.Text());
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(read->members.size(), 1u);
+    EXPECT_EQ(read->members[0].first, all);
+    EXPECT_EQ(read->members[0].second.text, all);
 }
 
 struct BadDocumentCase {
@@ -135,16 +128,16 @@ TEST(ReadJson, RefusesWhatIsNoJson) {
     };
     for (const BadDocumentCase& c : cases) {
         SCOPED_TRACE(c.why);
-        const JsonRead read = ReadJson(c.text);
-        EXPECT_FALSE(read.value);
-        EXPECT_EQ(read.error.rfind("at ", 0), 0u) << read.error;
+        const auto read = ReadJson(c.text);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().rfind("at ", 0), 0u) << read.error();
     }
 }
 
 TEST(ReadJson, ReadsSurrogatePairsAsUtf8) {
-    const JsonRead read = ReadJson(R"(["\u00e9\ud83c\udfb5"])");
-    ASSERT_TRUE(read.value) << read.error;
-    EXPECT_EQ(read.value->items[0].text, "\xC3\xA9\xF0\x9F\x8E\xB5");
+    const auto read = ReadJson(R"(["\u00e9\ud83c\udfb5"])");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->items[0].text, "\xC3\xA9\xF0\x9F\x8E\xB5");
 }
 
 }  // namespace

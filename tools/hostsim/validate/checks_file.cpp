@@ -43,8 +43,8 @@ std::string ListImports(const std::vector<ImportedDll>& imports) {
 }  // namespace
 
 CheckOutcome CheckFileFormat(CheckContext& context) {
-    const FileFormat format = ReadFileFormat(context.pluginPath);
-    return format.loadable ? Passed(format.seen) : Failed(format.seen);
+    const auto format = ReadFileFormat(context.pluginPath);
+    return format ? Passed(*format) : Failed(format.error());
 }
 
 CheckOutcome CheckFileExport(CheckContext& context) {

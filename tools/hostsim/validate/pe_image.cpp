@@ -5,6 +5,9 @@
 #include "unique_handle.h"
 
 namespace hostsim {
+
+using result::Failure;
+
 namespace {
 
 std::string Hex(uint32_t value, int digits = 4) {
@@ -59,49 +62,35 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-FileFormat ReadFileFormat(const std::string& path) {
-    FileFormat format;
+result::Result<std::string> ReadFileFormat(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        format.seen = "no file at " + path;
-        return format;
-    }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        format.seen = path + " is a folder";
-        return format;
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no file at " + path);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(path + " is a folder");
     const win32::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                                nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) {
-        format.seen = "the file cannot be opened (error " + std::to_string(GetLastError()) + ")";
-        return format;
-    }
+    if (!file) return Failure("the file cannot be opened (error " + std::to_string(GetLastError()) + ")");
     LARGE_INTEGER size{};
     GetFileSizeEx(file.get(), &size);
     IMAGE_DOS_HEADER dos{};
-    if (!ReadAt(file.get(), 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) {
-        format.seen = "not a Windows program file: it does not start with \"MZ\"";
-        return format;
-    }
+    if (!ReadAt(file.get(), 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE)
+        return Failure("not a Windows program file: it does not start with \"MZ\"");
     const auto headerAt = static_cast<uint32_t>(dos.e_lfanew);
     DWORD signature = 0;
     IMAGE_FILE_HEADER header{};
     WORD magic = 0;
     if (!ReadAt(file.get(), headerAt, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
         !ReadAt(file.get(), headerAt + 4, &header, sizeof header) ||
-        !ReadAt(file.get(), headerAt + 4 + sizeof header, &magic, sizeof magic)) {
-        format.seen = "an MZ file without a PE header (a DOS program, or a damaged file)";
-        return format;
-    }
+        !ReadAt(file.get(), headerAt + 4 + sizeof header, &magic, sizeof magic))
+        return Failure("an MZ file without a PE header (a DOS program, or a damaged file)");
     const bool isDll = (header.Characteristics & IMAGE_FILE_DLL) != 0;
     const bool is32 = header.Machine == IMAGE_FILE_MACHINE_I386 && magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
-    const std::string kind = std::string(magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC ? "a PE32+ (64-bit) " : "a PE32 ") +
-                             (isDll ? "DLL" : "program, not a DLL,") + " for " + MachineName(header.Machine);
-    format.seen = kind + ", " + std::to_string(header.NumberOfSections) + " sections, " +
-                  std::to_string(size.QuadPart) + " bytes";
-    format.loadable = isDll && is32;
-    if (!format.loadable) format.seen += is32 ? "" : ": a 32-bit host cannot load it";
-    return format;
+    const std::string seen = std::string(magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC ? "a PE32+ (64-bit) " : "a PE32 ") +
+                             (isDll ? "DLL" : "program, not a DLL,") + " for " + MachineName(header.Machine) + ", " +
+                             std::to_string(header.NumberOfSections) + " sections, " + std::to_string(size.QuadPart) +
+                             " bytes";
+    if (!is32) return Failure(seen + ": a 32-bit host cannot load it");
+    if (!isDll) return Failure(seen);
+    return seen;
 }
 
 ImageFacts ReadImageFacts(HMODULE module) {

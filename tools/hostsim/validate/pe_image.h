@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
+
 namespace hostsim {
 
-struct FileFormat {
-    bool loadable = false;  // a DLL that a 32-bit x86 process can load
-    std::string seen;       // what the headers say, or why it is no such DLL
-};
-
-// Reads the headers of the file at `path` without loading it.
-FileFormat ReadFileFormat(const std::string& path);
+// Reads the headers of the file at `path` without loading it: what they say of a DLL that a
+// 32-bit x86 process can load, or why the file is no such DLL.
+result::Result<std::string> ReadFileFormat(const std::string& path);
 
 struct ImportedDll {
     std::string name;

@@ -8,6 +8,9 @@
 #include "registration_report.h"
 
 namespace hostsim {
+
+using result::Failure;
+
 namespace {
 
 std::string SystemErrorText(DWORD error) {
@@ -35,11 +38,11 @@ std::string AnswerName(ResultCode answer) {
     return std::to_string(answer) + (name ? std::string(" (") + name + ")" : "");
 }
 
-std::string ProbeHost::Load(const std::string& path) {
+result::Result<void> ProbeHost::Load(const std::string& path) {
     Mark(MessageTarget::Loading, 0);
     module_.reset(LoadLibraryA(path.c_str()));
     Answered();
-    if (!module_) return "cannot load " + path + ": " + SystemErrorText(GetLastError());
+    if (!module_) return Failure("cannot load " + path + ": " + SystemErrorText(GetLastError()));
     moduleName_ = FileNameOf(path);
     entry_ = reinterpret_cast<PluginMainProc>(reinterpret_cast<void*>(GetProcAddress(module_.get(), PluginMainName)));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module_.get());

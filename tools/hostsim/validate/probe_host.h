@@ -12,6 +12,7 @@
 
 #include "host_interface.h"
 #include "progress_block.h"
+#include "result.h"
 #include "unique_handle.h"
 
 namespace hostsim {
@@ -37,9 +38,9 @@ public:
     ProbeHost(const ProbeHost&) = delete;
     ProbeHost& operator=(const ProbeHost&) = delete;
 
-    // Loads the DLL (which runs its entry point, if it has one) and finds JukoraPluginMain.
-    // An empty string, or why the DLL could not be loaded. A DLL without the export loads.
-    std::string Load(const std::string& path);
+    // Loads the DLL (which runs its entry point, if it has one) and finds JukoraPluginMain; or
+    // says why the DLL could not be loaded. A DLL without the export loads.
+    result::Result<void> Load(const std::string& path);
     HMODULE Module() const { return module_.get(); }
     const std::string& ModuleName() const { return moduleName_; }
     PluginMainProc Entry() const { return entry_; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "result.h"
 #include "unique_handle.h"
 
 namespace hostsim {
@@ -41,9 +42,9 @@ struct ProgressBlock {
 // The block, made by the parent under a name of its own and opened by the child by that name.
 class SharedProgress {
 public:
-    // Creates the block, zeroed but for check = -1. False when the system refused.
-    bool Create(const std::string& name);
-    bool Open(const std::string& name);
+    // Creates the block, zeroed but for check = -1; or says why the system refused.
+    result::Result<void> Create(const std::string& name);
+    result::Result<void> Open(const std::string& name);
     ProgressBlock* Block() const { return static_cast<ProgressBlock*>(view_.get()); }
 
 private:

@@ -12,6 +12,9 @@
 #include "unique_handle.h"
 
 namespace hostsim {
+
+using result::Failure;
+
 namespace {
 
 ProgressBlock* crashBlock = nullptr;
@@ -83,9 +86,9 @@ std::vector<std::string> ChildCommandLine(const ChildArguments& arguments) {
             arguments.pluginPath};
 }
 
-std::optional<ChildArguments> ParseChildArguments(const std::vector<std::string>& arguments) {
+result::Result<ChildArguments> ParseChildArguments(const std::vector<std::string>& arguments) {
     ChildArguments parsed;
-    if (arguments.size() != 11) return std::nullopt;
+    if (arguments.size() != 11) return Failure("10 arguments and the plug-in, not " + std::to_string(arguments.size()));
     uint64_t strictness = 0;
     uint64_t first = 0;
     for (size_t i = 0; i + 1 < arguments.size(); i += 2) {
@@ -102,9 +105,10 @@ std::optional<ChildArguments> ParseChildArguments(const std::vector<std::string>
             parsed.resultsPath = value;
             continue;
         }
-        return std::nullopt;
+        return Failure("not understood: " + name + " " + value);
     }
-    if (strictness < LowestStrictness || strictness > HighestStrictness) return std::nullopt;
+    if (strictness < LowestStrictness || strictness > HighestStrictness)
+        return Failure("no strictness from 1 to 10: " + std::to_string(strictness));
     parsed.strictness = static_cast<int>(strictness);
     parsed.first = static_cast<size_t>(first);
     parsed.pluginPath = arguments.back();
@@ -162,10 +166,10 @@ int RunValidationChild(const ChildArguments& arguments) {
         const size_t index = chosen[position];
         // Every check after the first (file.format) works on the loaded DLL.
         if (index != 0 && !loaded) {
-            const FileFormat format = ReadFileFormat(arguments.pluginPath);
-            const std::string why = format.loadable ? host.Load(arguments.pluginPath) : format.seen;
-            if (!why.empty()) {
-                results.Write(CannotLoadLine(why));
+            const auto format = ReadFileFormat(arguments.pluginPath);
+            const auto load = format ? host.Load(arguments.pluginPath) : result::Result<void>(Failure(format.error()));
+            if (!load) {
+                results.Write(CannotLoadLine(load.error()));
                 return static_cast<int>(ChildCannotLoad);
             }
             loaded = true;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "check_table.h"
+#include "result.h"
 
 namespace hostsim {
 
@@ -33,8 +34,8 @@ struct ChildArguments {
 
 // The child's command line after the program, --validate-child first.
 std::vector<std::string> ChildCommandLine(const ChildArguments& arguments);
-// The arguments after --validate-child; nothing when they do not fit.
-std::optional<ChildArguments> ParseChildArguments(const std::vector<std::string>& arguments);
+// The arguments after --validate-child, or which of them does not fit.
+result::Result<ChildArguments> ParseChildArguments(const std::vector<std::string>& arguments);
 
 // Runs the checks; returns the exit status.
 int RunValidationChild(const ChildArguments& arguments);

@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "pe_image.h"
+#include "program_folder.h"
 #include "progress_block.h"
 #include "registration_report.h"
 #include "report.h"
@@ -143,12 +144,6 @@ uint32_t ClockSeed() {
     return static_cast<uint32_t>(mixed % 1000000000u);
 }
 
-std::string ThisProgram() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, length);
-}
-
 }  // namespace
 
 size_t ValidationReport::Count(Verdict verdict) const {
@@ -190,8 +185,9 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
     const std::string progressName = "hostsim-validate-" + std::to_string(GetCurrentProcessId()) + "-" +
                                      std::to_string(static_cast<unsigned long long>(started));
     SharedProgress progress;
-    if (resultsPath.empty() || !progress.Create(progressName)) {
-        report.cannotLoad = "the checks cannot run: no temporary file or shared memory for their process";
+    const auto shared = progress.Create(progressName);
+    if (resultsPath.empty() || !shared) {
+        report.cannotLoad = "the checks cannot run: " + (shared ? std::string("no temporary file") : shared.error());
         for (size_t position = 0; position < chosen.size(); ++position) record(position, NotRun(report.cannotLoad));
         emitKnown();
         return report;
@@ -288,7 +284,7 @@ int Validate(const ValidationOptions& options) {
                    .c_str(),
                stdout);
     std::fflush(stdout);
-    const ValidationReport report = RunValidation(seeded, ThisProgram(), [](const CheckReport& check) {
+    const ValidationReport report = RunValidation(seeded, win32::ProgramPath(), [](const CheckReport& check) {
         std::fputs(ReportRow(check).c_str(), stdout);
         std::fflush(stdout);
     });
