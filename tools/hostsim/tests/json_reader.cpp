@@ -78,7 +78,7 @@ private:
             if (!Take(':')) return Fail("no colon after a member's name");
             JsonValue member;
             if (!Value(member, depth + 1)) return false;
-            value.members.emplace_back(std::move(name), std::move(member));
+            value.members.push_back({std::move(name), std::move(member)});
         } while (Take(','));
         return Take('}') || Fail("an object without its closing brace");
     }
@@ -216,8 +216,8 @@ const JsonValue& JsonValue::operator[](std::string_view name) const {
 }
 
 bool JsonValue::Has(std::string_view name) const {
-    for (const auto& member : members)
-        if (member.first == name) return true;
+    for (const JsonMember& member : members)
+        if (member.name == name) return true;
     return false;
 }
 

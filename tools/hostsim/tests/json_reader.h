@@ -5,10 +5,11 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "result.h"
+
+struct JsonMember;
 
 struct JsonValue {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
@@ -17,11 +18,16 @@ struct JsonValue {
     double number = 0;
     std::string text;
     std::vector<JsonValue> items;                              // of an array
-    std::vector<std::pair<std::string, JsonValue>> members;    // of an object, in their order
+    std::vector<JsonMember> members;                           // of an object, in their order
 
     // The member `name` of an object; a null value when there is none.
     const JsonValue& operator[](std::string_view name) const;
     bool Has(std::string_view name) const;
+};
+
+struct JsonMember {
+    std::string name;
+    JsonValue value;
 };
 
 // The document's value, or where and why the text is none ("at 12: a comma before ...").

@@ -100,8 +100,8 @@ TEST(JsonWriter, RoundTripsEveryByteOfAString) {
     const auto read = ReadJson(json.Text());
     ASSERT_TRUE(read) << read.error();
     ASSERT_EQ(read->members.size(), 1u);
-    EXPECT_EQ(read->members[0].first, all);
-    EXPECT_EQ(read->members[0].second.text, all);
+    EXPECT_EQ(read->members[0].name, all);
+    EXPECT_EQ(read->members[0].value.text, all);
 }
 
 struct BadDocumentCase {
