@@ -16,13 +16,13 @@ using namespace hostsim;
 
 TEST(CheckTable, GrowsWithTheStrictnessUpToEveryCheck) {
     std::set<std::string> names;
-    for (const CheckSpec& spec : AllChecks()) {
-        EXPECT_TRUE(names.insert(spec.name).second) << "two checks named " << spec.name;
-        EXPECT_GE(spec.level, LowestStrictness) << spec.name;
-        EXPECT_LE(spec.level, HighestStrictness) << spec.name;
-        const std::string rule = spec.rule;
-        EXPECT_EQ(rule.back(), '.') << spec.name << ": a rule is one sentence";
-        EXPECT_EQ(rule.find('\n'), std::string::npos) << spec.name;
+    for (const CheckRow& row : AllChecks()) {
+        EXPECT_TRUE(names.insert(row.name).second) << "two checks named " << row.name;
+        EXPECT_GE(row.level, LowestStrictness) << row.name;
+        EXPECT_LE(row.level, HighestStrictness) << row.name;
+        const std::string rule = row.rule;
+        EXPECT_EQ(rule.back(), '.') << row.name << ": a rule is one sentence";
+        EXPECT_EQ(rule.find('\n'), std::string::npos) << row.name;
     }
     // The child loads the DLL before any check but the first, which finds whether it can.
     EXPECT_STREQ(AllChecks()[0].name, "file.format");
@@ -124,6 +124,12 @@ TEST(Report, SumsUpInOneLineAndEndsWithTheRightStatus) {
     EXPECT_EQ(ReportSummary(unloadable), "summary: the DLL cannot be loaded (no file at plug.dll); 0 of 2 checks passed, "
                                          "1 failed (file.format), 1 not run at strictness 3 in 1.2 s\n");
     EXPECT_EQ(unloadable.ExitStatus(), 2);
+
+    ValidationReport stopped = ReportOf({Verdict::NotRun});
+    stopped.cannotRun = "cannot start hostsim.exe";
+    EXPECT_EQ(ReportSummary(stopped), "summary: the checks could not run (cannot start hostsim.exe); 0 of 1 checks passed, "
+                                      "1 not run at strictness 3 in 1.2 s\n");
+    EXPECT_EQ(stopped.ExitStatus(), 2);
 }
 
 TEST(Report, RowsKeepToTheirColumnsAndWidth) {

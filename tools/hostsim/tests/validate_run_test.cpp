@@ -58,10 +58,10 @@ std::vector<std::pair<std::string, std::string>> ResultsOf(const JsonValue& repo
     const std::vector<JsonValue>& checks = report["checks"].items;
     EXPECT_EQ(checks.size(), chosen.size());
     for (size_t i = 0; i < checks.size() && i < chosen.size(); ++i) {
-        const hostsim::CheckSpec& spec = AllChecks()[chosen[i]];
-        EXPECT_EQ(checks[i]["name"].text, spec.name);
-        EXPECT_EQ(checks[i]["rule"].text, spec.rule);
-        EXPECT_EQ(checks[i]["level"].number, spec.level);
+        const hostsim::CheckRow& row = AllChecks()[chosen[i]];
+        EXPECT_EQ(checks[i]["name"].text, row.name);
+        EXPECT_EQ(checks[i]["rule"].text, row.rule);
+        EXPECT_EQ(checks[i]["level"].number, row.level);
         EXPECT_EQ(checks[i]["milliseconds"].kind, JsonValue::Kind::Number);
         results.emplace_back(checks[i]["name"].text, checks[i]["result"].text);
     }
@@ -92,6 +92,7 @@ TEST(Validate, TintvisPassesEveryCheckAtTheHighestStrictness) {
     EXPECT_EQ(report["failed"].number, 0);
     EXPECT_EQ(report["notRun"].number, 0);
     EXPECT_EQ(report["cannotLoad"].kind, JsonValue::Kind::Null);
+    EXPECT_EQ(report["cannotRun"].kind, JsonValue::Kind::Null);
     EXPECT_EQ(report["exitStatus"].number, 0);
     EXPECT_EQ(report["plugin"].text, "tintvis.dll");
     for (const auto& [name, result] : ResultsOf(report, HighestStrictness)) {
@@ -136,8 +137,8 @@ class FaultyPlugin : public testing::TestWithParam<FaultCase> {};
 TEST_P(FaultyPlugin, FailsTheCheckOfItsFaultAndPassesTheOthers) {
     const FaultCase& c = GetParam();
     int strictness = 0;
-    for (const hostsim::CheckSpec& spec : AllChecks())
-        if (spec.name == std::string(c.failingCheck)) strictness = spec.level;
+    for (const hostsim::CheckRow& row : AllChecks())
+        if (row.name == std::string(c.failingCheck)) strictness = row.level;
     ASSERT_NE(strictness, 0) << "no check " << c.failingCheck;
     const Validation validation = Validate(c.fixture, strictness, "validate-faulty", {"--seed", "7"});
     const HostsimRun& run = validation.run;

@@ -7,7 +7,7 @@ namespace {
 
 // From cheap to thorough. The first must stay file.format: every later check works on the
 // loaded DLL, and whether there is one to load is what file.format finds out.
-const CheckSpec checks[] = {
+const CheckRow checks[] = {
     {"file.format", 1,
      "The file is a DLL for 32-bit x86 Windows (PE32, i386), the only kind a 32-bit host can load.", false,
      CheckFileFormat},
@@ -95,7 +95,7 @@ Strictness StrictnessAt(int level) {
     return levels[level - LowestStrictness];
 }
 
-std::span<const CheckSpec> AllChecks() {
+std::span<const CheckRow> AllChecks() {
     return checks;
 }
 

@@ -39,7 +39,7 @@ struct CheckOutcome {
 struct CheckContext;  // what a running check works with: validation_child.h
 using CheckRun = CheckOutcome (*)(CheckContext& context);
 
-struct CheckSpec {
+struct CheckRow {
     const char* name;
     int level;          // the lowest strictness that runs it
     const char* rule;   // the rule it checks, one sentence
@@ -48,7 +48,7 @@ struct CheckSpec {
 };
 
 // Every check, in the order they run.
-std::span<const CheckSpec> AllChecks();
+std::span<const CheckRow> AllChecks();
 
 // The positions in AllChecks() of the checks that `strictness` runs.
 std::vector<size_t> ChecksAt(int strictness);

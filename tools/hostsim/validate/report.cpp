@@ -88,12 +88,12 @@ std::string ReportHeading(const std::string& pluginPath, const Strictness& setti
 }
 
 std::string ReportRow(const CheckReport& report) {
-    const CheckSpec& spec = AllChecks()[report.check];
+    const CheckRow& row = AllChecks()[report.check];
     std::string time = Time(report.outcome.milliseconds);
     time = std::string(TimeWidth - 2 - std::min(time.size(), TimeWidth - 2), ' ') + time + "  ";
-    const std::string prefix = Padded(spec.name, NameWidth) + Padded(VerdictName(report.outcome.verdict), VerdictWidth) + time;
+    const std::string prefix = Padded(row.name, NameWidth) + Padded(VerdictName(report.outcome.verdict), VerdictWidth) + time;
     const char* label = report.outcome.verdict == Verdict::NotRun ? "why: " : "seen: ";
-    return Wrapped(prefix, spec.rule) + Wrapped(std::string(TextColumn, ' '), label + report.outcome.seen);
+    return Wrapped(prefix, row.rule) + Wrapped(std::string(TextColumn, ' '), label + report.outcome.seen);
 }
 
 std::string ReportSummary(const ValidationReport& report) {
@@ -106,6 +106,7 @@ std::string ReportSummary(const ValidationReport& report) {
     const std::string where = " at strictness " + std::to_string(report.settings.level) + " in " + time;
     std::string line = "summary: ";
     if (!report.cannotLoad.empty()) line += "the DLL cannot be loaded (" + report.cannotLoad + "); ";
+    if (!report.cannotRun.empty()) line += "the checks could not run (" + report.cannotRun + "); ";
     if (passed == total) return line + "all " + std::to_string(total) + " checks passed" + where + "\n";
     line += std::to_string(passed) + " of " + std::to_string(total) + " checks passed";
     if (failed != 0) line += ", " + std::to_string(failed) + " failed (" + NamesOf(report, Verdict::Fail) + ")";
@@ -123,11 +124,11 @@ std::string ReportJson(const ValidationReport& report) {
     json.Key("seed").Integer(report.seed);
     json.Key("checks").BeginArray();
     for (const CheckReport& check : report.checks) {
-        const CheckSpec& spec = AllChecks()[check.check];
+        const CheckRow& row = AllChecks()[check.check];
         json.BeginObject();
-        json.Key("name").String(spec.name);
-        json.Key("level").Integer(spec.level);
-        json.Key("rule").String(spec.rule);
+        json.Key("name").String(row.name);
+        json.Key("level").Integer(row.level);
+        json.Key("rule").String(row.rule);
         json.Key("result").String(VerdictName(check.outcome.verdict));
         json.Key("seen").String(check.outcome.seen);
         json.Key("milliseconds").Number(check.outcome.milliseconds, 3);
@@ -137,10 +138,12 @@ std::string ReportJson(const ValidationReport& report) {
     json.Key("passed").Integer(static_cast<int64_t>(report.Count(Verdict::Pass)));
     json.Key("failed").Integer(static_cast<int64_t>(report.Count(Verdict::Fail)));
     json.Key("notRun").Integer(static_cast<int64_t>(report.Count(Verdict::NotRun)));
-    if (report.cannotLoad.empty())
-        json.Key("cannotLoad").Null();
-    else
-        json.Key("cannotLoad").String(report.cannotLoad);
+    for (const auto& [key, why] : {std::pair{"cannotLoad", &report.cannotLoad}, std::pair{"cannotRun", &report.cannotRun}}) {
+        if (why->empty())
+            json.Key(key).Null();
+        else
+            json.Key(key).String(*why);
+    }
     json.Key("seconds").Number(report.seconds, 2);
     json.Key("exitStatus").Integer(report.ExitStatus());
     json.EndObject();

@@ -153,7 +153,7 @@ size_t ValidationReport::Count(Verdict verdict) const {
 }
 
 int ValidationReport::ExitStatus() const {
-    if (!cannotLoad.empty()) return 2;
+    if (!cannotLoad.empty() || !cannotRun.empty()) return 2;
     return Count(Verdict::Pass) == checks.size() ? 0 : 1;
 }
 
@@ -187,15 +187,15 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
     SharedProgress progress;
     const auto shared = progress.Create(progressName);
     if (resultsPath.empty() || !shared) {
-        report.cannotLoad = "the checks cannot run: " + (shared ? std::string("no temporary file") : shared.error());
-        for (size_t position = 0; position < chosen.size(); ++position) record(position, NotRun(report.cannotLoad));
+        report.cannotRun = shared ? std::string("no temporary file for their results") : shared.error();
+        for (size_t position = 0; position < chosen.size(); ++position) record(position, NotRun(report.cannotRun));
         emitKnown();
         return report;
     }
     ProgressBlock& block = *progress.Block();
 
     size_t first = 0;
-    while (report.cannotLoad.empty() && first < chosen.size()) {
+    while (report.cannotLoad.empty() && report.cannotRun.empty() && first < chosen.size()) {
         std::memset(&block, 0, sizeof block);
         block.check = -1;
         DeleteFileA(resultsPath.c_str());
@@ -235,13 +235,13 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
                 }
             }
         } catch (const std::exception& error) {
-            report.cannotLoad = std::string("the checks cannot run: ") + error.what();
+            report.cannotRun = error.what();
             break;
         }
         take(reader.NewLines());
         if (!report.cannotLoad.empty()) break;
         if (exitCode == ChildBadArguments && !hung) {
-            report.cannotLoad = "the checks cannot run: their process could not open what it shares with this one";
+            report.cannotRun = "their process could not open the memory and the file it shares with this one";
             break;
         }
         if (static_cast<MessageTarget>(block.target) == MessageTarget::Loading && block.inside) {
@@ -260,9 +260,10 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         emitKnown();
         first = ended + 1;
     }
-    if (!report.cannotLoad.empty()) {
+    if (!report.cannotLoad.empty() || !report.cannotRun.empty()) {
+        const std::string why = report.cannotLoad.empty() ? "the checks could not run" : "the DLL cannot be loaded";
         for (size_t position = 0; position < chosen.size(); ++position)
-            if (!known[position]) record(position, NotRun("the DLL cannot be loaded"));
+            if (!known[position]) record(position, NotRun(why));
         emitKnown();
     }
     if (!resultsPath.empty()) DeleteFileA(resultsPath.c_str());

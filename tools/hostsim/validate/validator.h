@@ -32,10 +32,12 @@ struct ValidationReport {
     uint32_t seed = 0;
     std::vector<CheckReport> checks;  // those of the strictness, in the order of the table
     std::string cannotLoad;           // why the DLL could not be loaded; empty when it was
+    std::string cannotRun;            // why the checks' process could not run; empty when it ran
     double seconds = 0;
 
     size_t Count(Verdict verdict) const;
-    // 0 when every check passed, 2 when the DLL could not be loaded, 1 otherwise.
+    // 0 when every check passed, 2 when the DLL could not be loaded or the checks not run, 1
+    // otherwise.
     int ExitStatus() const;
 };
 
