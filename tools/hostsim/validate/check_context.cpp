@@ -1,6 +1,7 @@
 #include "check_context.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -101,6 +102,14 @@ ResultCode Instance::Play(bool withTrack, bool withStream, FourCharCode code) co
 }
 
 std::string Quoted(FourCharCode code) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const auto c = static_cast<unsigned char>(code >> shift);
+        if (c < 0x20 || c > 0x7E) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
+            return hex;
+        }
+    }
     return QuotedCode(code);
 }
 

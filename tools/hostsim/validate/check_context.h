@@ -74,7 +74,8 @@ struct Instance {
     ResultCode Clear() const { return Send(CodeClr); }
 };
 
-// "\"vrnd\"": a code as the protocol writes it.
+// "\"vrnd\"": a code as the protocol writes it; one that is no four printable characters in hex,
+// "0xFFFFFFFF".
 std::string Quoted(FourCharCode code);
 
 // Numbers for people: 25000 as "25,000".

@@ -1,6 +1,7 @@
 // The handler, message by message: instances come and go with "init" and "clr ", every message
 // gets the answer the protocol gives it, drawing stays inside the host's rectangle, and the
 // handler never calls the host.
+#include <algorithm>
 #include <set>
 
 #include "checks.h"
@@ -89,8 +90,8 @@ CheckOutcome CheckHandlerInstances(CheckContext& context) {
         } else if (!ref) {
             faults.push_back("\"init\" " + std::to_string(i + 1) + " answered 0 but wrote no instance reference");
         } else {
-            for (void* other : made)
-                if (other == ref) faults.push_back("\"init\" " + std::to_string(i + 1) + " gave the reference of a live instance");
+            if (std::find(made.begin(), made.end(), ref) != made.end())
+                faults.push_back("\"init\" " + std::to_string(i + 1) + " gave the reference of a live instance");
             made.push_back(ref);
         }
     }

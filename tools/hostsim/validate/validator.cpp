@@ -11,7 +11,6 @@
 #include "pe_image.h"
 #include "program_folder.h"
 #include "progress_block.h"
-#include "registration_report.h"
 #include "report.h"
 #include "unique_handle.h"
 #include "check_context.h"
@@ -67,8 +66,8 @@ std::string MessageOf(const ProgressBlock& block) {
     const std::string number = " (message " + std::to_string(block.number) + " of the check)";
     switch (static_cast<MessageTarget>(block.target)) {
         case MessageTarget::Loading: return "loading the DLL (its entry point runs then)";
-        case MessageTarget::Entry: return "the entry's " + QuotedCode(block.code) + number;
-        case MessageTarget::Handler: return "the handler's " + QuotedCode(block.code) + number;
+        case MessageTarget::Entry: return "the entry's " + Quoted(block.code) + number;
+        case MessageTarget::Handler: return "the handler's " + Quoted(block.code) + number;
         case MessageTarget::None: break;
     }
     return "no message: the check had not sent one yet";
