@@ -1,6 +1,9 @@
 #include "gdi_recorder.h"
 
 namespace tintvis_test {
+
+using plugin_probe::ImportPatch;
+
 namespace {
 
 GdiRecorder* activeRecorder = nullptr;

@@ -63,7 +63,7 @@ private:
     std::size_t counts_[GdiCallKinds] = {};
     long openContexts_ = 0;
     long liveBrushes_ = 0;
-    std::unique_ptr<ImportPatch> patches_[GdiCallKinds];
+    std::unique_ptr<plugin_probe::ImportPatch> patches_[GdiCallKinds];
 };
 
 }  // namespace tintvis_test

@@ -3,6 +3,9 @@
 #include <cstring>
 
 namespace tintvis_test {
+
+using plugin_probe::ImportPatch;
+
 namespace {
 
 HeapRecorder* activeRecorder = nullptr;

@@ -54,8 +54,8 @@ public:
     BOOL Release(HANDLE heap, DWORD flags, void* block);
 
 private:
-    std::unique_ptr<ImportPatch> allocPatch_;
-    std::unique_ptr<ImportPatch> freePatch_;
+    std::unique_ptr<plugin_probe::ImportPatch> allocPatch_;
+    std::unique_ptr<plugin_probe::ImportPatch> freePatch_;
     std::size_t allocationCount_ = 0;
     std::size_t releaseCount_ = 0;
     std::vector<HeapAllocation> allocations_;

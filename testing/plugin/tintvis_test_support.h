@@ -6,8 +6,9 @@
 //   host_double.h     RegistrationCapture: runs the entry "init" with a host procedure of ours,
 //                     keeps every record the plug-in sends (the 124-byte registration, and so
 //                     the handler address) and answers what the test chose.
-//   import_patch.h    PatchImport, ImportPatch: replace a named import of a loaded module in
-//                     its import address table, and put the original back.
+//   import_patch.h    PatchImport, ImportPatch, ImportsFunction (lib/plugin_probe): replace a
+//                     named import of a loaded module in its import address table, and put
+//                     the original back.
 //   gdi_recorder.h    GdiRecorder: records GetDC, CreateSolidBrush, FillRect, DeleteObject and
 //                     ReleaseDC as the plug-in calls them, arguments and results included.
 //   heap_recorder.h   HeapRecorder: counts HeapAlloc and HeapFree of the plug-in, and can make
@@ -25,3 +26,11 @@
 #include "import_patch.h"
 #include "plugin_loader.h"
 #include "test_window.h"
+
+namespace tintvis_test {
+
+using plugin_probe::ImportPatch;
+using plugin_probe::ImportsFunction;
+using plugin_probe::PatchImport;
+
+}  // namespace tintvis_test

@@ -16,7 +16,12 @@ struct Parsing {
     HostOptions options;
     bool secondsGiven = false;
     bool fpsGiven = false;
+    const char* playingOption = nullptr;     // the first option given that plays
+    const char* validatingOption = nullptr;  // the first option given of --validate's
 };
+
+// What an option is for: playing, the checks of --validate, or either.
+enum class Use { Either, Playing, Validating };
 
 struct Option;
 // Takes an option (and its value, empty for an option without one) into the parse, or says what
@@ -28,6 +33,7 @@ struct Option {
     const char* value;  // the value's name in the usage text; nullptr: the option takes none
     const char* help;   // its lines in the usage text, '\n' between them; nullptr: not listed
     Taker take;
+    Use use;
 };
 
 bool ParseSeconds(const std::string& text, double& seconds) {
@@ -82,6 +88,29 @@ result::Result<void> TakeFrameList(Parsing& parsing, const Option& option, const
     return {};
 }
 
+// A whole number of at most `most`, written in decimal digits alone.
+bool ParseWhole(const std::string& text, unsigned long long most, unsigned long long& value) {
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoull(text);
+    return value <= most;
+}
+
+result::Result<void> TakeStrictness(Parsing& parsing, const Option& option, const std::string& value) {
+    unsigned long long strictness = 0;
+    if (!ParseWhole(value, 10, strictness) || strictness < 1)
+        return Failure(std::string(option.name) + " needs a whole number from 1 to 10, not \"" + value + "\"");
+    parsing.options.strictness = static_cast<int>(strictness);
+    return {};
+}
+
+result::Result<void> TakeSeed(Parsing& parsing, const Option& option, const std::string& value) {
+    unsigned long long seed = 0;
+    if (!ParseWhole(value, 0xFFFFFFFFull, seed))
+        return Failure(std::string(option.name) + " needs a whole number from 0 to 4294967295, not \"" + value + "\"");
+    parsing.options.seed = static_cast<uint32_t>(seed);
+    return {};
+}
+
 constexpr unsigned MaxFps = 60;  // browsers slow down frames shorter than about 10 ms
 
 result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::string& value) {
@@ -98,26 +127,40 @@ result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::
 // Every option, once: the parser looks them up here, and the usage text lists them from here in
 // this order.
 const Option OptionTable[] = {
-    {"--help", nullptr, nullptr, TakeFlag<&HostOptions::help>},
-    {"-h", nullptr, nullptr, TakeFlag<&HostOptions::help>},
+    {"--help", nullptr, nullptr, TakeFlag<&HostOptions::help>, Use::Either},
+    {"-h", nullptr, nullptr, TakeFlag<&HostOptions::help>, Use::Either},
     {"--audio", "FILE",
      "play an audio file instead of the test signal: a WAV file of integer PCM of 8,\n"
      "16, 24 or 32 bits or float of 32 or 64 bits, plain or extensible, 1 to 8\n"
      "channels (more than two are mixed down to left and right), 1000 to 384000 Hz;\n"
      "any other file (MP3, AAC/M4A, WMA, FLAC, ...) through the system's decoders",
-     TakePath<&HostOptions::audioPath>},
-    {"--wav", "FILE", "the same as --audio", TakePath<&HostOptions::audioPath>},
-    {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds},
-    {"--fast", nullptr, "send the frames as fast as they go instead of in real time", TakeFlag<&HostOptions::fast>},
+     TakePath<&HostOptions::audioPath>, Use::Playing},
+    {"--wav", "FILE", "the same as --audio", TakePath<&HostOptions::audioPath>, Use::Playing},
+    {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds, Use::Playing},
+    {"--fast", nullptr, "send the frames as fast as they go instead of in real time", TakeFlag<&HostOptions::fast>,
+     Use::Playing},
     {"--frames", "DIR", "save the window's client area as BMP after the chosen frames",
-     TakePath<&HostOptions::framesDirectory>},
-    {"--save", "LIST", "the chosen frames: numbers from 1, comma-separated (default: eight spread)", TakeFrameList},
-    {"--strip", "FILE", "save the chosen frames side by side as one PNG picture", TakePath<&HostOptions::stripPath>},
+     TakePath<&HostOptions::framesDirectory>, Use::Playing},
+    {"--save", "LIST", "the chosen frames: numbers from 1, comma-separated (default: eight spread)", TakeFrameList,
+     Use::Playing},
+    {"--strip", "FILE", "save the chosen frames side by side as one PNG picture", TakePath<&HostOptions::stripPath>,
+     Use::Playing},
     {"--animation", "FILE", "save the whole playback as an animated PNG, which web browsers play",
-     TakePath<&HostOptions::animationPath>},
-    {"--fps", "N", "frames a second of the animation, 1 to 60 (default 25)", TakeFps},
-    {"--trace", nullptr, "print every message with its answer", TakeFlag<&HostOptions::trace>},
-    {"--quiet", nullptr, "no progress line", TakeFlag<&HostOptions::quiet>},
+     TakePath<&HostOptions::animationPath>, Use::Playing},
+    {"--fps", "N", "frames a second of the animation, 1 to 60 (default 25)", TakeFps, Use::Playing},
+    {"--trace", nullptr, "print every message with its answer", TakeFlag<&HostOptions::trace>, Use::Playing},
+    {"--quiet", nullptr, "no progress line", TakeFlag<&HostOptions::quiet>, Use::Playing},
+    {"--validate", nullptr,
+     "check the plug-in against the rules of the protocol instead of playing: a\n"
+     "table of checks, each PASS or FAIL with what was seen, and a summary",
+     TakeFlag<&HostOptions::validate>, Use::Either},
+    {"--strictness", "N", "how far the checks go, 1 to 10 (default 5); 10 runs every check, with the\nlongest soak",
+     TakeStrictness, Use::Validating},
+    {"--seed", "N",
+     "the seed of the checks' random message sequence, to replay a run (default:\na new one each run, printed)",
+     TakeSeed, Use::Validating},
+    {"--report", "FILE", "also write the results of the checks as JSON", TakePath<&HostOptions::reportPath>,
+     Use::Validating},
 };
 
 const Option* FindOption(const std::string& name) {
@@ -128,12 +171,15 @@ const Option* FindOption(const std::string& name) {
 
 constexpr char UsageHead[] =
     "usage: hostsim [options] [PLUGIN.dll]\n"
+    "       hostsim --validate [--strictness N] [--seed N] [--report FILE] [PLUGIN.dll]\n"
     "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
     "then plays audio to it in a window: \"vrnd\" frames of 512 samples per channel with \"null\"\n"
     "between them, then pause, unpause, stop, hide and \"clr \".\n";
 constexpr char UsageTail[] =
     "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an audio file that\n"
-    "cannot be played, a missing plug-in or export, or a registration that does not fit its layout.\n";
+    "cannot be played, a missing plug-in or export, or a registration that does not fit its layout.\n"
+    "With --validate: 0 every check passed; 1 a check failed; 2 the DLL cannot be loaded at all,\n"
+    "or bad arguments.\n";
 constexpr size_t HelpColumn = 19;  // where the description of each option begins
 
 std::string BuildUsage() {
@@ -173,6 +219,8 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
                 value = arguments[++i];
             }
             if (const auto taken = option->take(parsing, *option, value); !taken) return Failure(taken.error());
+            const char*& first = option->use == Use::Playing ? parsing.playingOption : parsing.validatingOption;
+            if (option->use != Use::Either && !first) first = option->name;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return Failure("unknown option " + argument);
         } else if (options.pluginPath.empty()) {
@@ -181,6 +229,10 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
             return Failure("more than one plug-in given: " + options.pluginPath + " and " + argument);
         }
     }
+    if (options.validate && parsing.playingOption)
+        return Failure(std::string("--validate plays nothing, so it cannot go with ") + parsing.playingOption);
+    if (!options.validate && parsing.validatingOption)
+        return Failure(std::string(parsing.validatingOption) + " goes with --validate");
     if (!options.audioPath.empty() && parsing.secondsGiven)
         return Failure("--seconds sets the length of the test signal and cannot go with --audio or --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())

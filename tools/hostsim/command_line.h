@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@ struct HostOptions {
     bool trace = false;            // every message with its answer
     bool quiet = false;            // no progress line
     bool help = false;
+    bool validate = false;         // check the plug-in (validate/validator.h) instead of playing
+    int strictness = 5;            // how far the checks go, 1 to 10
+    std::optional<uint32_t> seed;  // of the checks' random message sequence; none: a new one
+    std::string reportPath;        // the checks' results as JSON; empty: none
 };
 
 // The options, or one line that says which argument is not understood.

@@ -14,6 +14,8 @@
 #include "program_folder.h"
 #include "registration_report.h"
 #include "test_signal.h"
+#include "validation_child.h"
+#include "validator.h"
 
 namespace hostsim {
 
@@ -38,12 +40,23 @@ int Fail(int status, const std::string& line) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-    const auto parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // The validator runs its checks in children of this program, started with a hidden argument.
+    if (!arguments.empty() && arguments[0] == ValidateChildArgument) {
+        const auto child = ParseChildArguments({arguments.begin() + 1, arguments.end()});
+        if (!child) return Fail(static_cast<int>(ChildBadArguments), child.error());
+        return RunValidationChild(*child);
+    }
+    const auto parsed = ParseCommandLine(arguments);
     if (!parsed) return Fail(ExitBadInput, parsed.error() + " (hostsim --help shows the options)");
     HostOptions options = *parsed;
     if (options.help) {
         std::fputs(HostsimUsage().c_str(), stdout);
         return 0;
+    }
+    if (options.validate) {
+        if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
+        return Validate({options.pluginPath, options.strictness, options.seed, options.reportPath});
     }
 
     Audio audio;

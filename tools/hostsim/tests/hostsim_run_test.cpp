@@ -112,12 +112,17 @@ TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
                                    "  --seconds S      length", "  --fast           send",
                                    "  --frames DIR     save", "  --save LIST      the chosen", "  --strip FILE     save",
                                    "  --animation FILE save the whole", "  --fps N          frames a second",
-                                   "  --trace          print", "  --quiet          no progress"}) {
+                                   "  --trace          print", "  --quiet          no progress",
+                                   "  --validate       check the plug-in", "  --strictness N   how far",
+                                   "  --seed N         the seed", "  --report FILE    also write"}) {
             const bool listed = std::any_of(lines.begin(), lines.end(),
                                             [&](const std::string& line) { return line.rfind(option, 0) == 0; });
             EXPECT_TRUE(listed) << option << " in\n" << run.output;
         }
-        EXPECT_EQ(lines.back().rfind("cannot be played, a missing plug-in or export", 0), 0u) << run.output;
+        // The exit statuses end it, those of playing and then those of --validate.
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[lines.size() - 3].rfind("cannot be played, a missing plug-in or export", 0), 0u) << run.output;
+        EXPECT_EQ(lines[lines.size() - 2].rfind("With --validate: 0 every check passed", 0), 0u) << run.output;
         EXPECT_EQ(run.errors, "");
     }
 }

@@ -59,6 +59,17 @@ const BadArgumentsCase BadArgumentsCases[] = {
      "--fps needs a whole number of frames a second from 1 to 60, not \"0025000\""},
     {{"--fps", "10"}, "--fps sets the rate of --animation, which is not given"},
     {{"a.dll", "b.dll"}, "more than one plug-in given: a.dll and b.dll"},
+    {{"--validate", "--strictness"}, "--strictness needs a value"},
+    {{"--validate", "--strictness", "0"}, "--strictness needs a whole number from 1 to 10, not \"0\""},
+    {{"--validate", "--strictness", "11"}, "--strictness needs a whole number from 1 to 10, not \"11\""},
+    {{"--validate", "--strictness", "5.5"}, "--strictness needs a whole number from 1 to 10, not \"5.5\""},
+    {{"--validate", "--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
+    {{"--validate", "--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295, not \"4294967296\""},
+    {{"--validate", "--report", ""}, "--report needs a value"},
+    {{"--seed", "3"}, "--seed goes with --validate"},
+    {{"--report", "r.json", "--strictness", "2"}, "--report goes with --validate"},
+    {{"--validate", "--wav", "a.wav"}, "--validate plays nothing, so it cannot go with --wav"},
+    {{"--fast", "--validate"}, "--validate plays nothing, so it cannot go with --fast"},
 };
 
 TEST(ParseCommandLine, RefusesWhatItDoesNotUnderstand) {
@@ -85,6 +96,22 @@ TEST(ParseCommandLine, TakesEveryOption) {
     EXPECT_EQ(o.animationFps, 60u);
     EXPECT_EQ(o.pluginPath, "my.dll");
     EXPECT_TRUE(o.audioPath.empty());
+}
+
+TEST(ParseCommandLine, TakesTheValidatorsOptions) {
+    const auto parsed =
+        ParseCommandLine({"--validate", "--strictness", "10", "--seed", "4294967295", "--report", "r.json", "my.dll"});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_TRUE(parsed->validate);
+    EXPECT_EQ(parsed->strictness, 10);
+    EXPECT_EQ(parsed->seed, 4294967295u);
+    EXPECT_EQ(parsed->reportPath, "r.json");
+    EXPECT_EQ(parsed->pluginPath, "my.dll");
+    const auto plain = ParseCommandLine({"--validate"});
+    ASSERT_TRUE(plain.has_value()) << plain.error();
+    EXPECT_EQ(plain->strictness, 5);
+    EXPECT_FALSE(plain->seed.has_value());
+    EXPECT_TRUE(plain->reportPath.empty());
 }
 
 TEST(ParseCommandLine, TakesAnAudioFileAndAskForHelpEitherWay) {

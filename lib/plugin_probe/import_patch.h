@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace tintvis_test {
+namespace plugin_probe {
 
 // Replaces the entry of `functionName` imported from `dllName` (compared without regard to case,
 // e.g. "kernel32.dll") in `module`'s import address table with `replacement`. Returns the entry
@@ -35,4 +35,4 @@ private:
     void* original_;
 };
 
-}  // namespace tintvis_test
+}  // namespace plugin_probe

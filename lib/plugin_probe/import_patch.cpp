@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace tintvis_test {
+namespace plugin_probe {
 namespace {
 
 template <typename T>
@@ -79,4 +79,4 @@ ImportPatch::~ImportPatch() {
     }
 }
 
-}  // namespace tintvis_test
+}  // namespace plugin_probe

@@ -1,0 +1,416 @@
+#include "resource_watch.h"
+
+#include <cstdlib>
+
+namespace plugin_probe {
+namespace {
+
+// Every watched function, in the order of the table below.
+enum Function {
+    // Heap memory.
+    FnHeapAlloc,
+    FnHeapReAlloc,
+    FnHeapFree,
+    FnLocalAlloc,
+    FnLocalFree,
+    FnGlobalAlloc,
+    FnGlobalFree,
+    FnMalloc,
+    FnCalloc,
+    FnRealloc,
+    FnFree,
+    // Device contexts of windows.
+    FnGetDC,
+    FnGetDCEx,
+    FnGetWindowDC,
+    FnReleaseDC,
+    // GDI objects.
+    FnCreateSolidBrush,
+    FnCreateHatchBrush,
+    FnCreatePatternBrush,
+    FnCreateBrushIndirect,
+    FnCreatePen,
+    FnCreatePenIndirect,
+    FnExtCreatePen,
+    FnCreateFontA,
+    FnCreateFontW,
+    FnCreateFontIndirectA,
+    FnCreateFontIndirectW,
+    FnCreateBitmap,
+    FnCreateCompatibleBitmap,
+    FnCreateDIBSection,
+    FnCreateDIBitmap,
+    FnCreateRectRgn,
+    FnCreateRectRgnIndirect,
+    FnCreateEllipticRgn,
+    FnCreateRoundRectRgn,
+    FnCreatePolygonRgn,
+    FnCreatePalette,
+    FnCreateCompatibleDC,
+    FnCreateDCA,
+    FnCreateDCW,
+    FnDeleteObject,
+    FnDeleteDC,
+    FunctionCount
+};
+
+ResourceWatch* watch = nullptr;
+
+template <typename Signature>
+Signature OriginalOf(Function function) {
+    return reinterpret_cast<Signature>(watch->Original(function));
+}
+
+// A call that takes one resource when it answers something other than null.
+template <typename Result>
+Result Took(Function function, Result result) {
+    watch->Count(function, result != nullptr, false);
+    return result;
+}
+
+// An allocation turned down, as the system answers when memory has run out.
+void* Refused(Function function) {
+    watch->Refuse(function);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+}
+
+// ---- Heap memory ----------------------------------------------------------------------------
+
+LPVOID WINAPI WatchHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+    if (watch->failAllocations) return Refused(FnHeapAlloc);
+    return Took(FnHeapAlloc, OriginalOf<decltype(&HeapAlloc)>(FnHeapAlloc)(heap, flags, size));
+}
+
+LPVOID WINAPI WatchHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
+    if (watch->failAllocations) return Refused(FnHeapReAlloc);
+    LPVOID moved = OriginalOf<decltype(&HeapReAlloc)>(FnHeapReAlloc)(heap, flags, block, size);
+    watch->Count(FnHeapReAlloc, moved != nullptr, moved != nullptr);
+    return moved;
+}
+
+BOOL WINAPI WatchHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+    const BOOL freed = OriginalOf<decltype(&HeapFree)>(FnHeapFree)(heap, flags, block);
+    watch->Count(FnHeapFree, false, freed && block != nullptr);
+    return freed;
+}
+
+HLOCAL WINAPI WatchLocalAlloc(UINT flags, SIZE_T size) {
+    if (watch->failAllocations) return static_cast<HLOCAL>(Refused(FnLocalAlloc));
+    return Took(FnLocalAlloc, OriginalOf<decltype(&LocalAlloc)>(FnLocalAlloc)(flags, size));
+}
+
+HLOCAL WINAPI WatchLocalFree(HLOCAL block) {
+    const HLOCAL left = OriginalOf<decltype(&LocalFree)>(FnLocalFree)(block);
+    watch->Count(FnLocalFree, false, block != nullptr && left == nullptr);
+    return left;
+}
+
+HGLOBAL WINAPI WatchGlobalAlloc(UINT flags, SIZE_T size) {
+    if (watch->failAllocations) return static_cast<HGLOBAL>(Refused(FnGlobalAlloc));
+    return Took(FnGlobalAlloc, OriginalOf<decltype(&GlobalAlloc)>(FnGlobalAlloc)(flags, size));
+}
+
+HGLOBAL WINAPI WatchGlobalFree(HGLOBAL block) {
+    const HGLOBAL left = OriginalOf<decltype(&GlobalFree)>(FnGlobalFree)(block);
+    watch->Count(FnGlobalFree, false, block != nullptr && left == nullptr);
+    return left;
+}
+
+void* __cdecl WatchMalloc(size_t size) {
+    if (watch->failAllocations) return Refused(FnMalloc);
+    return Took(FnMalloc, OriginalOf<decltype(&std::malloc)>(FnMalloc)(size));
+}
+
+void* __cdecl WatchCalloc(size_t count, size_t size) {
+    if (watch->failAllocations) return Refused(FnCalloc);
+    return Took(FnCalloc, OriginalOf<decltype(&std::calloc)>(FnCalloc)(count, size));
+}
+
+// realloc(null, n) allocates, realloc(p, 0) frees, realloc(p, n) gives p back for a new block.
+void* __cdecl WatchRealloc(void* block, size_t size) {
+    if (watch->failAllocations && size != 0) return Refused(FnRealloc);
+    void* moved = OriginalOf<decltype(&std::realloc)>(FnRealloc)(block, size);
+    watch->Count(FnRealloc, moved != nullptr, block != nullptr && (moved != nullptr || size == 0));
+    return moved;
+}
+
+void __cdecl WatchFree(void* block) {
+    OriginalOf<decltype(&std::free)>(FnFree)(block);
+    watch->Count(FnFree, false, block != nullptr);
+}
+
+// ---- Device contexts of windows -------------------------------------------------------------
+
+HDC WINAPI WatchGetDC(HWND window) {
+    return Took(FnGetDC, OriginalOf<decltype(&GetDC)>(FnGetDC)(window));
+}
+
+HDC WINAPI WatchGetDCEx(HWND window, HRGN clip, DWORD flags) {
+    return Took(FnGetDCEx, OriginalOf<decltype(&GetDCEx)>(FnGetDCEx)(window, clip, flags));
+}
+
+HDC WINAPI WatchGetWindowDC(HWND window) {
+    return Took(FnGetWindowDC, OriginalOf<decltype(&GetWindowDC)>(FnGetWindowDC)(window));
+}
+
+int WINAPI WatchReleaseDC(HWND window, HDC dc) {
+    const int released = OriginalOf<decltype(&ReleaseDC)>(FnReleaseDC)(window, dc);
+    watch->Count(FnReleaseDC, false, released == 1);
+    return released;
+}
+
+// ---- GDI objects ----------------------------------------------------------------------------
+
+HBRUSH WINAPI WatchCreateSolidBrush(COLORREF colour) {
+    return Took(FnCreateSolidBrush, OriginalOf<decltype(&CreateSolidBrush)>(FnCreateSolidBrush)(colour));
+}
+
+HBRUSH WINAPI WatchCreateHatchBrush(int hatch, COLORREF colour) {
+    return Took(FnCreateHatchBrush, OriginalOf<decltype(&CreateHatchBrush)>(FnCreateHatchBrush)(hatch, colour));
+}
+
+HBRUSH WINAPI WatchCreatePatternBrush(HBITMAP bitmap) {
+    return Took(FnCreatePatternBrush, OriginalOf<decltype(&CreatePatternBrush)>(FnCreatePatternBrush)(bitmap));
+}
+
+HBRUSH WINAPI WatchCreateBrushIndirect(const LOGBRUSH* brush) {
+    return Took(FnCreateBrushIndirect, OriginalOf<decltype(&CreateBrushIndirect)>(FnCreateBrushIndirect)(brush));
+}
+
+HPEN WINAPI WatchCreatePen(int style, int width, COLORREF colour) {
+    return Took(FnCreatePen, OriginalOf<decltype(&CreatePen)>(FnCreatePen)(style, width, colour));
+}
+
+HPEN WINAPI WatchCreatePenIndirect(const LOGPEN* pen) {
+    return Took(FnCreatePenIndirect, OriginalOf<decltype(&CreatePenIndirect)>(FnCreatePenIndirect)(pen));
+}
+
+HPEN WINAPI WatchExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
+                              const DWORD* styles) {
+    return Took(FnExtCreatePen,
+                OriginalOf<decltype(&ExtCreatePen)>(FnExtCreatePen)(style, width, brush, styleCount, styles));
+}
+
+HFONT WINAPI WatchCreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                              DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                              DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
+    return Took(FnCreateFontA, OriginalOf<decltype(&CreateFontA)>(FnCreateFontA)(
+                                   height, width, escapement, orientation, weight, italic, underline, strikeOut,
+                                   charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face));
+}
+
+HFONT WINAPI WatchCreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                              DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                              DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR face) {
+    return Took(FnCreateFontW, OriginalOf<decltype(&CreateFontW)>(FnCreateFontW)(
+                                   height, width, escapement, orientation, weight, italic, underline, strikeOut,
+                                   charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face));
+}
+
+HFONT WINAPI WatchCreateFontIndirectA(const LOGFONTA* font) {
+    return Took(FnCreateFontIndirectA, OriginalOf<decltype(&CreateFontIndirectA)>(FnCreateFontIndirectA)(font));
+}
+
+HFONT WINAPI WatchCreateFontIndirectW(const LOGFONTW* font) {
+    return Took(FnCreateFontIndirectW, OriginalOf<decltype(&CreateFontIndirectW)>(FnCreateFontIndirectW)(font));
+}
+
+HBITMAP WINAPI WatchCreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
+    return Took(FnCreateBitmap,
+                OriginalOf<decltype(&CreateBitmap)>(FnCreateBitmap)(width, height, planes, bitsPerPixel, bits));
+}
+
+HBITMAP WINAPI WatchCreateCompatibleBitmap(HDC dc, int width, int height) {
+    return Took(FnCreateCompatibleBitmap,
+                OriginalOf<decltype(&CreateCompatibleBitmap)>(FnCreateCompatibleBitmap)(dc, width, height));
+}
+
+HBITMAP WINAPI WatchCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                     DWORD offset) {
+    return Took(FnCreateDIBSection,
+                OriginalOf<decltype(&CreateDIBSection)>(FnCreateDIBSection)(dc, info, usage, bits, section, offset));
+}
+
+HBITMAP WINAPI WatchCreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                                   const BITMAPINFO* info, UINT usage) {
+    return Took(FnCreateDIBitmap,
+                OriginalOf<decltype(&CreateDIBitmap)>(FnCreateDIBitmap)(dc, header, init, bits, info, usage));
+}
+
+HRGN WINAPI WatchCreateRectRgn(int left, int top, int right, int bottom) {
+    return Took(FnCreateRectRgn, OriginalOf<decltype(&CreateRectRgn)>(FnCreateRectRgn)(left, top, right, bottom));
+}
+
+HRGN WINAPI WatchCreateRectRgnIndirect(const RECT* rect) {
+    return Took(FnCreateRectRgnIndirect, OriginalOf<decltype(&CreateRectRgnIndirect)>(FnCreateRectRgnIndirect)(rect));
+}
+
+HRGN WINAPI WatchCreateEllipticRgn(int left, int top, int right, int bottom) {
+    return Took(FnCreateEllipticRgn,
+                OriginalOf<decltype(&CreateEllipticRgn)>(FnCreateEllipticRgn)(left, top, right, bottom));
+}
+
+HRGN WINAPI WatchCreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+    return Took(FnCreateRoundRectRgn, OriginalOf<decltype(&CreateRoundRectRgn)>(FnCreateRoundRectRgn)(
+                                          left, top, right, bottom, width, height));
+}
+
+HRGN WINAPI WatchCreatePolygonRgn(const POINT* points, int count, int mode) {
+    return Took(FnCreatePolygonRgn, OriginalOf<decltype(&CreatePolygonRgn)>(FnCreatePolygonRgn)(points, count, mode));
+}
+
+HPALETTE WINAPI WatchCreatePalette(const LOGPALETTE* palette) {
+    return Took(FnCreatePalette, OriginalOf<decltype(&CreatePalette)>(FnCreatePalette)(palette));
+}
+
+HDC WINAPI WatchCreateCompatibleDC(HDC dc) {
+    return Took(FnCreateCompatibleDC, OriginalOf<decltype(&CreateCompatibleDC)>(FnCreateCompatibleDC)(dc));
+}
+
+HDC WINAPI WatchCreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODEA* mode) {
+    return Took(FnCreateDCA, OriginalOf<decltype(&CreateDCA)>(FnCreateDCA)(driver, device, port, mode));
+}
+
+HDC WINAPI WatchCreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* mode) {
+    return Took(FnCreateDCW, OriginalOf<decltype(&CreateDCW)>(FnCreateDCW)(driver, device, port, mode));
+}
+
+BOOL WINAPI WatchDeleteObject(HGDIOBJ object) {
+    const BOOL deleted = OriginalOf<decltype(&DeleteObject)>(FnDeleteObject)(object);
+    watch->Count(FnDeleteObject, false, deleted != FALSE);
+    return deleted;
+}
+
+BOOL WINAPI WatchDeleteDC(HDC dc) {
+    const BOOL deleted = OriginalOf<decltype(&DeleteDC)>(FnDeleteDC)(dc);
+    watch->Count(FnDeleteDC, false, deleted != FALSE);
+    return deleted;
+}
+
+// ---- The table ------------------------------------------------------------------------------
+
+struct Watched {
+    const char* dll;  // null: the module's C runtime
+    const char* function;
+    ResourceKind kind;
+    void* replacement;
+};
+
+template <typename Replacement>
+void* Address(Replacement replacement) {
+    return reinterpret_cast<void*>(replacement);
+}
+
+// In the order of Function.
+const Watched watchedFunctions[FunctionCount] = {
+    {"kernel32.dll", "HeapAlloc", ResourceKind::HeapBlock, Address(WatchHeapAlloc)},
+    {"kernel32.dll", "HeapReAlloc", ResourceKind::HeapBlock, Address(WatchHeapReAlloc)},
+    {"kernel32.dll", "HeapFree", ResourceKind::HeapBlock, Address(WatchHeapFree)},
+    {"kernel32.dll", "LocalAlloc", ResourceKind::HeapBlock, Address(WatchLocalAlloc)},
+    {"kernel32.dll", "LocalFree", ResourceKind::HeapBlock, Address(WatchLocalFree)},
+    {"kernel32.dll", "GlobalAlloc", ResourceKind::HeapBlock, Address(WatchGlobalAlloc)},
+    {"kernel32.dll", "GlobalFree", ResourceKind::HeapBlock, Address(WatchGlobalFree)},
+    {nullptr, "malloc", ResourceKind::HeapBlock, Address(WatchMalloc)},
+    {nullptr, "calloc", ResourceKind::HeapBlock, Address(WatchCalloc)},
+    {nullptr, "realloc", ResourceKind::HeapBlock, Address(WatchRealloc)},
+    {nullptr, "free", ResourceKind::HeapBlock, Address(WatchFree)},
+    {"user32.dll", "GetDC", ResourceKind::WindowDc, Address(WatchGetDC)},
+    {"user32.dll", "GetDCEx", ResourceKind::WindowDc, Address(WatchGetDCEx)},
+    {"user32.dll", "GetWindowDC", ResourceKind::WindowDc, Address(WatchGetWindowDC)},
+    {"user32.dll", "ReleaseDC", ResourceKind::WindowDc, Address(WatchReleaseDC)},
+    {"gdi32.dll", "CreateSolidBrush", ResourceKind::GdiObject, Address(WatchCreateSolidBrush)},
+    {"gdi32.dll", "CreateHatchBrush", ResourceKind::GdiObject, Address(WatchCreateHatchBrush)},
+    {"gdi32.dll", "CreatePatternBrush", ResourceKind::GdiObject, Address(WatchCreatePatternBrush)},
+    {"gdi32.dll", "CreateBrushIndirect", ResourceKind::GdiObject, Address(WatchCreateBrushIndirect)},
+    {"gdi32.dll", "CreatePen", ResourceKind::GdiObject, Address(WatchCreatePen)},
+    {"gdi32.dll", "CreatePenIndirect", ResourceKind::GdiObject, Address(WatchCreatePenIndirect)},
+    {"gdi32.dll", "ExtCreatePen", ResourceKind::GdiObject, Address(WatchExtCreatePen)},
+    {"gdi32.dll", "CreateFontA", ResourceKind::GdiObject, Address(WatchCreateFontA)},
+    {"gdi32.dll", "CreateFontW", ResourceKind::GdiObject, Address(WatchCreateFontW)},
+    {"gdi32.dll", "CreateFontIndirectA", ResourceKind::GdiObject, Address(WatchCreateFontIndirectA)},
+    {"gdi32.dll", "CreateFontIndirectW", ResourceKind::GdiObject, Address(WatchCreateFontIndirectW)},
+    {"gdi32.dll", "CreateBitmap", ResourceKind::GdiObject, Address(WatchCreateBitmap)},
+    {"gdi32.dll", "CreateCompatibleBitmap", ResourceKind::GdiObject, Address(WatchCreateCompatibleBitmap)},
+    {"gdi32.dll", "CreateDIBSection", ResourceKind::GdiObject, Address(WatchCreateDIBSection)},
+    {"gdi32.dll", "CreateDIBitmap", ResourceKind::GdiObject, Address(WatchCreateDIBitmap)},
+    {"gdi32.dll", "CreateRectRgn", ResourceKind::GdiObject, Address(WatchCreateRectRgn)},
+    {"gdi32.dll", "CreateRectRgnIndirect", ResourceKind::GdiObject, Address(WatchCreateRectRgnIndirect)},
+    {"gdi32.dll", "CreateEllipticRgn", ResourceKind::GdiObject, Address(WatchCreateEllipticRgn)},
+    {"gdi32.dll", "CreateRoundRectRgn", ResourceKind::GdiObject, Address(WatchCreateRoundRectRgn)},
+    {"gdi32.dll", "CreatePolygonRgn", ResourceKind::GdiObject, Address(WatchCreatePolygonRgn)},
+    {"gdi32.dll", "CreatePalette", ResourceKind::GdiObject, Address(WatchCreatePalette)},
+    {"gdi32.dll", "CreateCompatibleDC", ResourceKind::GdiObject, Address(WatchCreateCompatibleDC)},
+    {"gdi32.dll", "CreateDCA", ResourceKind::GdiObject, Address(WatchCreateDCA)},
+    {"gdi32.dll", "CreateDCW", ResourceKind::GdiObject, Address(WatchCreateDCW)},
+    {"gdi32.dll", "DeleteObject", ResourceKind::GdiObject, Address(WatchDeleteObject)},
+    {"gdi32.dll", "DeleteDC", ResourceKind::GdiObject, Address(WatchDeleteDC)},
+};
+
+// The C runtimes whose malloc family is watched, the first that the module imports from.
+const char* const runtimeDlls[] = {"msvcrt.dll", "ucrtbase.dll", "api-ms-win-crt-heap-l1-1-0.dll"};
+
+const char* RuntimeOf(HMODULE module) {
+    for (const char* dll : runtimeDlls)
+        for (const char* function : {"malloc", "calloc", "realloc", "free"})
+            if (ImportsFunction(module, dll, function)) return dll;
+    return nullptr;
+}
+
+}  // namespace
+
+ResourceWatch::ResourceWatch(HMODULE module) : calls_(FunctionCount, 0) {
+    watch = this;
+    const char* runtime = RuntimeOf(module);
+    for (const Watched& watched : watchedFunctions) {
+        const char* dll = watched.dll != nullptr ? watched.dll : runtime;
+        std::unique_ptr<ImportPatch> patch;
+        if (dll != nullptr && ImportsFunction(module, dll, watched.function))
+            patch = std::make_unique<ImportPatch>(module, dll, watched.function, watched.replacement);
+        patches_.push_back(std::move(patch));
+    }
+}
+
+ResourceWatch::~ResourceWatch() {
+    patches_.clear();
+    watch = nullptr;
+}
+
+std::vector<ImportCalls> ResourceWatch::Calls() const {
+    std::vector<ImportCalls> calls;
+    for (int function = 0; function < FunctionCount; ++function)
+        if (patches_[static_cast<size_t>(function)])
+            calls.push_back({watchedFunctions[function].function, watchedFunctions[function].kind,
+                             calls_[static_cast<size_t>(function)]});
+    return calls;
+}
+
+std::vector<ImportCalls> ResourceWatch::Calls(ResourceKind kind) const {
+    std::vector<ImportCalls> calls;
+    for (const ImportCalls& call : Calls())
+        if (call.kind == kind) calls.push_back(call);
+    return calls;
+}
+
+void ResourceWatch::Clear() {
+    for (std::size_t& count : calls_) count = 0;
+    for (ResourceTally& tally : tallies_) tally = {};
+}
+
+void* ResourceWatch::Original(int function) const {
+    return patches_[static_cast<size_t>(function)]->Original();
+}
+
+void ResourceWatch::Count(int function, bool took, bool gaveBack) {
+    ++calls_[static_cast<size_t>(function)];
+    ResourceTally& tally = tallies_[static_cast<int>(watchedFunctions[function].kind)];
+    if (took) ++tally.taken;
+    if (gaveBack) ++tally.givenBack;
+}
+
+void ResourceWatch::Refuse(int function) {
+    ++calls_[static_cast<size_t>(function)];
+    ++tallies_[static_cast<int>(watchedFunctions[function].kind)].refused;
+}
+
+}  // namespace plugin_probe

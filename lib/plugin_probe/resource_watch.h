@@ -1,0 +1,75 @@
+// Counts what a loaded module takes from the system and gives back: heap memory, the device
+// contexts of windows, and GDI objects (brushes, pens, fonts, bitmaps, regions, palettes and
+// memory device contexts). Every import of the module that takes or gives back one of them is
+// replaced, in the module's import address table, by a function that calls the system's own and
+// counts what it did; calls of the rest of the process are not seen.
+//
+// Memory is watched through the kernel's heap, local and global allocators and the C runtime's
+// malloc family, from the first C runtime DLL the module imports it from (msvcrt.dll,
+// ucrtbase.dll or the api-ms-win-crt heap set); a C runtime linked into the module calls the
+// kernel's heap, which is watched. A call counts once it has succeeded: a failed allocation
+// takes nothing, and releasing nothing gives nothing back.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "import_patch.h"
+
+namespace plugin_probe {
+
+enum class ResourceKind {
+    HeapBlock,  // HeapAlloc, LocalAlloc, GlobalAlloc, malloc and kin; their frees
+    WindowDc,   // GetDC, GetDCEx, GetWindowDC; ReleaseDC
+    GdiObject,  // Create* of gdi32 and CreateCompatibleDC, CreateDC; DeleteObject, DeleteDC
+};
+constexpr int ResourceKinds = 3;
+
+struct ResourceTally {
+    std::size_t taken = 0;      // calls that took one (a reallocation takes one and gives one back)
+    std::size_t givenBack = 0;  // calls that gave one back
+    std::size_t refused = 0;    // allocations that failAllocations turned down
+    long Outstanding() const { return static_cast<long>(taken) - static_cast<long>(givenBack); }
+};
+
+// The calls of one watched import so far.
+struct ImportCalls {
+    std::string function;  // as imported, e.g. "CreateSolidBrush"
+    ResourceKind kind;
+    std::size_t calls;  // every call, successful or not
+};
+
+// Installs on construction (one ResourceWatch at a time), restores the imports on destruction.
+class ResourceWatch {
+public:
+    explicit ResourceWatch(HMODULE module);
+    ~ResourceWatch();
+    ResourceWatch(const ResourceWatch&) = delete;
+    ResourceWatch& operator=(const ResourceWatch&) = delete;
+
+    // On: every watched allocation of the module fails, as when memory has run out.
+    bool failAllocations = false;
+
+    const ResourceTally& Tally(ResourceKind kind) const { return tallies_[static_cast<int>(kind)]; }
+    // The watched imports that the module has, with their calls; those of `kind` only.
+    std::vector<ImportCalls> Calls() const;
+    std::vector<ImportCalls> Calls(ResourceKind kind) const;
+    // Forgets every count (the imports stay watched).
+    void Clear();
+
+    // For the replacement functions.
+    void* Original(int function) const;
+    void Count(int function, bool took, bool gaveBack);
+    void Refuse(int function);
+
+private:
+    std::vector<std::unique_ptr<ImportPatch>> patches_;  // by function, null when not imported
+    std::vector<std::size_t> calls_;                     // by function
+    ResourceTally tallies_[ResourceKinds];
+};
+
+}  // namespace plugin_probe

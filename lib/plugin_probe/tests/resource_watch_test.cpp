@@ -1,0 +1,284 @@
+// ResourceWatch against watched_calls.dll, which makes each watched call of its own: every
+// replacement passes its arguments through (what comes back was made as asked), counts what the
+// call took and gave back under the right kind, and can refuse allocations; and the watch puts
+// the module's imports back when it goes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <malloc.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "program_folder.h"
+#include "resource_watch.h"
+#include "test_helpers.h"
+#include "watched_calls.h"
+
+namespace plugin_probe {
+namespace {
+
+using TakeProc = void* (*)(int row, HDC dc);
+using GiveBackProc = int (*)(int row, void* resource);
+
+class WatchedCalls : public testing::Test {
+protected:
+    void SetUp() override {
+        module_ = LoadLibraryA(win32::PathBeside("watched_calls.dll").c_str());
+        ASSERT_NE(module_, nullptr) << "watched_calls.dll not loaded, error " << GetLastError();
+        take_ = reinterpret_cast<TakeProc>(reinterpret_cast<void*>(GetProcAddress(module_, "Take")));
+        giveBack_ = reinterpret_cast<GiveBackProc>(reinterpret_cast<void*>(GetProcAddress(module_, "GiveBack")));
+        ASSERT_TRUE(take_ && giveBack_);
+        screen_ = GetDC(nullptr);
+    }
+    void TearDown() override {
+        if (screen_) ReleaseDC(nullptr, screen_);
+        if (module_) FreeLibrary(module_);
+    }
+
+    HMODULE module_ = nullptr;
+    TakeProc take_ = nullptr;
+    GiveBackProc giveBack_ = nullptr;
+    HDC screen_ = nullptr;
+};
+
+// "HeapAlloc 1, HeapFree 1": the watched imports of `kind` that were called, with their calls.
+std::string CallsText(const ResourceWatch& watch, ResourceKind kind) {
+    std::string text;
+    for (const ImportCalls& calls : watch.Calls(kind))
+        if (calls.calls != 0) text += (text.empty() ? "" : ", ") + calls.function + " " + std::to_string(calls.calls);
+    return text;
+}
+
+bool HasObjectType(void* object, DWORD type) {
+    return GetObjectType(static_cast<HGDIOBJ>(object)) == type;
+}
+
+LOGBRUSH BrushOf(void* brush) {
+    LOGBRUSH logical{};
+    GetObjectA(static_cast<HGDIOBJ>(brush), sizeof logical, &logical);
+    return logical;
+}
+
+bool IsOurFont(void* font) {
+    LOGFONTA logical{};
+    return GetObjectA(static_cast<HGDIOBJ>(font), sizeof logical, &logical) != 0 &&
+           logical.lfHeight == WatchedFontHeight && logical.lfWeight == FW_BOLD &&
+           std::strcmp(logical.lfFaceName, "Arial") == 0;
+}
+
+bool IsOurBitmap(void* bitmap) {
+    BITMAP logical{};
+    return GetObjectA(static_cast<HGDIOBJ>(bitmap), sizeof logical, &logical) != 0 &&
+           logical.bmWidth == WatchedBitmapWidth && logical.bmHeight == WatchedBitmapHeight;
+}
+
+bool HasBox(void* region, bool exactly) {
+    RECT box{};
+    if (GetRgnBox(static_cast<HRGN>(region), &box) == ERROR) return false;
+    if (exactly)
+        return box.left == WatchedRegion[0] && box.top == WatchedRegion[1] && box.right == WatchedRegion[2] &&
+               box.bottom == WatchedRegion[3];
+    return box.left >= WatchedRegion[0] && box.top >= WatchedRegion[1] && box.right <= WatchedRegion[2] &&
+           box.bottom <= WatchedRegion[3] && box.left < box.right && box.top < box.bottom;
+}
+
+bool IsZeroed(const void* block, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0) return false;
+    return true;
+}
+
+struct WatchedCallCase {
+    const char* name;
+    WatchedCallRow row;
+    ResourceKind kind;
+    size_t taken;        // by Take; GiveBack gives back as many
+    long held;           // after Take
+    const char* calls;   // the calls of the kind's imports after both, as CallsText writes them
+    std::function<bool(void*)> madeAsAsked;  // the arguments reached the system
+};
+
+void PrintTo(const WatchedCallCase& c, std::ostream* out) { *out << c.name; }
+
+// Expectations from watched_calls.cpp: which import each row calls, and with what.
+const WatchedCallCase watchedCallCases[] = {
+    {"HeapAlloc", RowHeapAlloc, ResourceKind::HeapBlock, 1, 1, "HeapAlloc 1, HeapFree 1",
+     [](void* block) { return HeapSize(GetProcessHeap(), 0, block) == WatchedBlockSize; }},
+    // A reallocation gives the small block back for the new one.
+    {"HeapReAlloc", RowHeapReAlloc, ResourceKind::HeapBlock, 2, 1, "HeapAlloc 1, HeapReAlloc 1, HeapFree 1",
+     [](void* block) { return HeapSize(GetProcessHeap(), 0, block) == WatchedBlockSize; }},
+    {"LocalAlloc", RowLocalAlloc, ResourceKind::HeapBlock, 1, 1, "LocalAlloc 1, LocalFree 1",
+     [](void* block) { return LocalSize(block) == WatchedBlockSize; }},
+    {"GlobalAlloc", RowGlobalAlloc, ResourceKind::HeapBlock, 1, 1, "GlobalAlloc 1, GlobalFree 1",
+     [](void* block) { return GlobalSize(block) == WatchedBlockSize; }},
+    {"malloc", RowMalloc, ResourceKind::HeapBlock, 1, 1, "malloc 1, free 1",
+     [](void* block) { return _msize(block) == WatchedBlockSize; }},
+    {"calloc", RowCalloc, ResourceKind::HeapBlock, 1, 1, "calloc 1, free 1",
+     [](void* block) { return _msize(block) == WatchedBlockSize && IsZeroed(block, WatchedBlockSize); }},
+    {"realloc", RowRealloc, ResourceKind::HeapBlock, 1, 1, "realloc 2",
+     [](void* block) { return _msize(block) == WatchedBlockSize; }},
+    {"GetDC", RowGetDC, ResourceKind::WindowDc, 1, 1, "GetDC 1, ReleaseDC 1", [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
+    {"GetDCEx", RowGetDCEx, ResourceKind::WindowDc, 1, 1, "GetDCEx 1, ReleaseDC 1",
+     [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
+    {"GetWindowDC", RowGetWindowDC, ResourceKind::WindowDc, 1, 1, "GetWindowDC 1, ReleaseDC 1",
+     [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
+    {"CreateSolidBrush", RowCreateSolidBrush, ResourceKind::GdiObject, 1, 1, "CreateSolidBrush 1, DeleteObject 1",
+     [](void* brush) { return BrushOf(brush).lbStyle == BS_SOLID && BrushOf(brush).lbColor == WatchedColour; }},
+    {"CreateHatchBrush", RowCreateHatchBrush, ResourceKind::GdiObject, 1, 1, "CreateHatchBrush 1, DeleteObject 1",
+     [](void* brush) {
+         const LOGBRUSH logical = BrushOf(brush);
+         return logical.lbStyle == BS_HATCHED && logical.lbHatch == HS_CROSS && logical.lbColor == WatchedColour;
+     }},
+    {"CreatePatternBrush", RowCreatePatternBrush, ResourceKind::GdiObject, 2, 2,
+     "CreatePatternBrush 1, CreateBitmap 1, DeleteObject 2", [](void* brush) { return BrushOf(brush).lbStyle == BS_PATTERN; }},
+    {"CreateBrushIndirect", RowCreateBrushIndirect, ResourceKind::GdiObject, 1, 1, "CreateBrushIndirect 1, DeleteObject 1",
+     [](void* brush) { return BrushOf(brush).lbColor == WatchedColour; }},
+    {"CreatePen", RowCreatePen, ResourceKind::GdiObject, 1, 1, "CreatePen 1, DeleteObject 1",
+     [](void* pen) {
+         LOGPEN logical{};
+         return GetObjectA(static_cast<HGDIOBJ>(pen), sizeof logical, &logical) != 0 &&
+                logical.lopnWidth.x == WatchedPenWidth && logical.lopnColor == WatchedColour;
+     }},
+    {"CreatePenIndirect", RowCreatePenIndirect, ResourceKind::GdiObject, 1, 1, "CreatePenIndirect 1, DeleteObject 1",
+     [](void* pen) {
+         LOGPEN logical{};
+         return GetObjectA(static_cast<HGDIOBJ>(pen), sizeof logical, &logical) != 0 &&
+                logical.lopnWidth.x == WatchedPenWidth && logical.lopnColor == WatchedColour;
+     }},
+    {"ExtCreatePen", RowExtCreatePen, ResourceKind::GdiObject, 1, 1, "ExtCreatePen 1, DeleteObject 1",
+     [](void* pen) {
+         EXTLOGPEN logical{};
+         return GetObjectA(static_cast<HGDIOBJ>(pen), sizeof logical, &logical) != 0 &&
+                logical.elpWidth == WatchedPenWidth && logical.elpColor == WatchedColour;
+     }},
+    {"CreateFontA", RowCreateFontA, ResourceKind::GdiObject, 1, 1, "CreateFontA 1, DeleteObject 1", IsOurFont},
+    {"CreateFontW", RowCreateFontW, ResourceKind::GdiObject, 1, 1, "CreateFontW 1, DeleteObject 1", IsOurFont},
+    {"CreateFontIndirectA", RowCreateFontIndirectA, ResourceKind::GdiObject, 1, 1, "CreateFontIndirectA 1, DeleteObject 1",
+     IsOurFont},
+    {"CreateFontIndirectW", RowCreateFontIndirectW, ResourceKind::GdiObject, 1, 1, "CreateFontIndirectW 1, DeleteObject 1",
+     IsOurFont},
+    {"CreateBitmap", RowCreateBitmap, ResourceKind::GdiObject, 1, 1, "CreateBitmap 1, DeleteObject 1", IsOurBitmap},
+    {"CreateCompatibleBitmap", RowCreateCompatibleBitmap, ResourceKind::GdiObject, 1, 1,
+     "CreateCompatibleBitmap 1, DeleteObject 1", IsOurBitmap},
+    {"CreateDIBSection", RowCreateDIBSection, ResourceKind::GdiObject, 1, 1, "CreateDIBSection 1, DeleteObject 1",
+     [](void* bitmap) {
+         DIBSECTION section{};
+         return IsOurBitmap(bitmap) &&
+                GetObjectA(static_cast<HGDIOBJ>(bitmap), sizeof section, &section) == sizeof section &&
+                section.dsBmih.biBitCount == 32;
+     }},
+    {"CreateDIBitmap", RowCreateDIBitmap, ResourceKind::GdiObject, 1, 1, "CreateDIBitmap 1, DeleteObject 1", IsOurBitmap},
+    {"CreateRectRgn", RowCreateRectRgn, ResourceKind::GdiObject, 1, 1, "CreateRectRgn 1, DeleteObject 1",
+     [](void* region) { return HasBox(region, true); }},
+    {"CreateRectRgnIndirect", RowCreateRectRgnIndirect, ResourceKind::GdiObject, 1, 1,
+     "CreateRectRgnIndirect 1, DeleteObject 1", [](void* region) { return HasBox(region, true); }},
+    {"CreateEllipticRgn", RowCreateEllipticRgn, ResourceKind::GdiObject, 1, 1, "CreateEllipticRgn 1, DeleteObject 1",
+     [](void* region) { return HasBox(region, false); }},
+    {"CreateRoundRectRgn", RowCreateRoundRectRgn, ResourceKind::GdiObject, 1, 1, "CreateRoundRectRgn 1, DeleteObject 1",
+     [](void* region) { return HasBox(region, false); }},
+    {"CreatePolygonRgn", RowCreatePolygonRgn, ResourceKind::GdiObject, 1, 1, "CreatePolygonRgn 1, DeleteObject 1",
+     [](void* region) { return HasBox(region, true); }},
+    {"CreatePalette", RowCreatePalette, ResourceKind::GdiObject, 1, 1, "CreatePalette 1, DeleteObject 1",
+     [](void* palette) {
+         PALETTEENTRY entry{};
+         return GetPaletteEntries(static_cast<HPALETTE>(palette), 0, 1, &entry) == 1 && entry.peRed == 10 &&
+                entry.peGreen == 20 && entry.peBlue == 30;
+     }},
+    {"CreateCompatibleDC", RowCreateCompatibleDC, ResourceKind::GdiObject, 1, 1, "CreateCompatibleDC 1, DeleteDC 1",
+     [](void* dc) { return HasObjectType(dc, OBJ_MEMDC); }},
+    {"CreateDCA", RowCreateDCA, ResourceKind::GdiObject, 1, 1, "CreateDCA 1, DeleteDC 1",
+     [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
+    {"CreateDCW", RowCreateDCW, ResourceKind::GdiObject, 1, 1, "CreateDCW 1, DeleteDC 1",
+     [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
+};
+static_assert(std::size(watchedCallCases) == WatchedCallRows, "a case for every row of watched_calls.dll");
+
+class EachWatchedCall : public WatchedCalls, public testing::WithParamInterface<WatchedCallCase> {};
+
+TEST_P(EachWatchedCall, PassesItsArgumentsAndCountsUnderItsKind) {
+    const WatchedCallCase& c = GetParam();
+    ResourceWatch watch(module_);
+    void* resource = take_(c.row, screen_);
+    ASSERT_NE(resource, nullptr);
+    EXPECT_TRUE(c.madeAsAsked(resource));
+    const ResourceTally& tally = watch.Tally(c.kind);
+    EXPECT_EQ(tally.taken, c.taken);
+    EXPECT_EQ(tally.Outstanding(), c.held);
+    EXPECT_NE(giveBack_(c.row, resource), 0);
+    EXPECT_EQ(tally.givenBack, c.taken);
+    EXPECT_EQ(tally.refused, 0u);
+    EXPECT_EQ(CallsText(watch, c.kind), c.calls);
+    for (const ResourceKind other : {ResourceKind::HeapBlock, ResourceKind::WindowDc, ResourceKind::GdiObject}) {
+        if (other != c.kind) {
+            EXPECT_EQ(watch.Tally(other).taken + watch.Tally(other).givenBack, 0u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WatchedCalls, EachWatchedCall, testing::ValuesIn(watchedCallCases), test_helpers::CaseName);
+
+TEST_F(WatchedCalls, RefusesEveryAllocationWhenAsked) {
+    ResourceWatch watch(module_);
+    watch.failAllocations = true;
+    for (const WatchedCallRow row : {RowHeapAlloc, RowHeapReAlloc, RowLocalAlloc, RowGlobalAlloc, RowMalloc, RowCalloc, RowRealloc}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(take_(row, screen_), nullptr);
+    }
+    EXPECT_EQ(watch.Tally(ResourceKind::HeapBlock).refused, 7u);
+    EXPECT_EQ(watch.Tally(ResourceKind::HeapBlock).taken, 0u);
+    // Only memory fails: the other kinds go on as before.
+    void* brush = take_(RowCreateSolidBrush, screen_);
+    EXPECT_NE(brush, nullptr);
+    giveBack_(RowCreateSolidBrush, brush);
+}
+
+TEST_F(WatchedCalls, SeesOnlyTheModulesOwnCalls) {
+    ResourceWatch watch(module_);
+    void* block = HeapAlloc(GetProcessHeap(), 0, 16);
+    HeapFree(GetProcessHeap(), 0, block);
+    DeleteObject(CreateSolidBrush(0));
+    ReleaseDC(nullptr, GetDC(nullptr));
+    for (const ResourceKind kind : {ResourceKind::HeapBlock, ResourceKind::WindowDc, ResourceKind::GdiObject})
+        EXPECT_EQ(watch.Tally(kind).taken + watch.Tally(kind).givenBack, 0u);
+}
+
+TEST_F(WatchedCalls, PutsTheImportsBackWhenItGoes) {
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    void* const system = reinterpret_cast<void*>(GetProcAddress(kernel, "HeapAlloc"));
+    { ResourceWatch watch(module_); }
+    // What the module's table holds now, seen by patching it with itself.
+    void* const entry = PatchImport(module_, "kernel32.dll", "HeapAlloc", system);
+    EXPECT_EQ(entry, system);
+    ResourceWatch again(module_);
+    giveBack_(RowHeapAlloc, take_(RowHeapAlloc, screen_));
+    EXPECT_EQ(again.Tally(ResourceKind::HeapBlock).taken, 1u);
+}
+
+TEST_F(WatchedCalls, WatchesEveryImportOfTheTableThatTheModuleHas) {
+    const ResourceWatch watch(module_);
+    // watched_calls.dll calls every watched function: 7 of the kernel's heap, 4 of the C runtime,
+    // 4 for the device contexts of windows, 26 for GDI objects.
+    EXPECT_EQ(watch.Calls(ResourceKind::HeapBlock).size(), 11u);
+    EXPECT_EQ(watch.Calls(ResourceKind::WindowDc).size(), 4u);
+    EXPECT_EQ(watch.Calls(ResourceKind::GdiObject).size(), 26u);
+}
+
+TEST(ResourceWatch, WatchesOnlyWhatTintvisImports) {
+    const HMODULE tintvis = LoadLibraryA(win32::PathBeside("tintvis.dll").c_str());
+    ASSERT_NE(tintvis, nullptr);
+    {
+        const ResourceWatch watch(tintvis);
+        std::vector<std::string> names;
+        for (const ImportCalls& calls : watch.Calls()) names.push_back(calls.function);
+        EXPECT_EQ(names, (std::vector<std::string>{"HeapAlloc", "HeapFree", "GetDC", "ReleaseDC", "CreateSolidBrush",
+                                                   "DeleteObject"}));
+    }
+    FreeLibrary(tintvis);
+}
+
+}  // namespace
+}  // namespace plugin_probe

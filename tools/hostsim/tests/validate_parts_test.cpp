@@ -1,0 +1,157 @@
+// The validator's parts that need no plug-in: its table and strictness levels, the lines by which
+// its child reports, the child's command line, and the text of the report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "check_table.h"
+#include "report.h"
+#include "validation_child.h"
+
+namespace {
+
+using namespace hostsim;
+
+TEST(CheckTable, GrowsWithTheStrictnessUpToEveryCheck) {
+    std::set<std::string> names;
+    for (const CheckRow& row : AllChecks()) {
+        EXPECT_TRUE(names.insert(row.name).second) << "two checks named " << row.name;
+        EXPECT_GE(row.level, LowestStrictness) << row.name;
+        EXPECT_LE(row.level, HighestStrictness) << row.name;
+        const std::string rule = row.rule;
+        EXPECT_EQ(rule.back(), '.') << row.name << ": a rule is one sentence";
+        EXPECT_EQ(rule.find('\n'), std::string::npos) << row.name;
+    }
+    // The child loads the DLL before any check but the first, which finds whether it can.
+    EXPECT_STREQ(AllChecks()[0].name, "file.format");
+    EXPECT_EQ(AllChecks()[0].level, LowestStrictness);
+    EXPECT_EQ(ChecksAt(HighestStrictness).size(), AllChecks().size());
+    for (int level = LowestStrictness; level < HighestStrictness; ++level) {
+        SCOPED_TRACE(level);
+        const std::vector<size_t> lower = ChecksAt(level);
+        const std::vector<size_t> higher = ChecksAt(level + 1);
+        EXPECT_TRUE(std::includes(higher.begin(), higher.end(), lower.begin(), lower.end()));
+        const Strictness now = StrictnessAt(level);
+        const Strictness next = StrictnessAt(level + 1);
+        EXPECT_EQ(now.level, level);
+        EXPECT_LT(now.soakFrames, next.soakFrames);
+        EXPECT_LT(now.randomMessages, next.randomMessages);
+        EXPECT_LE(now.timedFrames, next.timedFrames);
+        EXPECT_LE(now.instanceCycles, next.instanceCycles);
+    }
+    EXPECT_EQ(StrictnessAt(HighestStrictness).level, HighestStrictness);
+}
+
+TEST(ChildLines, CarryAnOutcomeBackWhole) {
+    const CheckOutcome outcome{Verdict::Fail, "crashed on \"vunp\"\tat\r\nthe end", 12.5};
+    const std::string line = ResultLine(19, outcome);
+    ASSERT_EQ(line.back(), '\n');
+    const auto parsed = ParseChildLine(line.substr(0, line.size() - 1));
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(parsed->isResult);
+    EXPECT_EQ(parsed->check, 19u);
+    EXPECT_EQ(parsed->outcome.verdict, Verdict::Fail);
+    EXPECT_EQ(parsed->outcome.seen, "crashed on \"vunp\" at  the end");  // line breaks would end the line
+    EXPECT_DOUBLE_EQ(parsed->outcome.milliseconds, 12.5);
+
+    const std::string cannot = CannotLoadLine("no file at x.dll");
+    const auto refusal = ParseChildLine(cannot.substr(0, cannot.size() - 1));
+    ASSERT_TRUE(refusal);
+    EXPECT_FALSE(refusal->isResult);
+    EXPECT_EQ(refusal->why, "no file at x.dll");
+}
+
+TEST(ChildLines, RefuseWhatTheChildDoesNotWrite) {
+    const struct {
+        std::string line;
+        const char* why;
+    } cases[] = {
+        {"", "empty"},
+        {"result\t1\tPASS\t0.5", "a field short"},
+        {"result\t999\tPASS\t0.5\tseen", "no such check"},
+        {"result\tx\tPASS\t0.5\tseen", "a check that is no number"},
+        {"result\t1\tMAYBE\t0.5\tseen", "no such verdict"},
+        {"result\t1\tPASS\tsoon\tseen", "a time that is no number"},
+        {"hello from the plug-in", "someone else's line"},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(ParseChildLine(c.line)) << c.why;
+}
+
+TEST(ChildArguments, RoundTripAndRefuseTheIncomplete) {
+    const ChildArguments arguments{"Z:\\a b\\plug.dll", 7, 4294967295u, 3, "hostsim-validate-1-2", "C:\\t\\r.tmp"};
+    const std::vector<std::string> line = ChildCommandLine(arguments);
+    ASSERT_EQ(line.front(), ValidateChildArgument);
+    const auto parsed = ParseChildArguments({line.begin() + 1, line.end()});
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->pluginPath, arguments.pluginPath);
+    EXPECT_EQ(parsed->strictness, 7);
+    EXPECT_EQ(parsed->seed, 4294967295u);
+    EXPECT_EQ(parsed->first, 3u);
+    EXPECT_EQ(parsed->progressName, arguments.progressName);
+    EXPECT_EQ(parsed->resultsPath, arguments.resultsPath);
+
+    std::vector<std::string> tooStrict(line.begin() + 1, line.end());
+    tooStrict[1] = "11";
+    EXPECT_FALSE(ParseChildArguments(tooStrict));
+    EXPECT_FALSE(ParseChildArguments({line.begin() + 1, line.end() - 1}));
+    EXPECT_FALSE(ParseChildArguments({}));
+}
+
+ValidationReport ReportOf(std::vector<Verdict> verdicts, std::string cannotLoad = {}) {
+    ValidationReport report;
+    report.pluginPath = "plug.dll";
+    report.settings = StrictnessAt(3);
+    report.seed = 42;
+    report.seconds = 1.25;
+    report.cannotLoad = std::move(cannotLoad);
+    for (size_t i = 0; i < verdicts.size(); ++i) report.checks.push_back({i, {verdicts[i], "seen", 1}});
+    return report;
+}
+
+TEST(Report, SumsUpInOneLineAndEndsWithTheRightStatus) {
+    const ValidationReport passed = ReportOf({Verdict::Pass, Verdict::Pass, Verdict::Pass});
+    EXPECT_EQ(ReportSummary(passed), "summary: all 3 checks passed at strictness 3 in 1.2 s\n");
+    EXPECT_EQ(passed.ExitStatus(), 0);
+
+    const ValidationReport failed = ReportOf({Verdict::Pass, Verdict::Fail, Verdict::NotRun});
+    EXPECT_EQ(ReportSummary(failed),
+              "summary: 1 of 3 checks passed, 1 failed (file.export), 1 not run at strictness 3 in 1.2 s\n");
+    EXPECT_EQ(failed.ExitStatus(), 1);
+
+    const ValidationReport unloadable = ReportOf({Verdict::Fail, Verdict::NotRun}, "no file at plug.dll");
+    EXPECT_EQ(ReportSummary(unloadable), "summary: the DLL cannot be loaded (no file at plug.dll); 0 of 2 checks passed, "
+                                         "1 failed (file.format), 1 not run at strictness 3 in 1.2 s\n");
+    EXPECT_EQ(unloadable.ExitStatus(), 2);
+
+    ValidationReport stopped = ReportOf({Verdict::NotRun});
+    stopped.cannotRun = "cannot start hostsim.exe";
+    EXPECT_EQ(ReportSummary(stopped), "summary: the checks could not run (cannot start hostsim.exe); 0 of 1 checks passed, "
+                                      "1 not run at strictness 3 in 1.2 s\n");
+    EXPECT_EQ(stopped.ExitStatus(), 2);
+}
+
+TEST(Report, RowsKeepToTheirColumnsAndWidth) {
+    CheckReport check{5, {Verdict::Fail, std::string(300, 'x') + " a b c", 1234.5}};
+    const std::string row = ReportRow(check);
+    const std::string name = AllChecks()[5].name;
+    EXPECT_EQ(row.rfind(name + std::string(27 - name.size(), ' ') + "FAIL    " + "  1.23 s  ", 0), 0u) << row;
+    size_t lines = 0;
+    size_t start = 0;
+    for (size_t end; (end = row.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
+        const std::string line = row.substr(start, end - start);
+        // A word longer than a line stands alone; every other line ends by the width.
+        if (line.find(std::string(300, 'x')) == std::string::npos) {
+            EXPECT_LE(line.size(), 118u) << line;
+        }
+        if (lines > 0) {
+            EXPECT_EQ(line.substr(0, 45), std::string(45, ' ')) << line;
+        }
+    }
+    EXPECT_GE(lines, 3u);
+    EXPECT_NE(row.find("seen:\n" + std::string(45, ' ') + std::string(300, 'x') + "\n"), std::string::npos) << row;
+    EXPECT_NE(ReportRow({5, {Verdict::NotRun, "no handler", 0}}).find("why: no handler"), std::string::npos);
+}
+
+}  // namespace

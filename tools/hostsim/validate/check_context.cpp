@@ -1,0 +1,126 @@
+#include "check_context.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "registration_report.h"
+
+namespace hostsim {
+
+PaintWindow& CheckContext::FirstWindow() {
+    if (!first_) first_ = std::make_unique<PaintWindow>(60, 60, WindowWidth, WindowHeight);
+    return *first_;
+}
+
+PaintWindow& CheckContext::SecondWindow() {
+    if (!second_) second_ = std::make_unique<PaintWindow>(60 + WindowWidth + 20, 60, WindowWidth, WindowHeight);
+    return *second_;
+}
+
+CheckOutcome Passed(std::string seen) {
+    return {Verdict::Pass, std::move(seen), 0};
+}
+
+CheckOutcome Failed(std::string seen) {
+    return {Verdict::Fail, std::move(seen), 0};
+}
+
+CheckOutcome NotRun(std::string why) {
+    return {Verdict::NotRun, std::move(why), 0};
+}
+
+std::string NoInstance(ResultCode answer) {
+    if (answer == ResultOk) return "\"init\" answered 0 (ok) but wrote no instance reference";
+    return "\"init\" answered " + AnswerName(answer);
+}
+
+std::optional<CheckOutcome> WithoutHandler(CheckContext& context) {
+    if (context.host.Handler()) return std::nullopt;
+    return NotRun(context.host.NoHandlerReason());
+}
+
+const TrackRecord& SampleTrack() {
+    static const TrackRecord track = [] {
+        TrackRecord record{};
+        std::strcpy(reinterpret_cast<char*>(record.bytes), "hostsim --validate: a track");
+        return record;
+    }();
+    return track;
+}
+
+const StreamRecord& SampleStream() {
+    static const StreamRecord stream = [] {
+        StreamRecord record{};
+        std::strcpy(reinterpret_cast<char*>(record.bytes), "hostsim --validate: PCM, 44100 Hz, 2 channels");
+        return record;
+    }();
+    return stream;
+}
+
+const RenderData& SampleRender(size_t which) {
+    static const std::vector<RenderData> records = [] {
+        std::vector<RenderData> made;
+        const auto fill = [&](auto sample) {
+            RenderData record{};
+            record.leadByte = 0x5A;
+            for (int channel = 0; channel < RenderChannels; ++channel)
+                for (int i = 0; i < RenderSamples; ++i) record.wave[channel][i] = sample(channel, i);
+            std::memset(record.tail, 0x5A, sizeof record.tail);
+            made.push_back(record);
+        };
+        const double pi = 3.14159265358979323846;
+        fill([](int, int) -> uint8_t { return 128; });                                    // silence
+        fill([](int, int i) -> uint8_t { return i % 2 ? 255 : 1; });                      // full scale
+        fill([](int channel, int) -> uint8_t { return channel == 0 ? 255 : 128; });       // channel 0 alone
+        fill([](int channel, int) -> uint8_t { return channel == 1 ? 1 : 128; });         // channel 1 alone
+        fill([](int, int) -> uint8_t { return 0; });                                      // the lowest byte
+        for (int shape = 1; shape <= 11; ++shape)
+            fill([&](int channel, int i) -> uint8_t {
+                const double level = 20.0 * shape / 2.0 + 10.0 * channel;
+                return static_cast<uint8_t>(128 + std::lround(level * std::sin(2 * pi * (shape + channel) * i / 512.0)));
+            });
+        return made;
+    }();
+    return records[which % records.size()];
+}
+
+ResultCode Instance::Show(HWND window, HostRect rect, FourCharCode code) const {
+    WindowInfo info{window, rect, 0};
+    return Send(code, &info);
+}
+
+ResultCode Instance::Render(const RenderData* data, uint32_t stamp) const {
+    RenderInfo info{data, stamp};
+    return Send(CodeVrnd, &info);
+}
+
+ResultCode Instance::Play(bool withTrack, bool withStream, FourCharCode code) const {
+    PlaybackInfo info{withTrack ? &SampleTrack() : nullptr, withStream ? &SampleStream() : nullptr};
+    return Send(code, &info);
+}
+
+std::string Quoted(FourCharCode code) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const auto c = static_cast<unsigned char>(code >> shift);
+        if (c < 0x20 || c > 0x7E) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
+            return hex;
+        }
+    }
+    return QuotedCode(code);
+}
+
+std::string Grouped(uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+}  // namespace hostsim

@@ -1,0 +1,84 @@
+// What a check works with while it runs in the validator's child process, and the small pieces
+// the checks share: their outcomes, the records of ours they send, an instance to send to.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "check_table.h"
+#include "host_interface.h"
+#include "paint_window.h"
+#include "probe_host.h"
+
+namespace hostsim {
+
+struct CheckContext {
+    CheckContext(ProbeHost& probe, const Strictness& strictness, uint64_t randomSeed, std::string plugin)
+        : host(probe), settings(strictness), seed(randomSeed), pluginPath(std::move(plugin)) {}
+
+    ProbeHost& host;
+    Strictness settings;
+    uint64_t seed;
+    std::string pluginPath;
+
+    // The two windows of the checks, made when first asked for.
+    PaintWindow& FirstWindow();
+    PaintWindow& SecondWindow();
+
+private:
+    std::unique_ptr<PaintWindow> first_;
+    std::unique_ptr<PaintWindow> second_;
+};
+
+CheckOutcome Passed(std::string seen);
+CheckOutcome Failed(std::string seen);
+CheckOutcome NotRun(std::string why);
+
+// Why the handler's "init" gave no instance: its answer, or no reference with a 0.
+std::string NoInstance(ResultCode answer);
+
+// NotRun when the plug-in has no handler to call (no export, no registration, or a handler
+// outside its code); nothing when it has one.
+std::optional<CheckOutcome> WithoutHandler(CheckContext& context);
+
+// The background of the windows: a colour a plug-in is unlikely to paint, so that what still
+// shows it was not painted.
+constexpr COLORREF Background = RGB(13, 57, 201);
+
+// Drawing rectangles in the checks' windows (both 200 x 150): well inside, and a second one
+// elsewhere for "swin".
+constexpr int WindowWidth = 200;
+constexpr int WindowHeight = 150;
+constexpr HostRect InnerRect{30, 40, 110, 160};   // top, left, bottom, right
+constexpr HostRect OtherRect{10, 10, 60, 90};
+
+// Records of ours for the messages that take one. The host owns them; they live as long as the
+// program, as a host's would while it plays.
+const TrackRecord& SampleTrack();
+const StreamRecord& SampleStream();
+// One of a few render records: silence, full scale, each channel alone, and waves of several
+// shapes; `which` picks one, any number will do.
+const RenderData& SampleRender(size_t which);
+
+// One instance of the plug-in's visualizer, and the messages of the protocol with their records.
+struct Instance {
+    ProbeHost* host;
+    void* ref;
+
+    ResultCode Send(FourCharCode code, void* record = nullptr) const { return host->Send(ref, code, record); }
+    ResultCode Show(HWND window, HostRect rect, FourCharCode code = CodeShow) const;
+    ResultCode Render(const RenderData* data, uint32_t stamp) const;
+    ResultCode Play(bool withTrack = true, bool withStream = true, FourCharCode code = CodeVply) const;
+    ResultCode Clear() const { return Send(CodeClr); }
+};
+
+// "\"vrnd\"": a code as the protocol writes it; one that is no four printable characters in hex,
+// "0xFFFFFFFF".
+std::string Quoted(FourCharCode code);
+
+// Numbers for people: 25000 as "25,000".
+std::string Grouped(uint64_t value);
+
+}  // namespace hostsim

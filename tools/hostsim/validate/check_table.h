@@ -1,0 +1,56 @@
+// The validator's checks, from cheap to thorough, and what each strictness runs. The table says
+// for each check its name, the lowest strictness that runs it and the rule it checks, in one
+// sentence for the plug-in's author; the checks themselves run in the child process
+// (validation_child.h), one after another in the order of the table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+constexpr int LowestStrictness = 1;
+constexpr int HighestStrictness = 10;
+constexpr int DefaultStrictness = 5;
+
+// How long the checks that repeat run at one strictness.
+struct Strictness {
+    int level;
+    size_t soakFrames;        // frames of playback in the soaks of the resource checks
+    size_t timedFrames;       // "vrnd" messages timed by the cost check
+    size_t randomMessages;    // length of the random sequence
+    size_t instanceCycles;    // "init" and "clr " pairs of the instance memory check
+};
+
+// `level` from LowestStrictness to HighestStrictness.
+Strictness StrictnessAt(int level);
+
+enum class Verdict { Pass, Fail, NotRun };
+
+struct CheckOutcome {
+    Verdict verdict = Verdict::NotRun;
+    std::string seen;           // what was seen, one line
+    double milliseconds = 0;    // how long the check took
+};
+
+struct CheckContext;  // what a running check works with: validation_child.h
+using CheckRun = CheckOutcome (*)(CheckContext& context);
+
+struct CheckRow {
+    const char* name;
+    int level;          // the lowest strictness that runs it
+    const char* rule;   // the rule it checks, one sentence
+    bool seeded;        // its messages follow the seed, so a failure replays with --seed
+    CheckRun run;
+};
+
+// Every check, in the order they run.
+std::span<const CheckRow> AllChecks();
+
+// The positions in AllChecks() of the checks that `strictness` runs.
+std::vector<size_t> ChecksAt(int strictness);
+
+}  // namespace hostsim

@@ -1,0 +1,262 @@
+// Robustness: instances that share nothing, a seeded random sequence of valid messages in any
+// order, "init" when memory has run out, and many instances at once.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "checks.h"
+#include "picture_compare.h"
+#include "resource_watch.h"
+
+namespace hostsim {
+namespace {
+
+std::string Joined(const std::vector<std::string>& items, const char* separator) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
+    return text;
+}
+
+// SplitMix64: small, fast and the same everywhere, so that a seed replays on any build.
+class Random {
+public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t Next() {
+        uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // From 0 to `bound` - 1.
+    uint32_t Below(uint32_t bound) { return static_cast<uint32_t>(Next() % bound); }
+    bool Chance(uint32_t percent) { return Below(100) < percent; }
+
+private:
+    uint64_t state_;
+};
+
+// The codes a host sends to a live instance, "init" and "clr " aside.
+const FourCharCode instanceCodes[] = {CodeShow, CodeSwin, CodeHide, CodeNull, CodeVrnd, CodeVupd, CodeVply, CodeCtrk,
+                                      CodeVstp, CodeVpau, CodeVunp, CodeSetp, CodeVon,  CodeVoff, CodeVevt};
+
+bool IsProtocolCode(FourCharCode code) {
+    return code == CodeInit || code == CodeClr || std::find(std::begin(instanceCodes), std::end(instanceCodes), code) !=
+                                                      std::end(instanceCodes);
+}
+
+int16_t Edge(Random& random, int extent) {
+    return static_cast<int16_t>(static_cast<int>(random.Below(static_cast<uint32_t>(extent + 21))) - 10);
+}
+
+// A drawing rectangle: mostly one inside the window, at times an empty, inverted or enormous one.
+HostRect RandomRect(Random& random) {
+    if (random.Chance(10)) {
+        const int16_t extremes[] = {-32768, -1, 0, 1, 32767};
+        return {extremes[random.Below(5)], extremes[random.Below(5)], extremes[random.Below(5)], extremes[random.Below(5)]};
+    }
+    HostRect rect{Edge(random, WindowHeight), Edge(random, WindowWidth), Edge(random, WindowHeight), Edge(random, WindowWidth)};
+    if (!random.Chance(15)) {
+        if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+        if (rect.left > rect.right) std::swap(rect.left, rect.right);
+    }
+    return rect;
+}
+
+// Sends `code` to `instance` with a random record of the right kind.
+ResultCode SendRandom(const Instance& instance, FourCharCode code, Random& random, HWND windows[2], uint32_t stamp) {
+    if (code == CodeShow || code == CodeSwin) {
+        const uint32_t which = random.Below(5);
+        return instance.Show(which < 4 ? windows[which % 2] : nullptr, RandomRect(random), code);
+    }
+    if (code == CodeVrnd) return instance.Render(random.Chance(10) ? nullptr : &SampleRender(random.Below(64)), stamp);
+    if (code == CodeVply || code == CodeCtrk) return instance.Play(random.Chance(80), random.Chance(80), code);
+    return instance.Send(code);
+}
+
+}  // namespace
+
+CheckOutcome CheckRobustTwoInstances(CheckContext& context) {
+    if (auto skip = WithoutHandler(context)) return *skip;
+    PaintWindow* windows[2] = {&context.FirstWindow(), &context.SecondWindow()};
+    Instance instances[2] = {{&context.host, nullptr}, {&context.host, nullptr}};
+    for (Instance& instance : instances) {
+        ResultCode created = ResultOk;
+        instance.ref = context.host.CreateInstance(&created);
+        if (!instance.ref) return Failed(NoInstance(created));
+    }
+    if (instances[0].ref == instances[1].ref) return Failed("both \"init\" gave the same instance reference");
+    std::vector<std::string> faults;
+    instances[0].Show(windows[0]->Handle(), InnerRect);
+    instances[1].Show(windows[1]->Handle(), InnerRect);
+    // Each in turn plays while the other waits; nothing may show up in the other's window.
+    uint32_t stamp = 0;
+    const auto play = [&](const Instance& instance, size_t frames) {
+        bool answered = true;
+        instance.Play();
+        for (size_t frame = 0; frame < frames; ++frame) {
+            answered &= instance.Render(&SampleRender(frame + 1), stamp += 11) == ResultOk;
+            answered &= instance.Send(CodeNull) == ResultOk;
+        }
+        answered &= instance.Send(CodeVupd) == ResultOk;
+        answered &= instance.Send(CodeVpau) == ResultOk;
+        answered &= instance.Send(CodeNull) == ResultOk;
+        return answered;
+    };
+    for (int active = 0; active < 2; ++active) {
+        const int other = 1 - active;
+        windows[0]->Fill(Background);
+        windows[1]->Fill(Background);
+        if (!play(instances[active], 20)) faults.push_back(active == 0 ? "instance 1 refused a message" : "instance 2 refused a message");
+        if (const auto change = ChangedOutside(windows[other]->Picture(), RgbOf(Background), std::nullopt))
+            faults.push_back("the messages to instance " + std::to_string(active + 1) + " changed " +
+                             std::to_string(change->pixels) + " pixels in the window of instance " +
+                             std::to_string(other + 1));
+    }
+    // One goes; the other goes on as before.
+    instances[0].Clear();
+    windows[0]->Fill(Background);
+    windows[1]->Fill(Background);
+    if (!play(instances[1], 20)) faults.push_back("instance 2 refused a message after \"clr \" of instance 1");
+    if (const auto change = ChangedOutside(windows[0]->Picture(), RgbOf(Background), std::nullopt))
+        faults.push_back("after \"clr \" of instance 1, instance 2 changed " + std::to_string(change->pixels) +
+                         " pixels in the window of instance 1");
+    if (const auto change = ChangedOutside(windows[1]->Picture(), RgbOf(Background), InnerRect))
+        faults.push_back("after \"clr \" of instance 1, instance 2 drew outside its rectangle");
+    instances[1].Clear();
+    if (!faults.empty()) return Failed(Joined(faults, "; "));
+    return Passed("two instances in two windows, each playing 20 frames in turn: nothing drawn into the other's window; "
+                  "the second went on alone after the first's \"clr \"");
+}
+
+CheckOutcome CheckRobustRandomMessages(CheckContext& context) {
+    if (auto skip = WithoutHandler(context)) return *skip;
+    Random random(context.seed);
+    HWND windows[2] = {context.FirstWindow().Handle(), context.SecondWindow().Handle()};
+    constexpr size_t MostInstances = 3;
+    std::vector<void*> live;
+    size_t made = 0;
+    std::string fault;
+    const size_t count = context.settings.randomMessages;
+    size_t number = 0;
+    uint32_t stamp = 0;
+    for (; number < count && fault.empty(); ++number) {
+        const std::string at = " (message " + Grouped(number + 1) + ")";
+        if (live.empty() || (live.size() < MostInstances && random.Chance(3))) {
+            ResultCode answer = ResultOk;
+            void* ref = context.host.CreateInstance(&answer);
+            if (answer == ResultOk && ref) {
+                live.push_back(ref);
+                ++made;
+            } else if (answer != ResultNoMemory) {
+                fault = NoInstance(answer) + at;
+            }
+            continue;
+        }
+        const size_t which = random.Below(static_cast<uint32_t>(live.size()));
+        const Instance instance{&context.host, live[which]};
+        if (random.Chance(2)) {
+            const ResultCode answer = instance.Clear();
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(which));
+            if (answer != ResultOk) fault = "\"clr \" answered " + AnswerName(answer) + at;
+            continue;
+        }
+        FourCharCode code = instanceCodes[random.Below(static_cast<uint32_t>(std::size(instanceCodes)))];
+        if (random.Chance(2)) {
+            code = static_cast<FourCharCode>(random.Next());
+            if (IsProtocolCode(code)) code = MakeFourCharCode("zzzz");
+        }
+        const ResultCode answer = SendRandom(instance, code, random, windows, stamp += 11);
+        if (answer != ResultOk && answer != ResultUnhandled) fault = Quoted(code) + " answered " + AnswerName(answer) + at;
+    }
+    for (void* ref : live) context.host.Send(ref, CodeClr);
+    const std::string seed = "seed " + std::to_string(context.seed);
+    if (!fault.empty()) return Failed(fault + ", " + seed);
+    return Passed(Grouped(count) + " messages in a random order to " + Grouped(made) +
+                  " instances in two windows (" + seed + "): no crash, every answer 0 or -4");
+}
+
+CheckOutcome CheckRobustNoMemory(CheckContext& context) {
+    if (auto skip = WithoutHandler(context)) return *skip;
+    std::vector<std::string> faults;
+    void* const untouched = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5A5A5A5A));
+    VisualInitInfo info = context.host.MakeInitInfo();
+    info.instanceRef = untouched;
+    ResultCode answer = ResultOk;
+    size_t refused = 0;
+    {
+        plugin_probe::ResourceWatch watch(context.host.Module());
+        watch.failAllocations = true;
+        answer = context.host.Send(nullptr, CodeInit, &info);
+        refused = watch.Tally(plugin_probe::ResourceKind::HeapBlock).refused;
+    }
+    std::string how;
+    if (refused == 0) {
+        // Nothing to refuse: an instance that needs no memory of the heap.
+        if (answer != ResultOk) faults.push_back("\"init\" asked for no memory but answered " + AnswerName(answer));
+        else context.host.Send(info.instanceRef, CodeClr);
+        how = "\"init\" asked for no heap memory, so none could fail";
+    } else {
+        if (answer != ResultNoMemory)
+            faults.push_back("\"init\" whose allocation failed answered " + AnswerName(answer) + ", not -108 (no memory)");
+        if (info.instanceRef != untouched) faults.push_back("\"init\" whose allocation failed wrote an instance reference");
+        how = "\"init\" whose allocation failed answered -108 and left the reference alone";
+    }
+    if (const ResultCode cleared = context.host.Send(nullptr, CodeClr); cleared != ResultOk)
+        faults.push_back("\"clr \" without an instance answered " + AnswerName(cleared));
+    ResultCode created = ResultOk;
+    const Instance instance{&context.host, context.host.CreateInstance(&created)};
+    if (!instance.ref) {
+        faults.push_back("once memory was back, " + NoInstance(created));
+    } else {
+        instance.Show(context.FirstWindow().Handle(), InnerRect);
+        instance.Play();
+        bool answered = true;
+        for (uint32_t frame = 0; frame < 10; ++frame) answered &= instance.Render(&SampleRender(frame), frame) == ResultOk;
+        if (!answered) faults.push_back("once memory was back, the new instance refused \"vrnd\"");
+        instance.Clear();
+    }
+    if (!faults.empty()) return Failed(Joined(faults, "; "));
+    return Passed(how + "; \"clr \" without an instance answered 0; once memory was back a new instance played");
+}
+
+CheckOutcome CheckRobustManyInstances(CheckContext& context) {
+    if (auto skip = WithoutHandler(context)) return *skip;
+    constexpr size_t Count = 64;
+    const HWND window = context.FirstWindow().Handle();
+    std::vector<Instance> instances;
+    std::set<void*> distinct;
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < Count; ++i) {
+        ResultCode created = ResultOk;
+        const Instance instance{&context.host, context.host.CreateInstance(&created)};
+        if (!instance.ref) {
+            faults.push_back(NoInstance(created) + " while " + std::to_string(i) + " instances lived");
+            break;
+        }
+        instances.push_back(instance);
+        distinct.insert(instance.ref);
+    }
+    if (distinct.size() != instances.size()) faults.push_back("two live instances got the same reference");
+    size_t refused = 0;
+    for (size_t round = 0; round < 3; ++round)
+        for (size_t i = 0; i < instances.size(); ++i) {
+            const Instance& instance = instances[i];
+            if (round == 0) {
+                const auto step = static_cast<int16_t>(i);
+                refused += instance.Show(window, HostRect{step, step, static_cast<int16_t>(step + 40),
+                                                          static_cast<int16_t>(step + 60)}) != ResultOk;
+                refused += instance.Play() != ResultOk;
+            }
+            refused += instance.Render(&SampleRender(i + round), static_cast<uint32_t>(round * 11)) != ResultOk;
+            refused += instance.Send(CodeNull) != ResultOk;
+        }
+    if (refused != 0) faults.push_back(std::to_string(refused) + " messages refused");
+    size_t clearRefused = 0;
+    for (auto it = instances.rbegin(); it != instances.rend(); ++it) clearRefused += it->Clear() != ResultOk;
+    if (clearRefused != 0) faults.push_back(std::to_string(clearRefused) + " \"clr \" refused");
+    if (!faults.empty()) return Failed(Joined(faults, "; "));
+    return Passed(std::to_string(Count) + " instances live at once, each with its own reference, all painting one window "
+                  "and all cleared");
+}
+
+}  // namespace hostsim

@@ -1,0 +1,38 @@
+// A window for a plug-in to paint into: a visible popup without a frame, so that its client area
+// is the whole window, shown without taking the focus. Its class erases nothing, so whatever is
+// painted into it stays until the next paint, and a picture of it shows what the plug-in drew.
+#pragma once
+
+#include <windows.h>
+
+#include "rgb_image.h"
+#include "unique_handle.h"
+
+namespace hostsim {
+
+class PaintWindow {
+public:
+    // A window of `width` x `height` pixels with its top-left corner at (x, y) on the screen.
+    PaintWindow(int x, int y, int width, int height);
+    ~PaintWindow();
+    PaintWindow(const PaintWindow&) = delete;
+    PaintWindow& operator=(const PaintWindow&) = delete;
+
+    HWND Handle() const { return window_.get(); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Fills the whole window with `colour`, as a known background.
+    void Fill(COLORREF colour) const;
+    // What the window shows now.
+    RgbImage Picture() const;
+    // Handles the messages that wait, so that none arrives between a paint and a picture.
+    static void Pump();
+
+private:
+    win32::UniqueWindow window_;
+    int width_;
+    int height_;
+};
+
+}  // namespace hostsim

@@ -1,0 +1,55 @@
+// What the validator's child process tells its parent while it runs, through a small block of
+// shared memory: the check it is on and the message it last sent to the plug-in, and what ended
+// it when the plug-in crashed. The block outlives the child, so the parent can still read it
+// once the child has gone, whichever way it went.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "result.h"
+#include "unique_handle.h"
+
+namespace hostsim {
+
+// Where the message last sent went.
+enum class MessageTarget : uint32_t {
+    None = 0,     // none sent yet in this check
+    Loading = 1,  // the DLL was being loaded (its entry point runs then)
+    Entry = 2,    // JukoraPluginMain
+    Handler = 3,  // the registered visual handler
+};
+
+struct ProgressBlock {
+    volatile LONG check;               // position in AllChecks() of the check running; -1 none
+    volatile uint32_t target;          // MessageTarget of the message last sent
+    volatile uint32_t code;            // its four-character code
+    volatile uint32_t number;          // its number within the check, from 1
+    volatile uint32_t inside;          // 1 while the plug-in has the call, 0 once it has answered
+    volatile int64_t checkStarted;     // QueryPerformanceCounter when the check began
+    // Set by the child when an exception nobody handles ends it.
+    volatile uint32_t exceptionCode;
+    volatile uint32_t exceptionAddress;
+    volatile uint32_t accessKind;      // access violations: 0 read, 1 write, 8 execute
+    volatile uint32_t accessAddress;   // access violations: the address it touched
+    volatile uint32_t moduleBase;      // where the plug-in lies in the child, for naming addresses
+    volatile uint32_t moduleSize;
+    char moduleName[64];               // its file name
+};
+
+// The block, made by the parent under a name of its own and opened by the child by that name.
+class SharedProgress {
+public:
+    // Creates the block, zeroed but for check = -1; or says why the system refused.
+    result::Result<void> Create(const std::string& name);
+    result::Result<void> Open(const std::string& name);
+    ProgressBlock* Block() const { return static_cast<ProgressBlock*>(view_.get()); }
+
+private:
+    win32::UniqueHandle mapping_;
+    win32::UniqueView view_;
+};
+
+}  // namespace hostsim

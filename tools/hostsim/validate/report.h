@@ -1,0 +1,22 @@
+// The validator's report for people, a table that grows as the checks end, and for build
+// pipelines, the same as JSON.
+#pragma once
+
+#include <string>
+
+#include "validator.h"
+
+namespace hostsim {
+
+// The lines above the table: what is checked, how far, with which seed; then the column heads.
+std::string ReportHeading(const std::string& pluginPath, const Strictness& settings, uint32_t seed, size_t checks);
+// One check: its name, PASS, FAIL or NOT RUN, its time and its rule, and below them what was seen.
+std::string ReportRow(const CheckReport& report);
+// The last line.
+std::string ReportSummary(const ValidationReport& report);
+std::string ReportJson(const ValidationReport& report);
+
+// "PASS", "FAIL", "NOT RUN"
+const char* VerdictName(Verdict verdict);
+
+}  // namespace hostsim

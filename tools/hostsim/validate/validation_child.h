@@ -1,0 +1,55 @@
+// The validator's child process: hostsim.exe started again with the hidden argument
+// --validate-child. It loads the plug-in and runs the checks of one strictness from a given one
+// on, writing a line to a results file as each ends and marking every message in the shared
+// progress block, so that when the plug-in crashes (or hangs) the parent can fail the check that
+// was running, name the message, and start a new child for the checks after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check_table.h"
+#include "result.h"
+
+namespace hostsim {
+
+constexpr char ValidateChildArgument[] = "--validate-child";
+
+// How the child ends when it did not crash.
+constexpr unsigned long ChildFinished = 0;
+constexpr unsigned long ChildCannotLoad = 2;   // the DLL cannot be loaded; its line says why
+constexpr unsigned long ChildBadArguments = 3;
+
+struct ChildArguments {
+    std::string pluginPath;
+    int strictness = DefaultStrictness;
+    uint64_t seed = 0;
+    size_t first = 0;  // position in ChecksAt(strictness) of the first check to run
+    std::string progressName;
+    std::string resultsPath;
+};
+
+// The child's command line after the program, --validate-child first.
+std::vector<std::string> ChildCommandLine(const ChildArguments& arguments);
+// The arguments after --validate-child, or which of them does not fit.
+result::Result<ChildArguments> ParseChildArguments(const std::vector<std::string>& arguments);
+
+// Runs the checks; returns the exit status.
+int RunValidationChild(const ChildArguments& arguments);
+
+// A line of the results file: a check's outcome, or why the DLL could not be loaded.
+struct ChildLine {
+    bool isResult = true;
+    size_t check = 0;      // position in AllChecks()
+    CheckOutcome outcome;  // for a result
+    std::string why;       // for a DLL that cannot be loaded
+};
+
+std::string ResultLine(size_t check, const CheckOutcome& outcome);
+std::string CannotLoadLine(const std::string& why);
+std::optional<ChildLine> ParseChildLine(const std::string& line);
+
+}  // namespace hostsim

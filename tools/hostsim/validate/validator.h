@@ -1,0 +1,53 @@
+// hostsim --validate: runs the checks of one strictness against a plug-in, in child processes of
+// hostsim.exe itself so that a crash or a hang of the plug-in fails the check that caused it and
+// the checks after it still run; prints the table as the checks end, a summary line, and the
+// same as JSON when asked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check_table.h"
+
+namespace hostsim {
+
+struct ValidationOptions {
+    std::string pluginPath;
+    int strictness = DefaultStrictness;
+    std::optional<uint32_t> seed;  // of the random sequence; none: one of the clock's
+    std::string reportPath;        // the JSON report; empty: none
+};
+
+struct CheckReport {
+    size_t check = 0;  // position in AllChecks()
+    CheckOutcome outcome;
+};
+
+struct ValidationReport {
+    std::string pluginPath;
+    Strictness settings{};
+    uint32_t seed = 0;
+    std::vector<CheckReport> checks;  // those of the strictness, in the order of the table
+    std::string cannotLoad;           // why the DLL could not be loaded; empty when it was
+    std::string cannotRun;            // why the checks' process could not run; empty when it ran
+    double seconds = 0;
+
+    size_t Count(Verdict verdict) const;
+    // 0 when every check passed, 2 when the DLL could not be loaded or the checks not run, 1
+    // otherwise.
+    int ExitStatus() const;
+};
+
+// Runs the checks in children of `program` (hostsim.exe); `onCheck` hears of each check as it
+// ends, in the order of the table.
+ValidationReport RunValidation(const ValidationOptions& options, const std::string& program,
+                               const std::function<void(const CheckReport&)>& onCheck);
+
+// The whole of hostsim --validate: the table on standard output as the checks end, the summary,
+// the JSON report. Returns the exit status.
+int Validate(const ValidationOptions& options);
+
+}  // namespace hostsim
