@@ -23,14 +23,6 @@ std::string SystemErrorText(DWORD error) {
 
 }  // namespace
 
-std::string AnswerText(ResultCode answer) {
-    const char* name = answer == ResultOk ? "ok"
-                       : answer == ResultUnhandled ? "unhandled"
-                       : answer == ResultNoMemory ? "no memory"
-                                                  : nullptr;
-    return std::to_string(answer) + (name ? std::string(" (") + name + ")" : "");
-}
-
 result::Result<void> PluginHost::Load(const std::string& path) {
     // A missing library must be an answer of ours, not a system dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

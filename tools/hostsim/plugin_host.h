@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "answer_text.h"
 #include "host_interface.h"
 #include "registration_report.h"
 #include "result.h"
@@ -58,7 +59,5 @@ private:
     bool trace_ = false;
 };
 
-// "0 (ok)", "-4 (unhandled)", "-108 (no memory)" or the bare number.
-std::string AnswerText(ResultCode answer);
 
 }  // namespace hostsim

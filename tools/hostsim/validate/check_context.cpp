@@ -33,7 +33,7 @@ CheckOutcome NotRun(std::string why) {
 
 std::string NoInstance(ResultCode answer) {
     if (answer == ResultOk) return "\"init\" answered 0 (ok) but wrote no instance reference";
-    return "\"init\" answered " + AnswerName(answer);
+    return "\"init\" answered " + AnswerText(answer);
 }
 
 std::optional<CheckOutcome> WithoutHandler(CheckContext& context) {

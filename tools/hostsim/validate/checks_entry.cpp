@@ -102,7 +102,7 @@ CheckOutcome CheckEntryInit(CheckContext& context) {
     // The plug-in does not judge the host's answer: whatever it is, "init" passes it on.
     for (const ResultCode hostAnswer : {ResultOk, ResultUnhandled}) {
         const EntryInitResult init = context.host.SendEntryInit(hostAnswer);
-        const std::string when = "when the host answered " + AnswerName(hostAnswer);
+        const std::string when = "when the host answered " + AnswerText(hostAnswer);
         if (init.calls.size() != 1) {
             faults.push_back(init.calls.empty()
                                  ? "it did not call the host procedure " + when
@@ -114,7 +114,7 @@ CheckOutcome CheckEntryInit(CheckContext& context) {
             faults.push_back("its \"rvis\" came without a record");
         }
         if (init.answer != hostAnswer)
-            faults.push_back("\"init\" answered " + AnswerName(init.answer) + " " + when);
+            faults.push_back("\"init\" answered " + AnswerText(init.answer) + " " + when);
         if (!faults.empty()) break;
     }
     if (!faults.empty()) return Failed(Joined(faults, "; "));
@@ -144,7 +144,7 @@ CheckOutcome CheckEntryOtherCodes(CheckContext& context) {
         const size_t callsBefore = context.host.HostCalls().size();
         const ResultCode answer = context.host.SendEntry(code, &record.info);
         const size_t calls = context.host.HostCalls().size() - callsBefore;
-        if (answer != ResultUnhandled) faults.push_back(Quoted(code) + " answered " + AnswerName(answer));
+        if (answer != ResultUnhandled) faults.push_back(Quoted(code) + " answered " + AnswerText(answer));
         if (calls != 0) faults.push_back(Quoted(code) + " called the host procedure");
     }
     if (!faults.empty()) return Failed(Joined(faults, "; "));
@@ -158,7 +158,7 @@ CheckOutcome CheckEntryClear(CheckContext& context) {
     const auto clear = [&](const char* when) {
         const size_t callsBefore = context.host.HostCalls().size();
         const ResultCode answer = context.host.SendEntry(CodeClr, nullptr);
-        if (answer != ResultOk) faults.push_back(std::string("\"clr \" ") + when + " answered " + AnswerName(answer));
+        if (answer != ResultOk) faults.push_back(std::string("\"clr \" ") + when + " answered " + AnswerText(answer));
         if (context.host.HostCalls().size() != callsBefore)
             faults.push_back(std::string("\"clr \" ") + when + " called the host procedure");
     };
@@ -189,16 +189,16 @@ CheckOutcome CheckEntryRepeat(CheckContext& context) {
     } else if (std::memcmp(&again.calls.front().message, &first, sizeof first) != 0) {
         faults.push_back("the second registration differs from the first");
     }
-    if (again.answer != ResultOk) faults.push_back("the second \"init\" answered " + AnswerName(again.answer));
+    if (again.answer != ResultOk) faults.push_back("the second \"init\" answered " + AnswerText(again.answer));
     for (uint32_t frame = 1; frame <= 10; ++frame) {
         const ResultCode rendered = instance.Render(&SampleRender(frame), frame * 11);
         if (rendered != ResultOk) {
-            faults.push_back("afterwards the instance made before it answered \"vrnd\" with " + AnswerName(rendered));
+            faults.push_back("afterwards the instance made before it answered \"vrnd\" with " + AnswerText(rendered));
             break;
         }
     }
     if (const ResultCode cleared = instance.Clear(); cleared != ResultOk)
-        faults.push_back("afterwards its \"clr \" answered " + AnswerName(cleared));
+        faults.push_back("afterwards its \"clr \" answered " + AnswerText(cleared));
     if (!faults.empty()) return Failed(Joined(faults, "; "));
     return Passed("the second \"init\" sent the same 124 bytes; the instance made before it went on answering 0");
 }

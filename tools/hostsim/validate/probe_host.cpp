@@ -30,14 +30,6 @@ uint32_t CookieOf(const ProbeHost* host) {
 
 }  // namespace
 
-std::string AnswerName(ResultCode answer) {
-    const char* name = answer == ResultOk ? "ok"
-                       : answer == ResultUnhandled ? "unhandled"
-                       : answer == ResultNoMemory ? "no memory"
-                                                  : nullptr;
-    return std::to_string(answer) + (name ? std::string(" (") + name + ")" : "");
-}
-
 result::Result<void> ProbeHost::Load(const std::string& path) {
     Mark(MessageTarget::Loading, 0);
     module_.reset(LoadLibraryA(path.c_str()));

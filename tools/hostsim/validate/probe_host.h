@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_text.h"
 #include "host_interface.h"
 #include "progress_block.h"
 #include "result.h"
@@ -102,7 +103,5 @@ private:
     uint32_t number_ = 0;
 };
 
-// "0 (ok)", "-4 (unhandled)", "-108 (no memory)" or the bare number.
-std::string AnswerName(ResultCode answer);
 
 }  // namespace hostsim
