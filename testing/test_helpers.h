@@ -21,15 +21,20 @@
 
 namespace test_helpers {
 
-// A name generator for INSTANTIATE_TEST_SUITE_P: the row's `name` (a string or a C string),
-// with every character that a test name cannot hold made '_'.
+// A name generator for INSTANTIATE_TEST_SUITE_P: the row's `name` (a string or a C string), with
+// each run of characters that a test name cannot hold made one '_', none at either end
+// ("8-bit mono at 8000 Hz" gives 8_bit_mono_at_8000_Hz).
 struct NameOfCase {
     template <typename Case>
     std::string operator()(const testing::TestParamInfo<Case>& row) const {
-        std::string name = row.param.name;
-        for (char& c : name) {
-            if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+        std::string name;
+        for (const char c : std::string(row.param.name)) {
+            if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+                name += c;
+            else if (!name.empty() && name.back() != '_')
+                name += '_';
         }
+        while (!name.empty() && name.back() == '_') name.pop_back();
         return name;
     }
 };

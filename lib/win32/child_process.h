@@ -14,11 +14,6 @@
 
 namespace viewer_driver {
 
-// Forwards to win32::ProgramFolder and win32::PathBeside (program_folder.h) for the code under
-// tools/ that still calls them; to go once it calls those.
-inline std::string ProgramDirectory() { return win32::ProgramFolder(); }
-inline std::string PathBeside(std::string_view fileName) { return win32::PathBeside(fileName); }
-
 // One argument quoted for CreateProcess's command line, so that the child's argv gets it back.
 std::string QuoteArgument(std::string_view argument);
 

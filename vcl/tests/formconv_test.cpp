@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "program_folder.h"
 #include "vcl/form_stream_reader.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
@@ -65,7 +66,7 @@ protected:
     fs::path output() const { return folder_ / "form.bin"; }
 
     static RunResult Convert(const std::vector<std::string>& arguments) {
-        auto child = viewer_driver::ChildProcess::Start(viewer_driver::PathBeside("formconv.exe"),
+        auto child = viewer_driver::ChildProcess::Start(win32::PathBeside("formconv.exe"),
                                                         arguments, {.captureOutput = true});
         RunResult run;
         run.exitCode = child.WaitForExit(60000);
@@ -211,7 +212,7 @@ TEST_F(Formconv, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
 
 // The viewer's own form, as the build converts it.
 TEST_F(Formconv, ConvertsTheViewersForm) {
-    const fs::path form = fs::path(viewer_driver::ProgramDirectory()) / VIEWER_FORM_FROM_PROGRAMS;
+    const fs::path form = fs::path(win32::ProgramFolder()) / VIEWER_FORM_FROM_PROGRAMS;
     ASSERT_TRUE(fs::exists(form)) << form.string();
     const RunResult run = Convert({form.string(), output().string()});
     ASSERT_EQ(run.exitCode, std::optional<DWORD>(0u)) << run.errors;

@@ -3,6 +3,8 @@
 // depend on what is installed and whose encoder delay and padding change the length.
 #include <gtest/gtest.h>
 
+#include "test_helpers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,16 +19,6 @@ namespace {
 
 using hostsim::Audio;
 using hostsim::ReadAudioFile;
-
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        else if (!name.empty() && name.back() != '_') name += '_';
-    }
-    return name;
-}
 
 struct LosslessCase {
     const char* name;
@@ -60,7 +52,7 @@ TEST_P(LosslessSong, GivesTheSamplesOfItsWavFile) {
     EXPECT_EQ(FirstDifference(decoded->audio, reference->audio), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, LosslessSong, testing::ValuesIn(LosslessCases), CaseName<LosslessCase>);
+INSTANTIATE_TEST_SUITE_P(Songs, LosslessSong, testing::ValuesIn(LosslessCases), test_helpers::CaseName);
 
 // The largest distance from the zero line (128) of channel `c` in samples [begin, end).
 int Peak(const Audio& audio, size_t c, size_t begin, size_t end) {
@@ -109,7 +101,7 @@ TEST_P(LossySong, KeepsTheLengthAndWhereItIsLoud) {
     EXPECT_LE(Peak(audio, 1, second + slack, 2 * second - slack), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, LossySong, testing::ValuesIn(LossyCases), CaseName<LossyCase>);
+INSTANTIATE_TEST_SUITE_P(Songs, LossySong, testing::ValuesIn(LossyCases), test_helpers::CaseName);
 
 // The first half of the MP3 file, as a download cut short leaves it: what it holds is played.
 TEST(CutSong, PlaysWhatItHolds) {

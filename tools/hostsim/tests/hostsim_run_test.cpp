@@ -2,6 +2,8 @@
 // is wrong, and the messages it sends when all is well.
 #include <gtest/gtest.h>
 
+#include "test_helpers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -312,18 +314,7 @@ TEST_P(HostsimPlays, SendsTheMessagesOfARunInOrder) {
     ExpectPlayed(c, wavPath, folder);
 }
 
-// The description's letters and digits, words joined by underscores.
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char c : std::string(info.param.name)) {
-        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-        else if (!name.empty() && name.back() != '_') name += '_';
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(EachLayout, HostsimPlays, testing::ValuesIn(PlayCases()), CaseName<PlayCase>);
+INSTANTIATE_TEST_SUITE_P(EachLayout, HostsimPlays, testing::ValuesIn(PlayCases()), test_helpers::CaseName);
 
 // A real file of Debian's alsa-utils, a 16-bit mono sound at 48 kHz of about 1.4 s.
 TEST(Hostsim, PlaysARealFileFromDebian) {
@@ -386,7 +377,7 @@ TEST_P(HostsimPlaysSongs, ThroughTheSystemsDecoder) {
     ExpectPlayed(play, SongPath(c.file), FreshFolder("song"), c.lossless ? 0 : 64);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, HostsimPlaysSongs, testing::ValuesIn(SongCases), CaseName<SongCase>);
+INSTANTIATE_TEST_SUITE_P(Songs, HostsimPlaysSongs, testing::ValuesIn(SongCases), test_helpers::CaseName);
 
 struct UndecodableCase {
     const char* name;

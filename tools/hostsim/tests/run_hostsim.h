@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "program_folder.h"
 #include "program_run.h"
 
 using HostsimRun = ProgramRun;
@@ -16,4 +16,4 @@ inline HostsimRun RunHostsim(const std::vector<std::string>& arguments,
 }
 
 // The folder of the running test program, which holds hostsim.exe, the plug-ins and fixtures.
-inline std::string BinFolder() { return viewer_driver::ProgramDirectory(); }
+inline std::string BinFolder() { return win32::ProgramFolder(); }

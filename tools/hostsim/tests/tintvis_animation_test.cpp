@@ -5,6 +5,8 @@
 // due last by then, render frame k holding samples 512 k to 512 k + 511.
 #include <gtest/gtest.h>
 
+#include "test_helpers.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -171,6 +173,6 @@ TEST_P(HostsimAnimationRate, ShowsTheRenderFrameDueAtEachFramesTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRate, HostsimAnimationRate, testing::ValuesIn(RateCases),
-                         [](const testing::TestParamInfo<RateCase>& param) { return std::string(param.param.name); });
+                         test_helpers::CaseName);
 
 }  // namespace

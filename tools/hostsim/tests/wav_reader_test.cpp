@@ -3,6 +3,8 @@
 // nearest with halves upwards, clipped to 0..255.
 #include <gtest/gtest.h>
 
+#include "test_helpers.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -29,18 +31,6 @@ WavShape SoundStereo16() {
     WavShape shape;
     shape.data = Samples16({100, -100, 200, -200});
     return shape;
-}
-
-// A test name from a case's description: its letters and digits, words joined by underscores.
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-        else if (!name.empty() && name.back() != '_') name += '_';
-    }
-    while (!name.empty() && name.back() == '_') name.pop_back();
-    return name;
 }
 
 std::vector<uint8_t> With(const std::function<void(WavShape&)>& bend) {
@@ -152,7 +142,7 @@ TEST_P(DecodeWavLayout, ConvertsLikeAPlayer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLayout, DecodeWavLayout, testing::ValuesIn(LayoutCases),
-                         CaseName<LayoutCase>);
+                         test_helpers::CaseName);
 
 // ---- The downmix of more than two channels ----
 
@@ -212,7 +202,7 @@ TEST_P(DecodeWavMix, FoldsEachPositionIntoLeftAndRight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByPosition, DecodeWavMix, testing::ValuesIn(MixCases),
-                         CaseName<MixCase>);
+                         test_helpers::CaseName);
 
 TEST(DecodeWav, AddsTheSharesOfAFrameAndClipsTheSum) {
     // 5.1 frames: front left and centre at 0.5 (left 0.5 + 0.3536, right 0.3536); front left at
@@ -344,7 +334,7 @@ TEST_P(DecodeWavChunks, FindsTheSamples) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheSamples, DecodeWavChunks, testing::ValuesIn(ChunkCases),
-                         CaseName<ChunkCase>);
+                         test_helpers::CaseName);
 
 TEST(DecodeWav, DropsThePartialFrameAtTheEndOfAStream) {
     WavShape shape = Plain(1, 2, 16, Samples16({16384, -16384, 1}));  // one frame and half of one
@@ -460,7 +450,7 @@ TEST_P(DecodeWavBad, RefusesWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDefect, DecodeWavBad, testing::ValuesIn(BadWavCases),
-                         CaseName<BadWavCase>);
+                         test_helpers::CaseName);
 
 TEST(ReadWavFile, RefusesAFileThatIsNotThere) {
     const auto result = ReadWavFile("no such folder\\no such file.wav");
