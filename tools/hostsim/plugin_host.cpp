@@ -3,25 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "system_message.h"
+
 namespace hostsim {
 
 using result::Failure;
-
-namespace {
-
-std::string SystemErrorText(DWORD error) {
-    char buffer[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        buffer, sizeof buffer, nullptr);
-    std::string text(buffer, length);
-    for (char& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (text.empty()) text = "system error " + std::to_string(error);
-    return text;
-}
-
-}  // namespace
 
 result::Result<void> PluginHost::Load(const std::string& path) {
     // A missing library must be an answer of ours, not a system dialog.
@@ -30,7 +16,7 @@ result::Result<void> PluginHost::Load(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no plug-in at " + path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(path + " is a folder, not a plug-in");
     library_.reset(LoadLibraryA(path.c_str()));
-    if (!library_) return Failure("cannot load " + path + ": " + SystemErrorText(GetLastError()));
+    if (!library_) return Failure("cannot load " + path + ": " + win32::SystemErrorText(GetLastError()));
     entry_ = reinterpret_cast<PluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library_.get(), PluginMainName)));
     if (!entry_) return Failure(path + " has no export " + PluginMainName + ": it is not a plug-in of this protocol");
     return {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pcm_mixdown.h"
+#include "system_message.h"
 #include "unique_handle.h"
 
 namespace hostsim {
@@ -41,16 +42,7 @@ const char* MediaFoundationText(HRESULT result) {
 std::string ResultText(HRESULT result) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-    std::string said;
-    char* message = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<char*>(&message), 0,
-                                        nullptr);
-    if (length > 0 && message) said.assign(message, length);
-    if (message) LocalFree(message);
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.'))
-        said.pop_back();
+    std::string said = win32::SystemMessage(static_cast<DWORD>(result));
     if (said.empty() && MediaFoundationText(result)) said = MediaFoundationText(result);
     if (said.empty()) return code;
     said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));

@@ -6,23 +6,13 @@
 
 #include "pe_image.h"
 #include "registration_report.h"
+#include "system_message.h"
 
 namespace hostsim {
 
 using result::Failure;
 
 namespace {
-
-std::string SystemErrorText(DWORD error) {
-    char buffer[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        buffer, sizeof buffer, nullptr);
-    std::string text(buffer, length);
-    for (char& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
-    while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
-    return text.empty() ? "system error " + std::to_string(error) : text + " (error " + std::to_string(error) + ")";
-}
 
 uint32_t CookieOf(const ProbeHost* host) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host));
@@ -34,7 +24,7 @@ result::Result<void> ProbeHost::Load(const std::string& path) {
     Mark(MessageTarget::Loading, 0);
     module_.reset(LoadLibraryA(path.c_str()));
     Answered();
-    if (!module_) return Failure("cannot load " + path + ": " + SystemErrorText(GetLastError()));
+    if (!module_) return Failure("cannot load " + path + ": " + win32::SystemErrorText(GetLastError()));
     moduleName_ = FileNameOf(path);
     entry_ = reinterpret_cast<PluginMainProc>(reinterpret_cast<void*>(GetProcAddress(module_.get(), PluginMainName)));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module_.get());
