@@ -1,5 +1,6 @@
 #include "program_run.h"
 
+#include <cstdio>
 #include <exception>
 
 #include "child_process.h"
@@ -43,6 +44,22 @@ std::string FreshFolder(const std::string& name) {
         FindClose(search);
     }
     return folder;
+}
+
+std::string ReadFileText(const std::string& path) {
+    std::string text;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    const std::string text = ReadFileText(path);
+    return {text.begin(), text.end()};
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ std::string FreshFolder(const std::string& name);
 
 // folder\name
 std::string Joined(const std::string& folder, const std::string& name);
+
+// The whole of a file, as bytes or as text; empty when it cannot be read.
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+std::string ReadFileText(const std::string& path);
 
 // The lines of a program's output, without their CR LF or LF.
 std::vector<std::string> Lines(const std::string& text);

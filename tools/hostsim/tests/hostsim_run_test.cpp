@@ -215,17 +215,6 @@ std::vector<PlayCase> PlayCases() {
     return cases;
 }
 
-std::string ReadText(const std::string& path) {
-    std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
-}
-
 // Whether `line` is a frame's line of the log, "handler vrnd stamp S sums L R"; if so, its numbers.
 bool ReadFrameLine(const std::string& line, unsigned long& stamp, unsigned& left, unsigned& right) {
     char end = 0;
@@ -268,7 +257,7 @@ void ExpectPlayed(const PlayCase& c, const std::string& audioPath, const std::st
 
     std::vector<std::string> log;
     std::string showLine;
-    for (const std::string& line : Lines(ReadText(logPath))) {
+    for (const std::string& line : Lines(ReadFileText(logPath))) {
         if (line == "handler vupd") continue;  // the window's repaints come when the system says
         if (line.rfind("handler show", 0) == 0) {
             showLine = line;
@@ -319,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(EachLayout, HostsimPlays, testing::ValuesIn(PlayCases()
 // A real file of Debian's alsa-utils, a 16-bit mono sound at 48 kHz of about 1.4 s.
 TEST(Hostsim, PlaysARealFileFromDebian) {
     const std::string path = "Z:\\usr\\share\\sounds\\alsa\\Noise.wav";  // Wine's drive Z: is the Linux root
-    const std::string bytes = ReadText(path);
+    const std::string bytes = ReadFileText(path);
     if (bytes.empty()) GTEST_SKIP() << "no " << path << " (scripts/install-deps installs Debian's alsa-utils)";
     // Its header is the plain 44 bytes: the samples start at byte 44.
     ASSERT_GT(bytes.size(), 44u);

@@ -35,16 +35,6 @@ Rect DrawingRectangle(const std::string& output) {
     return rect;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        int c;
-        while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 uint32_t MarginRgb() {
     return (uint32_t{GetRValue(HostMarginColour)} << 16) | (uint32_t{GetGValue(HostMarginColour)} << 8) |
            GetBValue(HostMarginColour);
@@ -67,7 +57,7 @@ uint32_t LevelColour(int peak0, int peak1) {
 // `expected(j)`; the margin keeps the host's colour.
 template <typename Expected>
 void CheckAnimation(const std::string& path, const Rect& rect, size_t frames, unsigned fps, Expected expected) {
-    const ApngReadResult animation = ReadApng(FileBytes(path));
+    const ApngReadResult animation = ReadApng(ReadFileBytes(path));
     ASSERT_TRUE(animation.ok) << animation.error;
     EXPECT_EQ(animation.plays, 0u) << "it plays forever";
     EXPECT_TRUE(animation.defaultImageIsFirstFrame);
@@ -113,7 +103,7 @@ TEST(HostsimAnimation, RecordsTheTestSignalAt25FramesASecondUnlessTold) {
     ASSERT_GT(colours.size(), 60u) << "the signal's colour moves, so a frame shown late or early shows";
     CheckAnimation(path, rect, 75, 25, expected);
     // What the demonstration shows on the project's front page stays a small file.
-    EXPECT_LT(FileBytes(path).size(), 1000000u);
+    EXPECT_LT(ReadFileBytes(path).size(), 1000000u);
 }
 
 // A WAV file at 8000 Hz whose render frames (64 ms each, 15.6 a second) each have a level colour

@@ -20,17 +20,6 @@ using hostsim::AllChecks;
 using hostsim::ChecksAt;
 using hostsim::HighestStrictness;
 
-std::string ReadWholeFile(const std::string& path) {
-    std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
-}
-
 // A run of hostsim --validate with a JSON report, the report read back.
 struct Validation {
     HostsimRun run;
@@ -44,7 +33,7 @@ Validation Validate(const std::string& plugin, int strictness, const std::string
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.push_back(plugin);
     Validation validation{RunHostsim(arguments), {}};
-    const auto report = ReadJson(ReadWholeFile(reportPath));
+    const auto report = ReadJson(ReadFileText(reportPath));
     EXPECT_TRUE(report) << report.error() << "\n" << validation.run.output << validation.run.errors;
     if (report) validation.report = *report;
     return validation;

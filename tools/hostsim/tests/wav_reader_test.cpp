@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "program_run.h"
 #include "wav_builder.h"
 #include "wav_file.h"
 #include "wav_reader.h"
@@ -462,26 +463,15 @@ TEST(ReadWavFile, RefusesAFileThatIsNotThere) {
 
 const char DebianSounds[] = "Z:\\usr\\share\\sounds\\alsa\\";  // Wine's drive Z: is the Linux root
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        uint8_t buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
-        std::fclose(file);
-    }
-    return bytes;
-}
-
 TEST(ReadWavFile, PlaysDebiansSpeakerTestSounds) {
     const char* names[] = {"Front_Center", "Front_Left", "Front_Right", "Noise",     "Rear_Center",
                            "Rear_Left",    "Rear_Right", "Side_Left",   "Side_Right"};
-    if (FileBytes(std::string(DebianSounds) + "Noise.wav").empty())
+    if (ReadFileBytes(std::string(DebianSounds) + "Noise.wav").empty())
         GTEST_SKIP() << "Debian's sounds are not at " << DebianSounds << " (scripts/install-deps installs alsa-utils)";
     for (const char* name : names) {
         SCOPED_TRACE(name);
         const std::string path = std::string(DebianSounds) + name + ".wav";
-        const std::vector<uint8_t> bytes = FileBytes(path);
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
         // These files have the 44-byte header of a plain PCM file: the samples start at byte 44.
         ASSERT_GT(bytes.size(), 44u);
         ASSERT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 40), "data");
