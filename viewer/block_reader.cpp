@@ -24,9 +24,9 @@ bool IsReadableProtection(DWORD protection) {
 
 std::string ReadBlockText(const InfoBlock* block, int index) {
     const volatile unsigned char* field =
-        BlockBytes(block) + offsetof(InfoBlock, text) + static_cast<std::size_t>(index) * kInfoTextSize;
+        BlockBytes(block) + offsetof(InfoBlock, text) + static_cast<std::size_t>(index) * InfoTextSize;
     std::string text;
-    for (std::size_t i = 0; i < kInfoTextSize; ++i) {
+    for (std::size_t i = 0; i < InfoTextSize; ++i) {
         const unsigned char byte = field[i];
         if (byte == 0) break;
         text.push_back(static_cast<char>(byte));
@@ -50,7 +50,7 @@ std::string ReadBlockNumber(const InfoBlock* block, int index) {
 
 bool IsBlockReadable(const void* block) {
     const auto* at = static_cast<const unsigned char*>(block);
-    const unsigned char* end = at + kInfoBlockSize;
+    const unsigned char* end = at + InfoBlockSize;
     while (at < end) {
         MEMORY_BASIC_INFORMATION region{};
         if (VirtualQuery(at, &region, sizeof region) != sizeof region) return false;

@@ -40,5 +40,5 @@ static_assert(offsetof(InfoBlock, text) + 3 * 255 == 0x301);
 static_assert(offsetof(InfoBlock, value) == 0x400);
 static_assert(offsetof(InfoBlock, value) + 7 * 4 == 0x41C);
 
-inline constexpr std::size_t kInfoBlockSize = sizeof(InfoBlock);
-inline constexpr std::size_t kInfoTextSize = 255;
+inline constexpr std::size_t InfoBlockSize = sizeof(InfoBlock);
+inline constexpr std::size_t InfoTextSize = 255;

@@ -51,11 +51,11 @@ LONG OtherThreads()
 
 void AwaitStartingThreads()
 {
-    constexpr DWORD kMaxWaitMs = 2000;
+    constexpr DWORD MaxWaitMs = 2000;
     win32::WaitUntil([] {
         const LONG others = OtherThreads();
         return others < 0 || attachedThreads >= others;
-    }, kMaxWaitMs, 1);
+    }, MaxWaitMs, 1);
 }
 
 } // namespace

@@ -7,11 +7,11 @@ namespace {
 
 TApplication g_application;
 
-constexpr char kWindowClass[] = "TApplication";
+constexpr char WindowClass[] = "TApplication";
 
 // Posted to the application window when it has got the focus: by the time it is handled, a
 // restore has shown the forms again and the main form can take the activation over.
-constexpr UINT kPassActivation = WM_USER + 1;
+constexpr UINT PassActivation = WM_USER + 1;
 
 bool IsKeyDown(int virtualKey) { return (GetKeyState(virtualKey) & 0x8000) != 0; }
 
@@ -55,7 +55,7 @@ void TApplication::CreateHandle() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    if (!GetClassInfoExA(instance, kWindowClass, &windowClass)) {
+    if (!GetClassInfoExA(instance, WindowClass, &windowClass)) {
         windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = WindowProc;
@@ -63,9 +63,9 @@ void TApplication::CreateHandle() {
         // What the task bar shows beside the title.
         windowClass.hIcon = LoadIconA(instance, "MAINICON");
         windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-        windowClass.lpszClassName = kWindowClass;
+        windowClass.lpszClassName = WindowClass;
         if (RegisterClassExA(&windowClass) == 0) {
-            throw Exception(std::string("cannot register the window class ") + kWindowClass);
+            throw Exception(std::string("cannot register the window class ") + WindowClass);
         }
     }
     // A pop-up without a sizing frame keeps the size it is given, even none: the window covers
@@ -74,7 +74,7 @@ void TApplication::CreateHandle() {
     const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX;
     const int centreX = GetSystemMetrics(SM_CXSCREEN) / 2;
     const int centreY = GetSystemMetrics(SM_CYSCREEN) / 2;
-    HWND window = CreateWindowExA(0, kWindowClass, Title().c_str(), style, centreX, centreY, 0, 0,
+    HWND window = CreateWindowExA(0, WindowClass, Title().c_str(), style, centreX, centreY, 0, 0,
                                   nullptr, nullptr, instance, this);
     // WM_NCCREATE has put the window in handle_ already.
     if (window == nullptr) throw Exception("cannot create the application window");
@@ -129,13 +129,13 @@ LRESULT TApplication::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         } else if (wParam == SIZE_RESTORED) {
             ShowOwnedPopups(window, TRUE);
             // Activated while still minimised, the window got no focus to pass on.
-            if (GetActiveWindow() == window) PostMessageA(window, kPassActivation, 0, 0);
+            if (GetActiveWindow() == window) PostMessageA(window, PassActivation, 0, 0);
         }
         break;
     case WM_SETFOCUS:
-        PostMessageA(window, kPassActivation, 0, 0);
+        PostMessageA(window, PassActivation, 0, 0);
         break;
-    case kPassActivation:
+    case PassActivation:
         if (GetActiveWindow() == window && !IsIconic(window)) ActivateMainForm();
         return 0;
     case WM_CLOSE:

@@ -7,7 +7,7 @@
 namespace vcl {
 namespace {
 
-constexpr char kObjectProperty[] = "vcl.TWinControl";
+constexpr char ObjectProperty[] = "vcl.TWinControl";
 
 // The control whose CreateWindowEx is running: the first message for a window with no object
 // yet belongs to it (WM_GETMINMAXINFO arrives even before WM_NCCREATE).
@@ -33,12 +33,12 @@ std::string WindowText(HWND window) {
 }
 
 LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* control = static_cast<TWinControl*>(GetPropA(window, kObjectProperty));
+    auto* control = static_cast<TWinControl*>(GetPropA(window, ObjectProperty));
     if (control == nullptr && g_creating != nullptr) {
         control = g_creating;
         g_creating = nullptr;
         control->handle_.reset(window);
-        SetPropA(window, kObjectProperty, control);
+        SetPropA(window, ObjectProperty, control);
     }
     if (control == nullptr) {
         char className[256] = {};
@@ -48,7 +48,7 @@ LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         return CallWindowProcA(proc, window, message, wParam, lParam);
     }
     if (message == WM_NCDESTROY) {
-        RemovePropA(window, kObjectProperty);
+        RemovePropA(window, ObjectProperty);
         const LRESULT result = CallWindowProcA(control->defaultProc_, window, message, wParam, lParam);
         control->handle_.release();  // the window is gone: nothing left to destroy
         return result;
@@ -65,7 +65,7 @@ TWinControl::~TWinControl() { DestroyHandle(); }
 
 TWinControl* TWinControl::FromHandle(HWND window) {
     if (window == nullptr) return nullptr;
-    return static_cast<TWinControl*>(GetPropA(window, kObjectProperty));
+    return static_cast<TWinControl*>(GetPropA(window, ObjectProperty));
 }
 
 void TWinControl::CreateHandle() {

@@ -11,10 +11,10 @@ namespace {
 
 static_assert(std::numeric_limits<double>::is_iec559, "doubles are taken apart as IEEE binary64");
 
-constexpr int kSignificandBits = 64;
+constexpr int SignificandBits = 64;
 // The scale of the smallest subnormal: significand 1 stands for 2^-16445.
-constexpr long kSmallestScale = 1 - kExtendedBias - (kSignificandBits - 1);
-constexpr std::size_t kExactDigits = 800;
+constexpr long SmallestScale = 1 - ExtendedBias - (SignificandBits - 1);
+constexpr std::size_t ExactDigits = 800;
 
 // An unsigned integer of any size (32-bit limbs, least significant first), just what an exact
 // conversion of a decimal number needs.
@@ -163,15 +163,15 @@ std::optional<Extended> ExtendedFromDecimal(std::string_view text) {
     std::optional<Decimal> split = SplitDecimal(text);
     if (!split) return std::nullopt;
     Decimal& decimal = *split;
-    const std::uint16_t sign = decimal.negative ? kExtendedSignBit : std::uint16_t{0};
+    const std::uint16_t sign = decimal.negative ? ExtendedSignBit : std::uint16_t{0};
     if (decimal.digits.empty()) return Extended{0, sign};
 
-    if (decimal.digits.size() > kExactDigits) {
+    if (decimal.digits.size() > ExactDigits) {
         // Digits past the exact ones can only move the value off a tie: one nonzero digit in
         // the next place stands for all of them.
-        const bool anyNonZero = decimal.digits.find_first_not_of('0', kExactDigits) != std::string::npos;
-        decimal.exponent += static_cast<long>(decimal.digits.size() - kExactDigits);
-        decimal.digits.resize(kExactDigits);
+        const bool anyNonZero = decimal.digits.find_first_not_of('0', ExactDigits) != std::string::npos;
+        decimal.exponent += static_cast<long>(decimal.digits.size() - ExactDigits);
+        decimal.digits.resize(ExactDigits);
         if (anyNonZero) {
             decimal.digits.push_back('1');
             --decimal.exponent;
@@ -199,7 +199,7 @@ std::optional<Extended> ExtendedFromDecimal(std::string_view text) {
     if (!atLeast) --binary;
 
     // The significand counts units of 2^scale: 64 bits for a normal value, fewer below that.
-    long scale = std::max(binary - (kSignificandBits - 1), kSmallestScale);
+    long scale = std::max(binary - (SignificandBits - 1), SmallestScale);
     numerator.ShiftLeft(-scale);
     denominator.ShiftLeft(scale);
     std::uint64_t significand = DivideIntoWord(numerator, denominator);
@@ -215,66 +215,66 @@ std::optional<Extended> ExtendedFromDecimal(std::string_view text) {
     }
     if (significand == 0) return std::nullopt;
     const long exponent =
-        (significand >> 63) != 0 ? scale + (kSignificandBits - 1) + kExtendedBias : 0;
-    if (exponent >= kExtendedExponentMask) return std::nullopt;
+        (significand >> 63) != 0 ? scale + (SignificandBits - 1) + ExtendedBias : 0;
+    if (exponent >= ExtendedExponentMask) return std::nullopt;
     return Extended{significand, static_cast<std::uint16_t>(sign | exponent)};
 }
 
 Extended ExtendedFromDouble(double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    const std::uint16_t sign = (bits >> 63) != 0 ? kExtendedSignBit : std::uint16_t{0};
+    const std::uint16_t sign = (bits >> 63) != 0 ? ExtendedSignBit : std::uint16_t{0};
     const auto exponent = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     if (exponent == 0x7FF) {
         // Infinity has only the integer bit; a NaN keeps its payload, quiet bit included.
         return {(std::uint64_t{1} << 63) | (fraction << 11),
-                static_cast<std::uint16_t>(sign | kExtendedExponentMask)};
+                static_cast<std::uint16_t>(sign | ExtendedExponentMask)};
     }
     if (exponent == 0) {
         if (fraction == 0) return {0, sign};
         // A subnormal double, fraction * 2^-1074, is a normal extended value.
         const auto width = static_cast<int>(std::bit_width(fraction));
         return {fraction << (64 - width),
-                static_cast<std::uint16_t>(sign | (width - 1 - 1074 + kExtendedBias))};
+                static_cast<std::uint16_t>(sign | (width - 1 - 1074 + ExtendedBias))};
     }
     return {(std::uint64_t{1} << 63) | (fraction << 11),
-            static_cast<std::uint16_t>(sign | (exponent - 1023 + kExtendedBias))};
+            static_cast<std::uint16_t>(sign | (exponent - 1023 + ExtendedBias))};
 }
 
 // Built bit by bit rather than with ldexp: the result is then a double in memory, with no
 // excess precision that an x87 unit could keep in a register and compare with.
 double ExtendedToDouble(Extended value) {
-    const std::uint64_t sign = (value.signAndExponent & kExtendedSignBit) != 0 ? std::uint64_t{1} << 63 : 0;
-    const int exponent = value.signAndExponent & kExtendedExponentMask;
-    constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
-    constexpr std::uint64_t kInfinity = std::uint64_t{0x7FF} << 52;
-    if (exponent == kExtendedExponentMask) {
+    const std::uint64_t sign = (value.signAndExponent & ExtendedSignBit) != 0 ? std::uint64_t{1} << 63 : 0;
+    const int exponent = value.signAndExponent & ExtendedExponentMask;
+    constexpr std::uint64_t FractionMask = (std::uint64_t{1} << 52) - 1;
+    constexpr std::uint64_t Infinity = std::uint64_t{0x7FF} << 52;
+    if (exponent == ExtendedExponentMask) {
         // Infinity, or a NaN that keeps the top of its payload (and stays a NaN).
-        std::uint64_t fraction = (value.significand >> 11) & kFractionMask;
+        std::uint64_t fraction = (value.significand >> 11) & FractionMask;
         if ((value.significand << 1) != 0 && fraction == 0) fraction = std::uint64_t{1} << 51;
-        return std::bit_cast<double>(sign | kInfinity | fraction);
+        return std::bit_cast<double>(sign | Infinity | fraction);
     }
     if (value.significand == 0) return std::bit_cast<double>(sign);
 
     // value = significand * 2^(unbiased - 63), with bit 63 of the significand set.
     const int leadingZeros = std::countl_zero(value.significand);
     const std::uint64_t significand = value.significand << leadingZeros;
-    const long unbiased = (exponent == 0 ? 1 : exponent) - kExtendedBias - leadingZeros;
+    const long unbiased = (exponent == 0 ? 1 : exponent) - ExtendedBias - leadingZeros;
     const long biased = unbiased + 1023;
-    if (biased >= 0x7FF) return std::bit_cast<double>(sign | kInfinity);
+    if (biased >= 0x7FF) return std::bit_cast<double>(sign | Infinity);
     // A double keeps 53 bits, fewer below its smallest normal value (biased exponent 1).
     const long drop = 11 + (biased >= 1 ? 0 : 1 - biased);
     if (drop > 64) return std::bit_cast<double>(sign);  // below half the smallest subnormal
     const std::uint64_t kept = drop == 64 ? 0 : significand >> drop;
     const std::uint64_t rest = drop == 64 ? significand : significand << (64 - drop);
-    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-    const bool up = rest > kHalf || (rest == kHalf && (kept & 1) != 0);
+    constexpr std::uint64_t Half = std::uint64_t{1} << 63;
+    const bool up = rest > Half || (rest == Half && (kept & 1) != 0);
     // kept carries the integer bit as bit 52, so adding it to (biased - 1) << 52 sets the
     // exponent, and a carry out of rounding moves it up by itself; below the normal range
     // kept is the whole encoding.
     const std::uint64_t magnitude =
         (biased >= 1 ? static_cast<std::uint64_t>(biased - 1) << 52 : 0) + kept + (up ? 1 : 0);
-    return std::bit_cast<double>(sign | std::min(magnitude, kInfinity));
+    return std::bit_cast<double>(sign | std::min(magnitude, Infinity));
 }
 
 }  // namespace vcl

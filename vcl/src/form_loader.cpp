@@ -24,7 +24,7 @@ TComponent* Create(TComponent* owner) {
 }
 
 // The component classes a form description may name.
-constexpr ComponentClass kComponentClasses[] = {
+constexpr ComponentClass ComponentClasses[] = {
     {"TEdit", Create<TEdit>},
     {"TButton", Create<TButton>},
     {"TMemo", Create<TMemo>},
@@ -106,9 +106,9 @@ void TForm::LoadComponents(const FormObject& root) {
         if (FindComponent(child.name) != nullptr) {
             throw EReadError("a second component named " + child.name + " in " + root.name);
         }
-        const auto known = std::find_if(std::begin(kComponentClasses), std::end(kComponentClasses),
+        const auto known = std::find_if(std::begin(ComponentClasses), std::end(ComponentClasses),
                                         [&](const ComponentClass& c) { return child.className == c.name; });
-        if (known == std::end(kComponentClasses)) {
+        if (known == std::end(ComponentClasses)) {
             throw EClassNotFound("unknown component class " + child.className + " of " + child.name);
         }
         if (!child.children.empty()) {

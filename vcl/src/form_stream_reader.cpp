@@ -9,7 +9,7 @@
 namespace vcl {
 namespace {
 
-constexpr char kSignature[4] = {'T', 'P', 'F', '0'};
+constexpr char Signature[4] = {'T', 'P', 'F', '0'};
 
 std::string Hex(std::uint8_t byte) {
     static const char digits[] = "0123456789ABCDEF";
@@ -23,7 +23,7 @@ public:
     FormObject ReadStream() {
         context_ = "the signature";
         const std::uint8_t* signature = Take(4);
-        if (std::memcmp(signature, kSignature, 4) != 0) {
+        if (std::memcmp(signature, Signature, 4) != 0) {
             throw EReadError("not a form stream: it does not begin with the signature TPF0 "
                              "(offset 0)");
         }
@@ -79,8 +79,8 @@ private:
     }
 
     void CheckDepth(int depth) const {
-        if (depth > kMaxFormNesting) {
-            Fail(position_, "form stream nests deeper than " + std::to_string(kMaxFormNesting) +
+        if (depth > MaxFormNesting) {
+            Fail(position_, "form stream nests deeper than " + std::to_string(MaxFormNesting) +
                                 " levels");
         }
     }
@@ -94,10 +94,10 @@ private:
         if ((first & 0xF0) == 0xF0) {
             Byte();
             object.flags = first & 0x0F;
-            if ((object.flags & ~kKnownFlags) != 0) {
+            if ((object.flags & ~KnownFlags) != 0) {
                 Fail(position_ - 1, "unknown component flags in the prefix byte " + Hex(first));
             }
-            if (object.flags & kFlagChildPosition) {
+            if (object.flags & FlagChildPosition) {
                 const std::size_t at = position_;
                 FormValue position = ReadValue(depth + 1);
                 if (position.kind != FormValue::Kind::Integer) {

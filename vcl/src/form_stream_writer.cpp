@@ -26,19 +26,19 @@ public:
         const std::string path = Describe(object);
         CheckDepth(depth, path);
         const std::uint8_t flags = static_cast<std::uint8_t>(
-            object.flags | (object.childPosition ? kFlagChildPosition : 0));
-        if ((flags & ~kKnownFlags) != 0) {
+            object.flags | (object.childPosition ? FlagChildPosition : 0));
+        if ((flags & ~KnownFlags) != 0) {
             throw EReadError(path + " has component flags that a form stream does not know");
         }
         if (flags != 0) {
             out_.push_back(static_cast<std::uint8_t>(0xF0 | flags));
-            if (flags & kFlagChildPosition) {
+            if (flags & FlagChildPosition) {
                 CheckDepth(depth + 1, "the child position of " + path);
                 Integer(object.childPosition.value_or(0));
             }
         }
         if (object.className.empty()) throw EReadError(path + " has no class name");
-        ShortString(object.className, kMaxClassName, "the class name of " + path, "a class name");
+        ShortString(object.className, MaxClassName, "the class name of " + path, "a class name");
         Name(object.name, "the component name " + object.name);
         Properties(object.properties, path, depth + 1);
         for (const FormObject& child : object.children) Component(child, depth + 1);
@@ -47,8 +47,8 @@ public:
 
 private:
     void CheckDepth(int depth, const std::string& where) {
-        if (depth > kMaxFormNesting) {
-            throw EReadError(where + " nests deeper than " + std::to_string(kMaxFormNesting) +
+        if (depth > MaxFormNesting) {
+            throw EReadError(where + " nests deeper than " + std::to_string(MaxFormNesting) +
                              " levels");
         }
     }
@@ -87,7 +87,7 @@ private:
     }
 
     void Name(const std::string& text, const std::string& what) {
-        ShortString(text, kMaxShortString, what, "a name");
+        ShortString(text, MaxShortString, what, "a name");
     }
 
     void ShortString(const std::string& text, std::size_t limit, const std::string& what,
@@ -128,7 +128,7 @@ private:
             LittleEndian(value.extended.signAndExponent, 2);
             return;
         case FormValue::Kind::String:
-            if (value.text.size() <= kMaxShortString) {
+            if (value.text.size() <= MaxShortString) {
                 Type(ValueType::String);
                 out_.push_back(static_cast<std::uint8_t>(value.text.size()));
             } else {

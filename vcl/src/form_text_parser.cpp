@@ -138,10 +138,10 @@ private:
     // A word that the stream keeps as a short string is refused where it stands when the
     // stream cannot hold it.
     void CheckLength(std::size_t start, const std::string& word, const char* what,
-                     std::size_t limit = kMaxShortString) const {
+                     std::size_t limit = MaxShortString) const {
         if (word.size() <= limit) return;
         std::string why = "a name holds at most " + std::to_string(limit);
-        if (limit == kMaxClassName) {
+        if (limit == MaxClassName) {
             why = "a class name holds at most " + std::to_string(limit) +
                   " (the length byte of a longer one would read as the prefix byte of a "
                   "component header)";
@@ -166,8 +166,8 @@ private:
     }
 
     void CheckDepth(int depth) const {
-        if (depth > kMaxFormNesting) {
-            Fail("nesting deeper than " + std::to_string(kMaxFormNesting) + " levels");
+        if (depth > MaxFormNesting) {
+            Fail("nesting deeper than " + std::to_string(MaxFormNesting) + " levels");
         }
     }
 
@@ -193,9 +193,9 @@ private:
         span.begin = position_;
         const std::string keyword = Word(false, "'object', 'inherited' or 'inline'");
         if (SameWord(keyword, "inherited")) {
-            object.flags = kFlagInherited;
+            object.flags = FlagInherited;
         } else if (SameWord(keyword, "inline")) {
-            object.flags = kFlagInline;
+            object.flags = FlagInline;
         } else if (!SameWord(keyword, "object")) {
             FailAt(span.begin, "expected 'object', 'inherited' or 'inline', found '" + keyword + "'");
         }
@@ -210,9 +210,9 @@ private:
             SkipSpace();
             const std::size_t classAt = position_;
             object.className = Word(false, "a class name");
-            CheckLength(classAt, object.className, "a class name", kMaxClassName);
+            CheckLength(classAt, object.className, "a class name", MaxClassName);
         } else {
-            CheckLength(firstAt, first, "a class name", kMaxClassName);
+            CheckLength(firstAt, first, "a class name", MaxClassName);
             object.className = std::move(first);
         }
         std::string lowered;
@@ -225,7 +225,7 @@ private:
             ++position_;
             SkipSpace();
             object.childPosition = Integer();
-            object.flags = static_cast<std::uint8_t>(object.flags | kFlagChildPosition);
+            object.flags = static_cast<std::uint8_t>(object.flags | FlagChildPosition);
             Expect(']');
         }
         for (;;) {

@@ -11,7 +11,7 @@ struct NamedValue {
 };
 
 // The colour identifiers: the sixteen basic colours and the system colours (COLOR_... values).
-constexpr NamedValue kColors[] = {
+constexpr NamedValue Colors[] = {
     {"clBlack", 0x000000},      {"clMaroon", 0x000080},       {"clGreen", 0x008000},
     {"clOlive", 0x008080},      {"clNavy", 0x800000},         {"clPurple", 0x800080},
     {"clTeal", 0x808000},       {"clGray", 0x808080},         {"clSilver", 0xC0C0C0},
@@ -28,7 +28,7 @@ constexpr NamedValue kColors[] = {
     {"clInactiveCaptionText", 0xFF000013}, {"clBtnHighlight", 0xFF000014},
 };
 
-constexpr NamedValue kCharsets[] = {
+constexpr NamedValue Charsets[] = {
     {"ANSI_CHARSET", 0},        {"DEFAULT_CHARSET", 1},   {"SYMBOL_CHARSET", 2},
     {"MAC_CHARSET", 77},        {"SHIFTJIS_CHARSET", 128}, {"HANGEUL_CHARSET", 129},
     {"JOHAB_CHARSET", 130},     {"GB2312_CHARSET", 134},  {"CHINESEBIG5_CHARSET", 136},
@@ -38,7 +38,7 @@ constexpr NamedValue kCharsets[] = {
     {"OEM_CHARSET", 255},
 };
 
-constexpr NamedValue kFontStyles[] = {
+constexpr NamedValue FontStyles[] = {
     {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
     {"fsStrikeOut", fsStrikeOut},
 };
@@ -56,7 +56,7 @@ std::uint32_t Lookup(const NamedValue (&table)[N], const PropertyReader& value, 
 
 TColor ReadColor(const PropertyReader& value) {
     if (value.Value().kind == FormValue::Kind::Integer) return value.Int32();
-    return static_cast<TColor>(Lookup(kColors, value, "colour"));
+    return static_cast<TColor>(Lookup(Colors, value, "colour"));
 }
 
 COLORREF ColorToRGB(TColor color) {
@@ -72,7 +72,7 @@ bool TFont::SetProperty(std::string_view name, const PropertyReader& value) {
             if (charset < 0 || charset > 255) value.Fail("a character set is 0 to 255");
             SetCharset(charset);
         } else {
-            SetCharset(static_cast<int>(Lookup(kCharsets, value, "character set")));
+            SetCharset(static_cast<int>(Lookup(Charsets, value, "character set")));
         }
     } else if (name == "Color") {
         SetColor(ReadColor(value));
@@ -86,7 +86,7 @@ bool TFont::SetProperty(std::string_view name, const PropertyReader& value) {
         unsigned style = 0;
         for (const std::string& member : value.Set()) {
             bool known = false;
-            for (const NamedValue& entry : kFontStyles) {
+            for (const NamedValue& entry : FontStyles) {
                 if (member == entry.name) {
                     style |= entry.value;
                     known = true;

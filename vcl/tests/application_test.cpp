@@ -94,9 +94,9 @@ private:
     }
 };
 
-constexpr UINT kNextStep = WM_APP + 1;
-constexpr UINT_PTR kDeadlineTimer = 1;
-constexpr UINT kDeadlineMs = 20000;
+constexpr UINT NextStep = WM_APP + 1;
+constexpr UINT_PTR DeadlineTimer = 1;
+constexpr UINT DeadlineMs = 20000;
 
 std::string ClassNameOf(HWND window) {
     char name[64] = {};
@@ -168,14 +168,14 @@ protected:
                                           nullptr, windowClass.hInstance, nullptr));
         ASSERT_TRUE(stepWindow_);
         SetWindowLongPtrA(stepWindow_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        SetTimer(stepWindow_.get(), kDeadlineTimer, kDeadlineMs, nullptr);
-        PostMessageA(stepWindow_.get(), kNextStep, 0, 0);
+        SetTimer(stepWindow_.get(), DeadlineTimer, DeadlineMs, nullptr);
+        PostMessageA(stepWindow_.get(), NextStep, 0, 0);
         try {
             Application->Run();
         } catch (const std::exception& error) {
             ADD_FAILURE() << "an exception escaped the loop: " << error.what();
         }
-        KillTimer(stepWindow_.get(), kDeadlineTimer);
+        KillTimer(stepWindow_.get(), DeadlineTimer);
         stepWindow_.reset();
     }
 
@@ -188,19 +188,19 @@ protected:
 private:
     static LRESULT CALLBACK StepWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* loop = reinterpret_cast<ApplicationLoop*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (loop != nullptr && message == kNextStep) {
+        if (loop != nullptr && message == NextStep) {
             if (loop->next_ < loop->steps_.size()) {
                 loop->steps_[loop->next_++]();
-                PostMessageA(window, kNextStep, 0, 0);
+                PostMessageA(window, NextStep, 0, 0);
             } else if (!loop->closedAfterSteps_) {
                 loop->closedAfterSteps_ = true;
                 PostMessageA(loop->formWindow_, WM_CLOSE, 0, 0);
             }
             return 0;
         }
-        if (loop != nullptr && message == WM_TIMER && wParam == kDeadlineTimer) {
-            KillTimer(window, kDeadlineTimer);
-            ADD_FAILURE() << "the loop was still running after " << kDeadlineMs << " ms, at step "
+        if (loop != nullptr && message == WM_TIMER && wParam == DeadlineTimer) {
+            KillTimer(window, DeadlineTimer);
+            ADD_FAILURE() << "the loop was still running after " << DeadlineMs << " ms, at step "
                           << loop->next_;
             if (HWND box = FindOurMessageBox()) PostMessageA(box, WM_COMMAND, IDOK, 0);
             Application->Terminate();
@@ -308,7 +308,7 @@ struct MinimiseCase {
 
 void PrintTo(const MinimiseCase& row, std::ostream* out) { *out << row.name; }
 
-const MinimiseCase kMinimiseCases[] = {
+const MinimiseCase MinimiseCases[] = {
     {"FormBoxThenButtonMenu",
      [](HWND form, HWND) { SendMessageA(form, WM_SYSCOMMAND, SC_MINIMIZE, 0); },
      [](HWND, HWND application) { SendMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0); }},
@@ -350,7 +350,7 @@ TEST_P(ApplicationMinimise, HidesTheFormAndRestoringBringsItBackActive) {
     EXPECT_TRUE(AllStepsRan());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ApplicationMinimise, testing::ValuesIn(kMinimiseCases),
+INSTANTIATE_TEST_SUITE_P(Ways, ApplicationMinimise, testing::ValuesIn(MinimiseCases),
                          test_helpers::CaseName);
 
 TEST_F(ApplicationWindow, CloseOnItClosesTheMainFormAndEndsTheLoop) {
@@ -391,7 +391,7 @@ struct KeyCase {
 
 void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
 
-const KeyCase kKeyCases[] = {
+const KeyCase KeyCases[] = {
     {"ReturnOnButton1", "Button1", VK_RETURN, 1, 1},
     {"SpaceOnButton1", "Button1", VK_SPACE, 1, 1},
     // The form has no default button, so Return in an edit box presses nothing.
@@ -428,7 +428,7 @@ TEST_P(ApplicationKeys, PressTheFocusedButtonOnly) {
     EXPECT_TRUE(AllStepsRan());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ApplicationKeys, testing::ValuesIn(kKeyCases),
+INSTANTIATE_TEST_SUITE_P(Keys, ApplicationKeys, testing::ValuesIn(KeyCases),
                          test_helpers::CaseName);
 
 // A handler run by Return runs outside any window procedure; what it raises is shown like any

@@ -67,7 +67,7 @@ TEST(Ownership, FormTakesItsControlsWindowsWithIt) {
 
 // --- memo lines ----------------------------------------------------------------------------
 
-constexpr const char* kMemoForm =
+constexpr const char* MemoForm =
     "object TestForm: TTestForm\n"
     "  Width = 400\n"
     "  Height = 300\n"
@@ -88,13 +88,13 @@ std::string MemoWindowText(HWND memo) {
 }
 
 TEST(MemoLines, StartWithTheDescribedLines) {
-    auto form = FormFromText(kMemoForm);
+    auto form = FormFromText(MemoForm);
     EXPECT_EQ(form->Memo1->Lines().Strings(), std::vector<std::string>{"Memo1"});
     EXPECT_EQ(MemoWindowText(form->Memo1->Handle()), "Memo1");
 }
 
 TEST(MemoLines, AddAppendsOneLineAtTheEnd) {
-    auto form = FormFromText(kMemoForm);
+    auto form = FormFromText(MemoForm);
     form->Memo1->Lines().Add("second");
     form->Memo1->Lines().Add("");
     form->Memo1->Lines().Add("-2147483648");
@@ -104,14 +104,14 @@ TEST(MemoLines, AddAppendsOneLineAtTheEnd) {
 }
 
 TEST(MemoLines, AddAtTheEndWhateverTheCaretAndSelection) {
-    auto form = FormFromText(kMemoForm);
+    auto form = FormFromText(MemoForm);
     SendMessageA(form->Memo1->Handle(), EM_SETSEL, 0, 2);  // "Me" selected
     form->Memo1->Lines().Add("after");
     EXPECT_EQ(form->Memo1->Lines().Strings(), (std::vector<std::string>{"Memo1", "after"}));
 }
 
 TEST(MemoLines, LongLineIsOneLineThoughItWraps) {
-    auto form = FormFromText(kMemoForm);
+    auto form = FormFromText(MemoForm);
     const std::string longLine(255, 'W');
     form->Memo1->Lines().Add(longLine);
     // It wraps on screen: more display lines than logical ones.
@@ -120,24 +120,24 @@ TEST(MemoLines, LongLineIsOneLineThoughItWraps) {
 }
 
 TEST(MemoLines, NoLineIsLostPastTheDefaultLimitOfAMultiLineEdit) {
-    auto form = FormFromText(kMemoForm);
+    auto form = FormFromText(MemoForm);
     // 4000 lines of 24 characters and CR LF: over 100 000 characters, three times the 32 K at
     // which a multi-line EDIT stops by default.
-    constexpr int kLines = 4000;
-    for (int i = 1; i <= kLines; ++i) {
+    constexpr int Lines = 4000;
+    for (int i = 1; i <= Lines; ++i) {
         char line[32];
         std::snprintf(line, sizeof line, "line %06d of the memo..", i);
         form->Memo1->Lines().Add(line);
     }
     const std::vector<std::string> lines = form->Memo1->Lines().Strings();
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kLines + 1));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(Lines + 1));
     EXPECT_EQ(lines[1], "line 000001 of the memo..");
-    EXPECT_EQ(lines[kLines], "line 004000 of the memo..");
+    EXPECT_EQ(lines[Lines], "line 004000 of the memo..");
 }
 
 // --- properties once the windows exist -----------------------------------------------------
 
-constexpr const char* kPropertyForm =
+constexpr const char* PropertyForm =
     "object TestForm: TTestForm\n"
     "  Caption = 'Described'\n"
     "  Color = clWhite\n"
@@ -163,7 +163,7 @@ std::string TextOf(HWND window) {
 }
 
 TEST(Properties, ReadBackWhatTheDescriptionSet) {
-    auto form = FormFromText(kPropertyForm);
+    auto form = FormFromText(PropertyForm);
     EXPECT_EQ(form->Caption(), "Described");
     EXPECT_EQ(form->Color(), static_cast<vcl::TColor>(0xFFFFFF));
     EXPECT_EQ(form->Width(), 400);
@@ -179,7 +179,7 @@ TEST(Properties, ReadBackWhatTheDescriptionSet) {
 }
 
 TEST(Properties, CaptionsSetLaterShowInTheWindows) {
-    auto form = FormFromText(kPropertyForm);
+    auto form = FormFromText(PropertyForm);
     form->SetCaption("Retitled");
     form->Button1->SetCaption("Pressed");
     EXPECT_EQ(TextOf(form->Handle()), "Retitled");
@@ -190,7 +190,7 @@ TEST(Properties, CaptionsSetLaterShowInTheWindows) {
 }
 
 TEST(Properties, BoundsSetLaterMoveAndSizeTheWindow) {
-    auto form = FormFromText(kPropertyForm);
+    auto form = FormFromText(PropertyForm);
     form->Button1->SetLeft(12);
     form->Button1->SetTop(34);
     form->Button1->SetWidth(56);
@@ -205,7 +205,7 @@ TEST(Properties, BoundsSetLaterMoveAndSizeTheWindow) {
 }
 
 TEST(Properties, HandlersSetLaterAreTheOnesThatRun) {
-    auto form = FormFromText(kPropertyForm);
+    auto form = FormFromText(PropertyForm);
     int clicks = 0;
     form->Button1->SetOnClick([&clicks](vcl::TObject*) { ++clicks; });
     SendMessageA(form->Button1->Handle(), BM_CLICK, 0, 0);

@@ -44,7 +44,7 @@ RECT RectInParent(HWND window) {
     return rect;
 }
 
-constexpr const char* kForm =
+constexpr const char* Form =
     "object TestForm: TTestForm\n"
     "  Left = 30\n"
     "  Top = 40\n"
@@ -92,7 +92,7 @@ constexpr const char* kForm =
     "end\n";
 
 TEST(FormLoader, FieldsAreBoundToTheComponentsOfTheSameName) {
-    auto form = FormFromText(kForm);
+    auto form = FormFromText(Form);
     ASSERT_NE(form->Edit1, nullptr);
     ASSERT_NE(form->Button1, nullptr);
     ASSERT_NE(form->Memo1, nullptr);
@@ -109,7 +109,7 @@ TEST(FormLoader, FieldsAreBoundToTheComponentsOfTheSameName) {
 }
 
 TEST(FormLoader, FormWindowIsPlacedAsDescribed) {
-    auto form = FormFromText(kForm);
+    auto form = FormFromText(Form);
     EXPECT_TRUE(HasTestFormWindow());
     EXPECT_EQ(WindowClass(form->Handle()), "TTestForm");
     EXPECT_EQ(WindowText(form->Handle()), "Test form");
@@ -135,7 +135,7 @@ class ControlsFromDescription : public testing::TestWithParam<ControlCase> {};
 
 TEST_P(ControlsFromDescription, AreStandardControlsInTheirOwnClassWithTheFormsFont) {
     const ControlCase& c = GetParam();
-    auto form = FormFromText(kForm);
+    auto form = FormFromText(Form);
     auto* control = dynamic_cast<vcl::TWinControl*>(form->FindComponent(c.name));
     ASSERT_NE(control, nullptr);
     HWND window = control->Handle();
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
     test_helpers::CaseName);
 
 TEST(FormLoader, ControlsBehaveAsTheStandardControls) {
-    auto form = FormFromText(kForm);
+    auto form = FormFromText(Form);
     // An EDIT answers EM_ messages; a BUTTON answers BM_CLICK with its click.
     SendMessageA(form->Edit1->Handle(), EM_SETSEL, 0, 2);
     DWORD start = 0, end = 0;
@@ -185,7 +185,7 @@ TEST(FormLoader, ControlsBehaveAsTheStandardControls) {
 }
 
 TEST(FormLoader, ClickEventRunsTheNamedHandlerWithTheButtonAsSender) {
-    auto form = FormFromText(kForm);
+    auto form = FormFromText(Form);
     SendMessageA(form->Button1->Handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(form->clicks, 1);
     EXPECT_EQ(form->lastSender, form->Button1);
@@ -194,7 +194,7 @@ TEST(FormLoader, ClickEventRunsTheNamedHandlerWithTheButtonAsSender) {
 }
 
 TEST(FormLoader, TimerRunsItsHandlerOnEachTickOfItsOwnTimer) {
-    auto form = FormFromText(kForm);
+    auto form = FormFromText(Form);
     EXPECT_EQ(form->Timer1->Interval(), 50u);
     EXPECT_TRUE(form->Timer1->Enabled());
     // A tick is a WM_TIMER for the timer's id on the form's window; another id is not its tick.
@@ -206,7 +206,7 @@ TEST(FormLoader, TimerRunsItsHandlerOnEachTickOfItsOwnTimer) {
 }
 
 TEST(FormLoader, TimerIsRealAndStopsWhenDisabled) {
-    auto form = FormFromText(kForm);
+    auto form = FormFromText(Form);
     // KillTimer answers whether the timer was running on the form's window.
     form->Timer1->SetEnabled(false);
     EXPECT_FALSE(KillTimer(form->Handle(), form->Timer1->TimerId()));
@@ -303,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(FormLoader, DescriptionFaults, testing::ValuesIn(FaultC
                          test_helpers::CaseName);
 
 TEST(FormLoader, DamagedStreamIsReportedWithTheResourceName) {
-    const std::vector<std::uint8_t> whole = vcl::WriteFormStream(vcl::ParseTextForm(kForm));
+    const std::vector<std::uint8_t> whole = vcl::WriteFormStream(vcl::ParseTextForm(Form));
     const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + 40);
     try {
         FormFromStream(cut);

@@ -366,9 +366,9 @@ TEST(FormStream, ComponentHeaderFlagsRoundTrip) {
     const vcl::FormObject read = vcl::ReadFormStream(expected);
     EXPECT_EQ(read, parsed);
     ASSERT_EQ(read.children.size(), 2u);
-    EXPECT_EQ(read.flags, vcl::kFlagInherited);
+    EXPECT_EQ(read.flags, vcl::FlagInherited);
     EXPECT_EQ(read.children[0].childPosition, 3);
-    EXPECT_EQ(read.children[1].flags, vcl::kFlagInline);
+    EXPECT_EQ(read.children[1].flags, vcl::FlagInline);
 }
 
 TEST(FormStream, NestedComponentsKeepTheirOrder) {

@@ -96,7 +96,7 @@ struct RunCase {
 // Names the case in test listings instead of dumping its text.
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
-const char* const kForm =
+const char* const Form =
     "object Form1: TForm1\n"
     "  Left = 201\n"
     "  Caption = 'Form1'\n"
@@ -107,7 +107,7 @@ const char* const kForm =
     "  end\n"
     "end\n";
 
-const char* const kFormWithFloatsAndCollections =
+const char* const FormWithFloatsAndCollections =
     "object StatusForm: TForm\n"
     "  Scale = 0.5\n"
     "  Limit = 1000.000000000000000000\n"
@@ -168,9 +168,9 @@ TEST_P(FormconvRuns, ExitStatusMessageAndOutputFile) {
 INSTANTIATE_TEST_SUITE_P(
     Formconv, FormconvRuns,
     testing::ValuesIn(std::vector<RunCase>{
-        {"PlainForm", kForm, false, 0, nullptr},
-        {"ReplacesAnEarlierOutput", kForm, true, 0, nullptr},
-        {"FloatsAndCollections", kFormWithFloatsAndCollections, true, 0, nullptr},
+        {"PlainForm", Form, false, 0, nullptr},
+        {"ReplacesAnEarlierOutput", Form, true, 0, nullptr},
+        {"FloatsAndCollections", FormWithFloatsAndCollections, true, 0, nullptr},
         {"SyntaxError", "object A: TX\n  Left 1\nend\n", true, 1, ": line 2, column 8: expected '='"},
         // Once written and then refused by the reader: the class name's length byte read as a prefix.
         {"ClassNameOf240", "object A: T" + std::string(239, 'x') + "\nend\n", true, 1,
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RunCase>& param) { return param.param.name; });
 
 TEST_F(Formconv, WrongUsageExitsWithTwoAndTouchesNothing) {
-    WriteFile(input(), kForm);
+    WriteFile(input(), Form);
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{}, {input().string()}, {input().string(), output().string(), "extra"}}) {
         const RunResult run = Convert(arguments);
@@ -202,7 +202,7 @@ TEST_F(Formconv, WrongUsageExitsWithTwoAndTouchesNothing) {
 }
 
 TEST_F(Formconv, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
-    WriteFile(input(), kForm);
+    WriteFile(input(), Form);
     const fs::path unreachable = folder_ / "no such folder" / "form.bin";
     const RunResult run = Convert({input().string(), unreachable.string()});
     EXPECT_EQ(run.exitCode, std::optional<DWORD>(1u));

@@ -9,7 +9,7 @@
 namespace {
 
 // Created in another order than their TabOrder: the round follows TabOrder.
-constexpr const char* kTabForm =
+constexpr const char* TabForm =
     "object TestForm: TTestForm\n"
     "  Width = 400\n"
     "  Height = 300\n"
@@ -33,7 +33,7 @@ constexpr const char* kTabForm =
     "end\n";
 
 TEST(TabRound, FollowsTabOrderForwardAndBackRoundTheEnds) {
-    auto form = FormFromText(kTabForm);
+    auto form = FormFromText(TabForm);
     form->Show();
     HWND edit = form->Edit1->Handle(), button = form->Button1->Handle(), memo = form->Memo1->Handle();
     ASSERT_EQ(GetFocus(), edit) << "showing the form focuses the first control in TabOrder";
@@ -53,7 +53,7 @@ TEST(TabRound, FollowsTabOrderForwardAndBackRoundTheEnds) {
 }
 
 TEST(TabRound, TabKeyInTheMemoMovesOnAndTypesNothing) {
-    auto form = FormFromText(kTabForm);
+    auto form = FormFromText(TabForm);
     form->Show();
     SetFocus(form->Memo1->Handle());
     // The key as the message loop sees it; it goes to the round, not into the memo.

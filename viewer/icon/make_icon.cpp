@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr int kSide = 32;
-constexpr int kColours = 16;
+constexpr int Side = 32;
+constexpr int Colours = 16;
 
 struct Picture {
-    std::uint32_t palette[kColours] = {};  // 0xRRGGBB
+    std::uint32_t palette[Colours] = {};  // 0xRRGGBB
     std::vector<std::string> rows;
 };
 
@@ -57,15 +57,15 @@ bool ReadPicture(const char* path, Picture& picture) {
     if (!line.empty()) lines.push_back(line);
     std::fclose(in);
 
-    enum { kNone, kPalette, kPicture } section = kNone;
-    bool seen[kColours] = {};
+    enum { None, Palette, Picture } section = None;
+    bool seen[Colours] = {};
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string& text = lines[n];
         const std::string where = std::string(path) + ":" + std::to_string(n + 1) + ": ";
         if (text.empty() || text[0] == '#') continue;
-        if (text == "palette") { section = kPalette; continue; }
-        if (text == "picture") { section = kPicture; continue; }
-        if (section == kPalette) {
+        if (text == "palette") { section = Palette; continue; }
+        if (text == "picture") { section = Picture; continue; }
+        if (section == Palette) {
             unsigned rgb = 0;
             const int index = HexValue(text[0]);
             if (index < 0 || text.size() < 8 || text[1] != ' ' ||
@@ -74,8 +74,8 @@ bool ReadPicture(const char* path, Picture& picture) {
             }
             picture.palette[index] = rgb;
             seen[index] = true;
-        } else if (section == kPicture) {
-            if (text.size() != kSide) return Fail(where + "a row has 32 pixels");
+        } else if (section == Picture) {
+            if (text.size() != Side) return Fail(where + "a row has 32 pixels");
             for (char c : text) {
                 if (c != '.' && HexValue(c) < 0) return Fail(where + "a pixel is a hex digit or '.'");
             }
@@ -87,7 +87,7 @@ bool ReadPicture(const char* path, Picture& picture) {
     for (bool s : seen) {
         if (!s) return Fail("the palette needs all 16 entries");
     }
-    if (picture.rows.size() != kSide) return Fail("the picture needs 32 rows");
+    if (picture.rows.size() != Side) return Fail("the picture needs 32 rows");
     return true;
 }
 
@@ -95,31 +95,31 @@ using little_endian::Put16;
 using little_endian::Put32;
 
 std::vector<std::uint8_t> IconFile(const Picture& picture) {
-    constexpr std::uint32_t kColourBytes = kSide * kSide / 2;
-    constexpr std::uint32_t kMaskBytes = kSide * kSide / 8;
-    constexpr std::uint32_t kImageBytes = 40 + kColours * 4 + kColourBytes + kMaskBytes;
+    constexpr std::uint32_t ColourBytes = Side * Side / 2;
+    constexpr std::uint32_t MaskBytes = Side * Side / 8;
+    constexpr std::uint32_t ImageBytes = 40 + Colours * 4 + ColourBytes + MaskBytes;
 
     std::vector<std::uint8_t> out;
     Put16(out, 0);
     Put16(out, 1);
     Put16(out, 1);
 
-    out.push_back(kSide);
-    out.push_back(kSide);
-    out.push_back(kColours);
+    out.push_back(Side);
+    out.push_back(Side);
+    out.push_back(Colours);
     out.push_back(0);
     Put16(out, 1);
     Put16(out, 4);
-    Put32(out, kImageBytes);
+    Put32(out, ImageBytes);
     Put32(out, 22);
 
     Put32(out, 40);
-    Put32(out, kSide);
-    Put32(out, kSide * 2);
+    Put32(out, Side);
+    Put32(out, Side * 2);
     Put16(out, 1);
     Put16(out, 4);
     Put32(out, 0);
-    Put32(out, kColourBytes + kMaskBytes);
+    Put32(out, ColourBytes + MaskBytes);
     Put32(out, 0);
     Put32(out, 0);
     Put32(out, 0);
@@ -131,17 +131,17 @@ std::vector<std::uint8_t> IconFile(const Picture& picture) {
         out.push_back(static_cast<std::uint8_t>((rgb >> 16) & 0xFF));
         out.push_back(0);
     }
-    for (int y = kSide - 1; y >= 0; --y) {
+    for (int y = Side - 1; y >= 0; --y) {
         const std::string& row = picture.rows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < kSide; x += 2) {
+        for (int x = 0; x < Side; x += 2) {
             const int left = row[static_cast<std::size_t>(x)] == '.' ? 0 : HexValue(row[static_cast<std::size_t>(x)]);
             const int right = row[static_cast<std::size_t>(x + 1)] == '.' ? 0 : HexValue(row[static_cast<std::size_t>(x + 1)]);
             out.push_back(static_cast<std::uint8_t>(left << 4 | right));
         }
     }
-    for (int y = kSide - 1; y >= 0; --y) {
+    for (int y = Side - 1; y >= 0; --y) {
         const std::string& row = picture.rows[static_cast<std::size_t>(y)];
-        for (int x = 0; x < kSide; x += 8) {
+        for (int x = 0; x < Side; x += 8) {
             unsigned bits = 0;
             for (int i = 0; i < 8; ++i) {
                 if (row[static_cast<std::size_t>(x + i)] == '.') bits |= 0x80u >> i;

@@ -16,7 +16,7 @@
 
 namespace {
 
-const auto kRcData = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(10));  // RT_RCDATA
+const auto RcData = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(10));  // RT_RCDATA
 
 std::string WindowClass(HWND window) {
     char name[64] = {};
@@ -67,12 +67,12 @@ public:
         WORD language = 0;
         const win32::UniqueModule original(LoadLibraryExA("blockpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE));
         if (original) {
-            EnumResourceLanguagesA(original.get(), kRcData, "TFORM1", NoteLanguage, reinterpret_cast<LONG_PTR>(&language));
+            EnumResourceLanguagesA(original.get(), RcData, "TFORM1", NoteLanguage, reinterpret_cast<LONG_PTR>(&language));
         }
         HANDLE update = BeginUpdateResourceA(path_.c_str(), FALSE);
         if (update == nullptr) return;
         std::vector<std::uint8_t> data = description;
-        const BOOL replaced = UpdateResourceA(update, kRcData, "TFORM1", language,
+        const BOOL replaced = UpdateResourceA(update, RcData, "TFORM1", language,
                                               data.empty() ? nullptr : data.data(),
                                               static_cast<DWORD>(data.size()));
         ready_ = EndUpdateResourceA(update, replaced ? FALSE : TRUE) && replaced;

@@ -25,9 +25,9 @@ struct Extended {
     friend bool operator==(const Extended&, const Extended&) = default;
 };
 
-inline constexpr int kExtendedBias = 16383;
-inline constexpr std::uint16_t kExtendedSignBit = 0x8000;
-inline constexpr std::uint16_t kExtendedExponentMask = 0x7FFF;
+inline constexpr int ExtendedBias = 16383;
+inline constexpr std::uint16_t ExtendedSignBit = 0x8000;
+inline constexpr std::uint16_t ExtendedExponentMask = 0x7FFF;
 
 // The value of a decimal number, "-1.5E-3" (an optional '-' or '+', digits with an optional '.'
 // and more digits, at least one digit in all, then an optional exponent: 'E' or 'e', an optional

@@ -29,9 +29,9 @@
 namespace vcl {
 
 // --- Limits of the stream, shared by the text parser, the writer and the reader -----------------
-inline constexpr std::size_t kMaxShortString = 255;  // names, identifiers, set members
-inline constexpr std::size_t kMaxClassName = 239;    // its length byte stays below the prefix's 0xF0
-inline constexpr int kMaxFormNesting = 64;           // levels, as counted above
+inline constexpr std::size_t MaxShortString = 255;  // names, identifiers, set members
+inline constexpr std::size_t MaxClassName = 239;    // its length byte stays below the prefix's 0xF0
+inline constexpr int MaxFormNesting = 64;           // levels, as counted above
 
 // The type byte in front of every value.
 enum class ValueType : std::uint8_t {
@@ -60,13 +60,13 @@ enum class ValueType : std::uint8_t {
     Utf8String = 20,  // 4-byte length, then the bytes
     Double = 21,      // 8 bytes, IEEE double
 };
-inline constexpr std::uint8_t kLastValueType = 21;
+inline constexpr std::uint8_t LastValueType = 21;
 
 // Flags of the optional prefix byte of a component.
-inline constexpr std::uint8_t kFlagInherited = 1;
-inline constexpr std::uint8_t kFlagChildPosition = 2;
-inline constexpr std::uint8_t kFlagInline = 4;
-inline constexpr std::uint8_t kKnownFlags = kFlagInherited | kFlagChildPosition | kFlagInline;
+inline constexpr std::uint8_t FlagInherited = 1;
+inline constexpr std::uint8_t FlagChildPosition = 2;
+inline constexpr std::uint8_t FlagInline = 4;
+inline constexpr std::uint8_t KnownFlags = FlagInherited | FlagChildPosition | FlagInline;
 
 struct FormProperty;
 struct CollectionItem;
@@ -129,8 +129,8 @@ struct CollectionItem {
 
 // One component of the description and, in creation order, the components it holds.
 struct FormObject {
-    std::uint8_t flags = 0;                    // kFlag... bits of the prefix byte
-    std::optional<std::int64_t> childPosition;  // present with kFlagChildPosition
+    std::uint8_t flags = 0;                    // Flag... bits of the prefix byte
+    std::optional<std::int64_t> childPosition;  // present with FlagChildPosition
     std::string className;
     std::string name;
     std::vector<FormProperty> properties;

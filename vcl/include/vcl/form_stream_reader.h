@@ -3,7 +3,7 @@
 // The reader knows where the buffer ends and never reads past it. A damaged stream raises
 // EReadError with a message that says what was wrong, at which byte offset, and in which
 // component or property ("truncated at offset 57 while reading the value of Form1.Caption").
-// Nesting deeper than kMaxFormNesting levels is refused rather than recursed into.
+// Nesting deeper than MaxFormNesting levels is refused rather than recursed into.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 // up to 255 bytes are String, longer ones LString; wide strings are WString; floating-point
 // values are Extended, whatever kind they were read from. What the reader would not read back is
 // refused with EReadError: names longer than a short string holds (class names longer than 239
-// characters), nesting deeper than kMaxFormNesting, a collection item's index beyond 32 bits.
+// characters), nesting deeper than MaxFormNesting, a collection item's index beyond 32 bits.
 #pragma once
 
 #include <cstdint>
