@@ -45,13 +45,17 @@ RgbImage RampPicture(int width, int height, int frame) {
     RgbImage picture(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            picture.SetRgb(x, y, (static_cast<uint32_t>(x * 7919 + y * 104729 + frame * 15485863) * 2654435761u) >> 8);
+            picture.SetRgb(
+                x, y,
+                (static_cast<uint32_t>(x * 7919 + y * 104729 + frame * 15485863) * 2654435761u) >>
+                    8);
     return picture;
 }
 
 void Print(const char* what, const Figures& f, size_t frames, const char* goal) {
-    std::printf("%-58s %7.2f ms a frame, %8ju bytes (%5.0f a frame)   %s\n", what, f.secondsPerFrame * 1000,
-                f.bytes, static_cast<double>(f.bytes) / static_cast<double>(frames), goal);
+    std::printf("%-58s %7.2f ms a frame, %8ju bytes (%5.0f a frame)   %s\n", what,
+                f.secondsPerFrame * 1000, f.bytes,
+                static_cast<double>(f.bytes) / static_cast<double>(frames), goal);
 }
 
 }  // namespace
@@ -66,12 +70,15 @@ int main() {
     }
     unchanged.assign(75, HostWindowFrame(0));
 
-    std::printf("Animated PNG writer, 75 frames of 240 x 150 (three seconds at 25 frames a second)\n");
-    Print("a playback: solid rectangle and label change every frame", WriteRepeatedly(path, playback, 9), 75,
-          "goal: under 1,000,000 bytes; well under 40 ms");
-    Print("the same frame 75 times", WriteRepeatedly(path, unchanged, 9), 75, "goal: under 100 bytes a frame");
+    std::printf(
+        "Animated PNG writer, 75 frames of 240 x 150 (three seconds at 25 frames a second)\n");
+    Print("a playback: solid rectangle and label change every frame",
+          WriteRepeatedly(path, playback, 9), 75, "goal: under 1,000,000 bytes; well under 40 ms");
+    Print("the same frame 75 times", WriteRepeatedly(path, unchanged, 9), 75,
+          "goal: under 100 bytes a frame");
     Print("noise that changes everywhere", WriteRepeatedly(path, noise, 3), 75,
           "goal: well under 40 ms");
-    Print("smooth ramps that change everywhere", WriteRepeatedly(path, ramps, 3), 75, "goal: well under 40 ms");
+    Print("smooth ramps that change everywhere", WriteRepeatedly(path, ramps, 3), 75,
+          "goal: well under 40 ms");
     return 0;
 }

@@ -27,7 +27,8 @@ const char* Verdict(bool met) { return met ? "met" : "NOT met"; }
 // A number line as "%i" writes it: an optional minus, then digits without leading zeros.
 bool IsDecimal(const std::string& line) {
     size_t at = line.size() > 1 && line[0] == '-' ? 1 : 0;
-    if (at == line.size() || (line[at] == '0' && line.size() > at + 1) || (at == 1 && line == "-0")) return false;
+    if (at == line.size() || (line[at] == '0' && line.size() > at + 1) || (at == 1 && line == "-0"))
+        return false;
     for (; at < line.size(); ++at)
         if (line[at] < '0' || line[at] > '9') return false;
     return line.size() <= 11;
@@ -46,10 +47,12 @@ bool WellFormed(const std::vector<std::string>& lines) {
 
 win32::UniqueHandle WaitForBlock(DWORD timeoutMs) {
     win32::UniqueHandle block;
-    win32::WaitUntil([&] {
-        block.reset(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"));
-        return static_cast<bool>(block);
-    }, timeoutMs, 20);
+    win32::WaitUntil(
+        [&] {
+            block.reset(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"));
+            return static_cast<bool>(block);
+        },
+        timeoutMs, 20);
     return block;
 }
 
@@ -66,10 +69,12 @@ int main() {
         publisherArguments.push_back(std::to_string(i) + "=" + Texts[i]);
     }
     try {
-        ChildProcess publisher = ChildProcess::Start(win32::PathBeside("blockpub.exe"), publisherArguments, {.captureOutput = true});
+        ChildProcess publisher = ChildProcess::Start(win32::PathBeside("blockpub.exe"),
+                                                     publisherArguments, {.captureOutput = true});
         const win32::UniqueHandle block = WaitForBlock(30000);
         if (!block) {
-            std::fprintf(stderr, "blockpeek_bench: blockpub did not publish the block: %s\n", publisher.Errors().c_str());
+            std::fprintf(stderr, "blockpeek_bench: blockpub did not publish the block: %s\n",
+                         publisher.Errors().c_str());
             return 2;
         }
         Viewer viewer = Viewer::Start();
@@ -100,24 +105,36 @@ int main() {
         const bool alive = viewer.Running();
         const std::optional<DWORD> exitCode = alive ? viewer.Close() : std::nullopt;
 
-        ChildProcess stopper = ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
+        ChildProcess stopper =
+            ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
         stopper.WaitForExit(20000);
         publisher.WaitForExit(20000);
 
-        std::printf("blockpeek.exe benchmark: %d presses of Button1 while blockpub rewrites the block every 1 ms (%.1f s)\n",
-                    Presses, seconds);
-        std::printf("   viewer still running after the presses          %s (%s); closed with exit code %s\n",
-                    alive ? "yes" : "no", Verdict(alive), exitCode ? std::to_string(*exitCode).c_str() : "-");
-        std::printf("   groups of twelve lines well formed              %d of %d (%s)\n", wellFormed, Presses,
-                    Verdict(wellFormed == Presses));
-        std::printf("   presses answered with a message box / unsettled %d / %d\n", boxes, unsettled);
-        std::printf("   handles on the block, all processes             after press 1: %s, after press %d: %s (%s)\n",
-                    Count(handlesFirst).c_str(), Presses, Count(handlesLast).c_str(),
-                    Verdict(handlesFirst && handlesLast && *handlesFirst == *handlesLast));
-        std::printf("   mapped views in the viewer                      after press 1: %zu, after press %d: %zu (%s)\n",
-                    viewsFirst, Presses, viewsLast, Verdict(viewsFirst == viewsLast));
+        std::printf(
+            "blockpeek.exe benchmark: %d presses of Button1 while blockpub rewrites the block "
+            "every 1 ms (%.1f s)\n",
+            Presses, seconds);
+        std::printf(
+            "   viewer still running after the presses          %s (%s); closed with exit code "
+            "%s\n",
+            alive ? "yes" : "no", Verdict(alive),
+            exitCode ? std::to_string(*exitCode).c_str() : "-");
+        std::printf("   groups of twelve lines well formed              %d of %d (%s)\n",
+                    wellFormed, Presses, Verdict(wellFormed == Presses));
+        std::printf("   presses answered with a message box / unsettled %d / %d\n", boxes,
+                    unsettled);
+        std::printf(
+            "   handles on the block, all processes             after press 1: %s, after press %d: "
+            "%s (%s)\n",
+            Count(handlesFirst).c_str(), Presses, Count(handlesLast).c_str(),
+            Verdict(handlesFirst && handlesLast && *handlesFirst == *handlesLast));
+        std::printf(
+            "   mapped views in the viewer                      after press 1: %zu, after press "
+            "%d: %zu (%s)\n",
+            viewsFirst, Presses, viewsLast, Verdict(viewsFirst == viewsLast));
         if (!firstBad.empty()) {
-            std::printf("   the first group that was not well formed (%zu lines):\n", firstBad.size());
+            std::printf("   the first group that was not well formed (%zu lines):\n",
+                        firstBad.size());
             for (const std::string& line : firstBad) std::printf("      %s\n", line.c_str());
         }
         return 0;

@@ -10,7 +10,8 @@ namespace {
 std::size_t CommittedPrivateBytes() {
     std::size_t total = 0;
     MEMORY_BASIC_INFORMATION region{};
-    for (uintptr_t address = 0x10000; VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof region) == sizeof region;) {
+    for (uintptr_t address = 0x10000;
+         VirtualQuery(reinterpret_cast<void*>(address), &region, sizeof region) == sizeof region;) {
         if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
         const uintptr_t next = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
         if (next <= address) break;

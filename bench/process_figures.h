@@ -7,9 +7,9 @@
 
 struct ProcessFigures {
     std::size_t committedPrivateBytes = 0;  // a walk of the address space with VirtualQuery
-    std::size_t pagefileBytes = 0;          // GetProcessMemoryInfo's PagefileUsage (0 if not answered)
-    std::size_t workingSetBytes = 0;        // GetProcessMemoryInfo's WorkingSetSize
-    std::size_t openHandles = 0;            // handle values that GetHandleInformation accepts
+    std::size_t pagefileBytes = 0;    // GetProcessMemoryInfo's PagefileUsage (0 if not answered)
+    std::size_t workingSetBytes = 0;  // GetProcessMemoryInfo's WorkingSetSize
+    std::size_t openHandles = 0;      // handle values that GetHandleInformation accepts
 };
 
 ProcessFigures MeasureProcess();

@@ -36,8 +36,10 @@ void Pump() {
 void FillRecord(RenderData& record, unsigned seed) {
     std::memset(&record, 0, sizeof record);
     for (int i = 0; i < RenderSamples; ++i) {
-        record.wave[0][i] = static_cast<uint8_t>(128 + ((i * 37 + static_cast<int>(seed)) % 127) - 63);
-        record.wave[1][i] = static_cast<uint8_t>(128 - ((i * 53 + 3 * static_cast<int>(seed)) % 127) + 63);
+        record.wave[0][i] =
+            static_cast<uint8_t>(128 + ((i * 37 + static_cast<int>(seed)) % 127) - 63);
+        record.wave[1][i] =
+            static_cast<uint8_t>(128 - ((i * 53 + 3 * static_cast<int>(seed)) % 127) + 63);
     }
 }
 
@@ -72,22 +74,25 @@ void RenderWithoutWindow(const Plugin& plugin) {
                              for (uint32_t i = 0; i < n; ++i) RunCopyFloor(*floorState, bytes);
                          }));
         vrnd = std::min(vrnd, BestSecondsPerCall(Repeats, Calls, [&](uint32_t n) {
-                            for (uint32_t i = 0; i < n; ++i) plugin.handler(CodeVrnd, &render, instance);
+                            for (uint32_t i = 0; i < n; ++i)
+                                plugin.handler(CodeVrnd, &render, instance);
                         }));
     }
-    sink = static_cast<uint8_t>(state.peak[0] + state.peak[1] + state.copy[100] + floorState->wave[100]);
+    sink = static_cast<uint8_t>(state.peak[0] + state.peak[1] + state.copy[100] +
+                                floorState->wave[100]);
     plugin.handler(CodeClr, nullptr, instance);
 
     const double toBound = vrnd / bound;
-    std::printf("1. one \"vrnd\" without a target window (best of %d batches of %u, 3 rounds)\n", Repeats,
-                static_cast<unsigned>(Calls));
+    std::printf("1. one \"vrnd\" without a target window (best of %d batches of %u, 3 rounds)\n",
+                Repeats, static_cast<unsigned>(Calls));
     std::printf("   tintvis \"vrnd\"                        %8.1f ns\n", vrnd * 1e9);
     std::printf("   plain bound: 2050-byte copy + peaks,\n");
     std::printf("        one byte at a time               %8.1f ns\n", bound * 1e9);
     std::printf("   floor: copies of 2050 + 1024 bytes    %8.1f ns\n", floor * 1e9);
-    std::printf("   \"vrnd\" / plain bound                 %8.2f   goal: at most 0.40 (%s)\n", toBound,
-                Verdict(toBound <= 0.4));
-    std::printf("   \"vrnd\" / floor                       %8.2f   (1: the copies alone)\n\n", vrnd / floor);
+    std::printf("   \"vrnd\" / plain bound                 %8.2f   goal: at most 0.40 (%s)\n",
+                toBound, Verdict(toBound <= 0.4));
+    std::printf("   \"vrnd\" / floor                       %8.2f   (1: the copies alone)\n\n",
+                vrnd / floor);
 }
 
 void RenderIntoWindow(const Plugin& plugin) {
@@ -119,7 +124,8 @@ void RenderIntoWindow(const Plugin& plugin) {
                         }));
         Pump();
         vrnd = std::min(vrnd, BestSecondsPerCall(3, Calls, [&](uint32_t n) {
-                            for (uint32_t i = 0; i < n; ++i) plugin.handler(CodeVrnd, &render, instance);
+                            for (uint32_t i = 0; i < n; ++i)
+                                plugin.handler(CodeVrnd, &render, instance);
                         }));
         Pump();
     }
@@ -127,13 +133,16 @@ void RenderIntoWindow(const Plugin& plugin) {
     plugin.handler(CodeClr, nullptr, instance);
 
     const double ratio = bare / vrnd;  // rates: 1 / seconds per call
-    std::printf("2. \"vrnd\" painting a 300 x 180 rectangle of a real window (best of 15 batches of %u)\n",
-                static_cast<unsigned>(Calls));
+    std::printf(
+        "2. \"vrnd\" painting a 300 x 180 rectangle of a real window (best of 15 batches of %u)\n",
+        static_cast<unsigned>(Calls));
     std::printf("   tintvis \"vrnd\"                        %8.0f messages/s\n", 1.0 / vrnd);
     std::printf("   bare GetDC, CreateSolidBrush, FillRect,\n");
     std::printf("        DeleteObject, ReleaseDC          %8.0f sequences/s\n", 1.0 / bare);
-    std::printf("   ratio                                 %8.2f   goal: at least 0.95 (%s); a host at 60 frames/s needs 60\n\n",
-                ratio, Verdict(ratio >= 0.95));
+    std::printf(
+        "   ratio                                 %8.2f   goal: at least 0.95 (%s); a host at 60 "
+        "frames/s needs 60\n\n",
+        ratio, Verdict(ratio >= 0.95));
 }
 
 void Soak(const Plugin& plugin) {
@@ -146,7 +155,8 @@ void Soak(const Plugin& plugin) {
         instances[i] = plugin.NewInstance();
         WindowInfo target{};
         target.window = window.Handle();
-        target.rect = HostRect{10, static_cast<int16_t>(10 + 48 * i), 90, static_cast<int16_t>(50 + 48 * i)};
+        target.rect =
+            HostRect{10, static_cast<int16_t>(10 + 48 * i), 90, static_cast<int16_t>(50 + 48 * i)};
         plugin.handler(CodeShow, &target, instances[i]);
         PlaybackInfo playback{nullptr, nullptr};
         plugin.handler(CodeVply, &playback, instances[i]);
@@ -187,31 +197,38 @@ void Soak(const Plugin& plugin) {
     }
     const size_t releasesAtClear = heap.ReleaseCount() - releases;
 
-    const size_t getDc = gdi.Count(GdiCallKind::GetDC), releaseDc = gdi.Count(GdiCallKind::ReleaseDC);
-    const size_t create = gdi.Count(GdiCallKind::CreateSolidBrush), remove = gdi.Count(GdiCallKind::DeleteObject);
+    const size_t getDc = gdi.Count(GdiCallKind::GetDC),
+                 releaseDc = gdi.Count(GdiCallKind::ReleaseDC);
+    const size_t create = gdi.Count(GdiCallKind::CreateSolidBrush),
+                 remove = gdi.Count(GdiCallKind::DeleteObject);
     const size_t fills = gdi.Count(GdiCallKind::FillRect);
-    const bool gdiBalanced = getDc == releaseDc && create == remove && gdi.OpenContexts() == 0 && gdi.LiveBrushes() == 0;
+    const bool gdiBalanced =
+        getDc == releaseDc && create == remove && gdi.OpenContexts() == 0 && gdi.LiveBrushes() == 0;
     const bool memoryFlat = after.committedPrivateBytes <= before.committedPrivateBytes;
     const bool handlesFlat = after.openHandles == before.openHandles;
     auto kib = [](size_t bytes) { return static_cast<double>(bytes) / 1024.0; };
 
-    std::printf("3. %u messages, \"vrnd\" and \"null\" in turn, over %d instances painting one window (%.1f s)\n",
-                static_cast<unsigned>(Messages), Instances, seconds);
-    std::printf("   heap allocations / releases by the plug-in   %zu / %zu   goal: 0 / 0 (%s)\n", allocations, releases,
-                Verdict(allocations == 0 && releases == 0));
+    std::printf(
+        "3. %u messages, \"vrnd\" and \"null\" in turn, over %d instances painting one window "
+        "(%.1f s)\n",
+        static_cast<unsigned>(Messages), Instances, seconds);
+    std::printf("   heap allocations / releases by the plug-in   %zu / %zu   goal: 0 / 0 (%s)\n",
+                allocations, releases, Verdict(allocations == 0 && releases == 0));
     std::printf("   (the eight \"clr \" afterwards released %zu states)\n", releasesAtClear);
-    std::printf("   GetDC %zu, ReleaseDC %zu; CreateSolidBrush %zu, DeleteObject %zu; FillRect %zu\n", getDc, releaseDc,
-                create, remove, fills);
-    std::printf("   contexts held / brushes alive at the end      %ld / %ld   GDI balanced (%s)\n", gdi.OpenContexts(),
-                gdi.LiveBrushes(), Verdict(gdiBalanced));
-    std::printf("   committed private memory    start %9.0f KiB, end %9.0f KiB   flat (%s)\n", kib(before.committedPrivateBytes),
-                kib(after.committedPrivateBytes), Verdict(memoryFlat));
-    std::printf("   pagefile usage              start %9.0f KiB, end %9.0f KiB\n", kib(before.pagefileBytes),
-                kib(after.pagefileBytes));
-    std::printf("   working set                 start %9.0f KiB, end %9.0f KiB\n", kib(before.workingSetBytes),
-                kib(after.workingSetBytes));
-    std::printf("   open handles of the process start %9zu,     end %9zu       flat (%s)\n\n", before.openHandles,
-                after.openHandles, Verdict(handlesFlat));
+    std::printf(
+        "   GetDC %zu, ReleaseDC %zu; CreateSolidBrush %zu, DeleteObject %zu; FillRect %zu\n",
+        getDc, releaseDc, create, remove, fills);
+    std::printf("   contexts held / brushes alive at the end      %ld / %ld   GDI balanced (%s)\n",
+                gdi.OpenContexts(), gdi.LiveBrushes(), Verdict(gdiBalanced));
+    std::printf("   committed private memory    start %9.0f KiB, end %9.0f KiB   flat (%s)\n",
+                kib(before.committedPrivateBytes), kib(after.committedPrivateBytes),
+                Verdict(memoryFlat));
+    std::printf("   pagefile usage              start %9.0f KiB, end %9.0f KiB\n",
+                kib(before.pagefileBytes), kib(after.pagefileBytes));
+    std::printf("   working set                 start %9.0f KiB, end %9.0f KiB\n",
+                kib(before.workingSetBytes), kib(after.workingSetBytes));
+    std::printf("   open handles of the process start %9zu,     end %9zu       flat (%s)\n\n",
+                before.openHandles, after.openHandles, Verdict(handlesFlat));
 }
 
 }  // namespace
@@ -225,11 +242,13 @@ int main() {
     }
     plugin.main = FindPluginMain(plugin.module);
     RegistrationCapture capture;
-    if (!plugin.main || capture.RunEntryInit(plugin.main) != ResultOk || !(plugin.handler = capture.LastHandler())) {
+    if (!plugin.main || capture.RunEntryInit(plugin.main) != ResultOk ||
+        !(plugin.handler = capture.LastHandler())) {
         std::fprintf(stderr, "tintvis_bench: tintvis.dll did not register a handler\n");
         return 2;
     }
-    std::printf("tintvis.dll benchmark: QueryPerformanceCounter, the fastest batch of each kind\n\n");
+    std::printf(
+        "tintvis.dll benchmark: QueryPerformanceCounter, the fastest batch of each kind\n\n");
     std::fflush(stdout);
     RenderWithoutWindow(plugin);
     std::fflush(stdout);

@@ -145,8 +145,7 @@ static_assert(offsetof(PluginInitInfo, hostProc) == 12);
 
 // The visual handler whose address the registration carries: a code, the record that goes with
 // it, and the instance reference that the handler's "init" wrote.
-using VisualHandlerProc = ResultCode(JUKORA_CALL*)(FourCharCode code, void* record,
-                                                   void* instance);
+using VisualHandlerProc = ResultCode(JUKORA_CALL*)(FourCharCode code, void* record, void* instance);
 
 // ---------------------------------------------------------------------------------------------
 // The registration, sent with "rvis": a HostMessageHeader and a VisualRegistration

@@ -26,8 +26,8 @@ constexpr uint32_t RegistrationMinorNumber = 5;
 constexpr uint32_t SentRecordSize = sizeof(RegistrationMessage);
 constexpr int32_t VisualRegistrationSize = sizeof(VisualRegistration);
 
-ResultCode CallHost(uint32_t hostCookie, HostProc hostProc, FourCharCode code,
-                    uint32_t majorNumber, uint32_t minorNumber, HostMessageHeader* message) {
+ResultCode CallHost(uint32_t hostCookie, HostProc hostProc, FourCharCode code, uint32_t majorNumber,
+                    uint32_t minorNumber, HostMessageHeader* message) {
     message->majorNumber = majorNumber;
     message->minorNumber = minorNumber;
     message->recordSize = SentRecordSize;

@@ -12,15 +12,11 @@ constexpr int32_t PeakLevelSize = sizeof(VisualState::peakLevel);
 
 // A sample is centred on 128: inverting the top bit and reading the byte as two's complement
 // gives its signed distance from the zero line, -128 to +127.
-int8_t SignedSample(uint8_t sample) {
-    return static_cast<int8_t>(sample ^ 0x80u);
-}
+int8_t SignedSample(uint8_t sample) { return static_cast<int8_t>(sample ^ 0x80u); }
 
 // The magnitude in 8-bit arithmetic: -(-128) wraps to -128 again, which is why a sample of 0
 // never raises a peak and the peaks stay within 0 to 127.
-int8_t Magnitude(int8_t value) {
-    return value >= 0 ? value : static_cast<int8_t>(-value);
-}
+int8_t Magnitude(int8_t value) { return value >= 0 ? value : static_cast<int8_t>(-value); }
 
 // The larger of the peak so far, read as unsigned, and a magnitude, read as signed. A negative
 // magnitude (only -128, from a sample of 0) is below every unsigned value; any other compares as
@@ -44,9 +40,7 @@ uint8_t CaptureChannel(const uint8_t* __restrict samples, int8_t* __restrict wav
 }
 
 // The colour's components are twice the peaks, kept to one byte.
-uint8_t Component(uint8_t peak) {
-    return static_cast<uint8_t>(2u * peak);
-}
+uint8_t Component(uint8_t peak) { return static_cast<uint8_t>(2u * peak); }
 
 }  // namespace
 

@@ -10,8 +10,8 @@ ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>&
                       const std::vector<std::string>& environment, DWORD timeoutMs) {
     ProgramRun run;
     try {
-        auto child = viewer_driver::ChildProcess::Start(
-            win32::PathBeside(fileName), arguments, {.captureOutput = true}, environment);
+        auto child = viewer_driver::ChildProcess::Start(win32::PathBeside(fileName), arguments,
+                                                        {.captureOutput = true}, environment);
         if (const auto code = child.WaitForExit(timeoutMs)) {
             run.finished = true;
             run.exitCode = *code;
@@ -33,13 +33,15 @@ std::string Joined(const std::string& folder, const std::string& name) {
 std::string FreshFolder(const std::string& name) {
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + "test-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+    const std::string folder =
+        std::string(temp) + "test-" + std::to_string(GetCurrentProcessId()) + "-" + name;
     CreateDirectoryA(folder.c_str(), nullptr);
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + found.cFileName).c_str());
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileA((folder + "\\" + found.cFileName).c_str());
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }

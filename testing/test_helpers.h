@@ -2,7 +2,8 @@
 //
 //   test_helpers::CaseName              names the cases of a table after the `name` member of
 //                                       their row (this header, target test_helpers):
-//       INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, testing::ValuesIn(Cases), test_helpers::CaseName);
+//       INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, testing::ValuesIn(Cases),
+//       test_helpers::CaseName);
 //
 // And, in lib/win32 since programs use them too (target test_helpers brings them along):
 //

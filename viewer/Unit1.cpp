@@ -63,7 +63,8 @@ void TForm1::Button1Click(vcl::TObject*) {
         return;
     }
 
-    auto* view = static_cast<InfoBlock*>(MapViewOfFile(mappingHandle, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    auto* view =
+        static_cast<InfoBlock*>(MapViewOfFile(mappingHandle, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     // A view shorter than the block, or of pages that are only reserved, cannot be read whole:
     // it counts as one that could not be mapped.
     if (view != nullptr && !IsBlockReadable(view)) {

@@ -23,8 +23,8 @@ bool IsReadableProtection(DWORD protection) {
 }  // namespace
 
 std::string ReadBlockText(const InfoBlock* block, int index) {
-    const volatile unsigned char* field =
-        BlockBytes(block) + offsetof(InfoBlock, text) + static_cast<std::size_t>(index) * InfoTextSize;
+    const volatile unsigned char* field = BlockBytes(block) + offsetof(InfoBlock, text) +
+                                          static_cast<std::size_t>(index) * InfoTextSize;
     std::string text;
     for (std::size_t i = 0; i < InfoTextSize; ++i) {
         const unsigned char byte = field[i];

@@ -26,9 +26,9 @@
 
 #pragma pack(push, 1)
 struct InfoBlock {
-    std::uint32_t leadWord;       // not read
-    unsigned char text[4][255];   // each up to its first NUL, never past its 255 bytes
-    std::int32_t value[8];        // signed, little-endian
+    std::uint32_t leadWord;      // not read
+    unsigned char text[4][255];  // each up to its first NUL, never past its 255 bytes
+    std::int32_t value[8];       // signed, little-endian
 };
 #pragma pack(pop)
 

@@ -52,7 +52,8 @@ size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t size) {
 std::optional<PixelRect> ChangedArea(const RgbImage& before, const RgbImage& now) {
     const size_t stride = static_cast<size_t>(now.width) * 3;
     const auto rowDiffers = [&](int y) {
-        return std::memcmp(&before.pixels[before.Offset(0, y)], &now.pixels[now.Offset(0, y)], stride) != 0;
+        return std::memcmp(&before.pixels[before.Offset(0, y)], &now.pixels[now.Offset(0, y)],
+                           stride) != 0;
     };
     int top = 0;
     while (top < now.height && !rowDiffers(top)) ++top;
@@ -68,7 +69,9 @@ std::optional<PixelRect> ChangedArea(const RgbImage& before, const RgbImage& now
         const size_t leftBytes = static_cast<size_t>(left) * 3;
         const size_t first = FirstDifference(a, b, leftBytes);
         if (first < leftBytes) left = static_cast<int>(first / 3);
-        const auto samePixel = [&](int x) { return std::memcmp(a + now.Offset(x, 0), b + now.Offset(x, 0), 3) == 0; };
+        const auto samePixel = [&](int x) {
+            return std::memcmp(a + now.Offset(x, 0), b + now.Offset(x, 0), 3) == 0;
+        };
         int x = now.width - 1;
         while (x > right && samePixel(x)) --x;
         right = x > right ? x : right;
@@ -76,7 +79,9 @@ std::optional<PixelRect> ChangedArea(const RgbImage& before, const RgbImage& now
     return PixelRect{left, top, right - left + 1, bottom - top + 1};
 }
 
-std::string SizeText(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
 
 }  // namespace
 
@@ -99,7 +104,8 @@ bool ApngWriter::Open(const std::string& path, int width, int height) {
     frames_ = 0;
     sequence_ = 0;
     if (width <= 0 || height <= 0)
-        return Refuse("cannot make an animation of " + SizeText(width, height) + " pixels: it needs at least 1x1");
+        return Refuse("cannot make an animation of " + SizeText(width, height) +
+                      " pixels: it needs at least 1x1");
     path_ = path;
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) return Refuse("cannot create " + path);
@@ -114,11 +120,12 @@ bool ApngWriter::AddFrame(const RgbImage& picture, FrameDelay delay) {
     if (!file_) return Refuse("no animation is open to add a frame to");
     const std::string frameName = "frame " + std::to_string(frames_ + 1) + " of " + path_;
     if (picture.width != canvas_.width || picture.height != canvas_.height)
-        return Refuse(frameName + " is " + SizeText(picture.width, picture.height) + ", the animation " +
-                      SizeText(canvas_.width, canvas_.height));
+        return Refuse(frameName + " is " + SizeText(picture.width, picture.height) +
+                      ", the animation " + SizeText(canvas_.width, canvas_.height));
     if (picture.pixels.size() != canvas_.pixels.size())
-        return Refuse(frameName + " holds " + std::to_string(picture.pixels.size()) + " bytes of pixels, not the " +
-                      std::to_string(canvas_.pixels.size()) + " that its size needs");
+        return Refuse(frameName + " holds " + std::to_string(picture.pixels.size()) +
+                      " bytes of pixels, not the " + std::to_string(canvas_.pixels.size()) +
+                      " that its size needs");
 
     PixelRect area{0, 0, picture.width, picture.height};
     if (frames_ > 0) {
@@ -131,7 +138,8 @@ bool ApngWriter::AddFrame(const RgbImage& picture, FrameDelay delay) {
     // 25 a second. On 240 x 150 frames of smooth ramps changing everywhere the best level took
     // 24 ms a frame, the default 3.4 ms for a quarter more bytes; on a playback's solid rectangles
     // 1.7 and 0.8 ms (bench/apng_bench.cpp, under Wine).
-    const std::vector<uint8_t> rows = png_chunks::CompressedRows(picture, area, Z_DEFAULT_COMPRESSION);
+    const std::vector<uint8_t> rows =
+        png_chunks::CompressedRows(picture, area, Z_DEFAULT_COMPRESSION);
     if (frames_ == 0) {
         png_chunks::PutChunk(chunks, "IDAT", rows);
     } else {

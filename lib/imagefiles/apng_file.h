@@ -68,14 +68,14 @@ public:
     uint32_t FrameCount() const { return frames_; }
 
 private:
-    bool Fail(const std::string& why);       // the file cannot be completed: removes it
-    bool Refuse(const std::string& why);     // the call is wrong: the file goes on
+    bool Fail(const std::string& why);    // the file cannot be completed: removes it
+    bool Refuse(const std::string& why);  // the call is wrong: the file goes on
     bool Write(const std::vector<uint8_t>& bytes);
 
     std::string path_;
     std::FILE* file_ = nullptr;  // open from Open until Finish or a failure
     RgbImage canvas_;            // the picture of the last frame written
     uint32_t frames_ = 0;
-    uint32_t sequence_ = 0;      // the next fcTL or fdAT sequence number
+    uint32_t sequence_ = 0;  // the next fcTL or fdAT sequence number
     std::string error_;
 };

@@ -46,23 +46,28 @@ std::vector<uint8_t> EncodeBmp(const RgbImage& picture) {
             out.push_back(picture.pixels[at + 1]);
             out.push_back(picture.pixels[at]);
         }
-        for (size_t pad = static_cast<size_t>(picture.width) * 3; pad < stride; ++pad) out.push_back(0);
+        for (size_t pad = static_cast<size_t>(picture.width) * 3; pad < stride; ++pad)
+            out.push_back(0);
     }
     return out;
 }
 
 std::optional<RgbImage> DecodeBmp(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < FileHeaderSize + InfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M') return {};
+    if (bytes.size() < FileHeaderSize + InfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
+        return {};
     const uint32_t pixelsAt = Get32(bytes, 10);
     const int32_t width = static_cast<int32_t>(Get32(bytes, 18));
     const int32_t signedHeight = static_cast<int32_t>(Get32(bytes, 22));
-    if (Get32(bytes, 14) < InfoHeaderSize || Get16(bytes, 28) != 24 || Get32(bytes, 30) != 0) return {};
-    if (width <= 0 || width > 65535 || signedHeight == 0 || signedHeight < -65535 || signedHeight > 65535)
+    if (Get32(bytes, 14) < InfoHeaderSize || Get16(bytes, 28) != 24 || Get32(bytes, 30) != 0)
+        return {};
+    if (width <= 0 || width > 65535 || signedHeight == 0 || signedHeight < -65535 ||
+        signedHeight > 65535)
         return {};
     const bool bottomUp = signedHeight > 0;
     const int height = bottomUp ? signedHeight : -signedHeight;
     const size_t stride = PaddedStride(width);
-    if (pixelsAt > bytes.size() || (bytes.size() - pixelsAt) / stride < static_cast<size_t>(height)) return {};
+    if (pixelsAt > bytes.size() || (bytes.size() - pixelsAt) / stride < static_cast<size_t>(height))
+        return {};
 
     RgbImage picture(width, height);
     for (int row = 0; row < height; ++row) {
@@ -93,7 +98,8 @@ std::optional<RgbImage> LoadBmp(const std::string& path) {
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
     std::fclose(file);
     return DecodeBmp(bytes);
 }

@@ -18,7 +18,8 @@ RgbImage JoinSideBySide(const std::vector<RgbImage>& pictures, int gap, uint32_t
     for (const RgbImage& picture : pictures) {
         const int top = gap + (height - picture.height) / 2;
         for (int y = 0; y < picture.height; ++y)
-            std::memcpy(&strip.pixels[strip.Offset(left, top + y)], &picture.pixels[picture.Offset(0, y)],
+            std::memcpy(&strip.pixels[strip.Offset(left, top + y)],
+                        &picture.pixels[picture.Offset(0, y)],
                         static_cast<size_t>(picture.width) * 3);
         left += picture.width + gap;
     }

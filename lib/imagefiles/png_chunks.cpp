@@ -17,7 +17,8 @@ std::vector<uint8_t> FilterRows(const RgbImage& picture, PixelRect area) {
     std::vector<uint8_t> sub(stride), up(stride);
     for (int y = area.y; y < area.y + area.height; ++y) {
         const uint8_t* row = &picture.pixels[picture.Offset(area.x, y)];
-        const uint8_t* above = y > area.y ? &picture.pixels[picture.Offset(area.x, y - 1)] : nullptr;
+        const uint8_t* above =
+            y > area.y ? &picture.pixels[picture.Offset(area.x, y - 1)] : nullptr;
         size_t subZeros = 0, upZeros = 0;
         for (size_t i = 0; i < stride; ++i) {
             sub[i] = static_cast<uint8_t>(row[i] - (i >= 3 ? row[i - 3] : 0));
@@ -37,7 +38,8 @@ std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::vector<uint8_t> stream(size);
     // Only a buffer smaller than compressBound() or memory running out make compress2 fail.
-    if (compress2(stream.data(), &size, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
+    if (compress2(stream.data(), &size, data.data(), static_cast<uLong>(data.size()), level) !=
+        Z_OK)
         throw std::bad_alloc();
     stream.resize(size);
     return stream;
@@ -60,7 +62,8 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vecto
     const size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), body.begin(), body.end());
-    PutBigEndian32(out, static_cast<uint32_t>(crc32(0, &out[typeAt], static_cast<uInt>(4 + body.size()))));
+    PutBigEndian32(
+        out, static_cast<uint32_t>(crc32(0, &out[typeAt], static_cast<uInt>(4 + body.size()))));
 }
 
 std::vector<uint8_t> SignatureAndHeader(int width, int height) {
@@ -68,7 +71,8 @@ std::vector<uint8_t> SignatureAndHeader(int width, int height) {
     std::vector<uint8_t> header;
     PutBigEndian32(header, static_cast<uint32_t>(width));
     PutBigEndian32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    header.insert(header.end(),
+                  {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
     PutChunk(out, "IHDR", header);
     return out;
 }

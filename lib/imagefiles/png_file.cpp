@@ -11,7 +11,8 @@ std::vector<uint8_t> EncodePng(const RgbImage& picture) {
     // At the best compression: pictures are small and written once, and the solid rectangles our
     // tools capture shrink to a few bytes a row.
     const png_chunks::PixelRect whole{0, 0, picture.width, picture.height};
-    png_chunks::PutChunk(png, "IDAT", png_chunks::CompressedRows(picture, whole, Z_BEST_COMPRESSION));
+    png_chunks::PutChunk(png, "IDAT",
+                         png_chunks::CompressedRows(picture, whole, Z_BEST_COMPRESSION));
     png_chunks::PutChunk(png, "IEND", {});
     return png;
 }

@@ -28,8 +28,9 @@ void** FindImportSlot(HMODULE module, const char* dllName, const char* functionN
             continue;
         }
         // The names live in the lookup table; the address table beside it holds what is called.
-        const DWORD lookupOffset =
-            descriptor->OriginalFirstThunk != 0 ? descriptor->OriginalFirstThunk : descriptor->FirstThunk;
+        const DWORD lookupOffset = descriptor->OriginalFirstThunk != 0
+                                       ? descriptor->OriginalFirstThunk
+                                       : descriptor->FirstThunk;
         auto* lookup = AtOffset<IMAGE_THUNK_DATA>(module, lookupOffset);
         auto* address = AtOffset<IMAGE_THUNK_DATA>(module, descriptor->FirstThunk);
         for (; lookup->u1.AddressOfData != 0; ++lookup, ++address) {
@@ -52,7 +53,8 @@ bool ImportsFunction(HMODULE module, const char* dllName, const char* functionNa
     return FindImportSlot(module, dllName, functionName) != nullptr;
 }
 
-void* PatchImport(HMODULE module, const char* dllName, const char* functionName, void* replacement) {
+void* PatchImport(HMODULE module, const char* dllName, const char* functionName,
+                  void* replacement) {
     void** slot = FindImportSlot(module, dllName, functionName);
     if (slot == nullptr) {
         return nullptr;

@@ -163,19 +163,23 @@ int WINAPI WatchReleaseDC(HWND window, HDC dc) {
 // ---- GDI objects ----------------------------------------------------------------------------
 
 HBRUSH WINAPI WatchCreateSolidBrush(COLORREF colour) {
-    return Took(FnCreateSolidBrush, OriginalOf<decltype(&CreateSolidBrush)>(FnCreateSolidBrush)(colour));
+    return Took(FnCreateSolidBrush,
+                OriginalOf<decltype(&CreateSolidBrush)>(FnCreateSolidBrush)(colour));
 }
 
 HBRUSH WINAPI WatchCreateHatchBrush(int hatch, COLORREF colour) {
-    return Took(FnCreateHatchBrush, OriginalOf<decltype(&CreateHatchBrush)>(FnCreateHatchBrush)(hatch, colour));
+    return Took(FnCreateHatchBrush,
+                OriginalOf<decltype(&CreateHatchBrush)>(FnCreateHatchBrush)(hatch, colour));
 }
 
 HBRUSH WINAPI WatchCreatePatternBrush(HBITMAP bitmap) {
-    return Took(FnCreatePatternBrush, OriginalOf<decltype(&CreatePatternBrush)>(FnCreatePatternBrush)(bitmap));
+    return Took(FnCreatePatternBrush,
+                OriginalOf<decltype(&CreatePatternBrush)>(FnCreatePatternBrush)(bitmap));
 }
 
 HBRUSH WINAPI WatchCreateBrushIndirect(const LOGBRUSH* brush) {
-    return Took(FnCreateBrushIndirect, OriginalOf<decltype(&CreateBrushIndirect)>(FnCreateBrushIndirect)(brush));
+    return Took(FnCreateBrushIndirect,
+                OriginalOf<decltype(&CreateBrushIndirect)>(FnCreateBrushIndirect)(brush));
 }
 
 HPEN WINAPI WatchCreatePen(int style, int width, COLORREF colour) {
@@ -183,81 +187,94 @@ HPEN WINAPI WatchCreatePen(int style, int width, COLORREF colour) {
 }
 
 HPEN WINAPI WatchCreatePenIndirect(const LOGPEN* pen) {
-    return Took(FnCreatePenIndirect, OriginalOf<decltype(&CreatePenIndirect)>(FnCreatePenIndirect)(pen));
+    return Took(FnCreatePenIndirect,
+                OriginalOf<decltype(&CreatePenIndirect)>(FnCreatePenIndirect)(pen));
 }
 
 HPEN WINAPI WatchExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
                               const DWORD* styles) {
-    return Took(FnExtCreatePen,
-                OriginalOf<decltype(&ExtCreatePen)>(FnExtCreatePen)(style, width, brush, styleCount, styles));
+    return Took(FnExtCreatePen, OriginalOf<decltype(&ExtCreatePen)>(FnExtCreatePen)(
+                                    style, width, brush, styleCount, styles));
 }
 
-HFONT WINAPI WatchCreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                              DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                              DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR face) {
-    return Took(FnCreateFontA, OriginalOf<decltype(&CreateFontA)>(FnCreateFontA)(
-                                   height, width, escapement, orientation, weight, italic, underline, strikeOut,
-                                   charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face));
+HFONT WINAPI WatchCreateFontA(int height, int width, int escapement, int orientation, int weight,
+                              DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
+                              DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                              DWORD pitchAndFamily, LPCSTR face) {
+    return Took(FnCreateFontA,
+                OriginalOf<decltype(&CreateFontA)>(FnCreateFontA)(
+                    height, width, escapement, orientation, weight, italic, underline, strikeOut,
+                    charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face));
 }
 
-HFONT WINAPI WatchCreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                              DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                              DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCWSTR face) {
-    return Took(FnCreateFontW, OriginalOf<decltype(&CreateFontW)>(FnCreateFontW)(
-                                   height, width, escapement, orientation, weight, italic, underline, strikeOut,
-                                   charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face));
+HFONT WINAPI WatchCreateFontW(int height, int width, int escapement, int orientation, int weight,
+                              DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,
+                              DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                              DWORD pitchAndFamily, LPCWSTR face) {
+    return Took(FnCreateFontW,
+                OriginalOf<decltype(&CreateFontW)>(FnCreateFontW)(
+                    height, width, escapement, orientation, weight, italic, underline, strikeOut,
+                    charSet, outPrecision, clipPrecision, quality, pitchAndFamily, face));
 }
 
 HFONT WINAPI WatchCreateFontIndirectA(const LOGFONTA* font) {
-    return Took(FnCreateFontIndirectA, OriginalOf<decltype(&CreateFontIndirectA)>(FnCreateFontIndirectA)(font));
+    return Took(FnCreateFontIndirectA,
+                OriginalOf<decltype(&CreateFontIndirectA)>(FnCreateFontIndirectA)(font));
 }
 
 HFONT WINAPI WatchCreateFontIndirectW(const LOGFONTW* font) {
-    return Took(FnCreateFontIndirectW, OriginalOf<decltype(&CreateFontIndirectW)>(FnCreateFontIndirectW)(font));
+    return Took(FnCreateFontIndirectW,
+                OriginalOf<decltype(&CreateFontIndirectW)>(FnCreateFontIndirectW)(font));
 }
 
-HBITMAP WINAPI WatchCreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
-    return Took(FnCreateBitmap,
-                OriginalOf<decltype(&CreateBitmap)>(FnCreateBitmap)(width, height, planes, bitsPerPixel, bits));
+HBITMAP WINAPI WatchCreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel,
+                                 const void* bits) {
+    return Took(FnCreateBitmap, OriginalOf<decltype(&CreateBitmap)>(FnCreateBitmap)(
+                                    width, height, planes, bitsPerPixel, bits));
 }
 
 HBITMAP WINAPI WatchCreateCompatibleBitmap(HDC dc, int width, int height) {
-    return Took(FnCreateCompatibleBitmap,
-                OriginalOf<decltype(&CreateCompatibleBitmap)>(FnCreateCompatibleBitmap)(dc, width, height));
+    return Took(FnCreateCompatibleBitmap, OriginalOf<decltype(&CreateCompatibleBitmap)>(
+                                              FnCreateCompatibleBitmap)(dc, width, height));
 }
 
-HBITMAP WINAPI WatchCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                     DWORD offset) {
-    return Took(FnCreateDIBSection,
-                OriginalOf<decltype(&CreateDIBSection)>(FnCreateDIBSection)(dc, info, usage, bits, section, offset));
+HBITMAP WINAPI WatchCreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
+                                     HANDLE section, DWORD offset) {
+    return Took(FnCreateDIBSection, OriginalOf<decltype(&CreateDIBSection)>(FnCreateDIBSection)(
+                                        dc, info, usage, bits, section, offset));
 }
 
-HBITMAP WINAPI WatchCreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                                   const BITMAPINFO* info, UINT usage) {
-    return Took(FnCreateDIBitmap,
-                OriginalOf<decltype(&CreateDIBitmap)>(FnCreateDIBitmap)(dc, header, init, bits, info, usage));
+HBITMAP WINAPI WatchCreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init,
+                                   const void* bits, const BITMAPINFO* info, UINT usage) {
+    return Took(FnCreateDIBitmap, OriginalOf<decltype(&CreateDIBitmap)>(FnCreateDIBitmap)(
+                                      dc, header, init, bits, info, usage));
 }
 
 HRGN WINAPI WatchCreateRectRgn(int left, int top, int right, int bottom) {
-    return Took(FnCreateRectRgn, OriginalOf<decltype(&CreateRectRgn)>(FnCreateRectRgn)(left, top, right, bottom));
+    return Took(FnCreateRectRgn,
+                OriginalOf<decltype(&CreateRectRgn)>(FnCreateRectRgn)(left, top, right, bottom));
 }
 
 HRGN WINAPI WatchCreateRectRgnIndirect(const RECT* rect) {
-    return Took(FnCreateRectRgnIndirect, OriginalOf<decltype(&CreateRectRgnIndirect)>(FnCreateRectRgnIndirect)(rect));
+    return Took(FnCreateRectRgnIndirect,
+                OriginalOf<decltype(&CreateRectRgnIndirect)>(FnCreateRectRgnIndirect)(rect));
 }
 
 HRGN WINAPI WatchCreateEllipticRgn(int left, int top, int right, int bottom) {
-    return Took(FnCreateEllipticRgn,
-                OriginalOf<decltype(&CreateEllipticRgn)>(FnCreateEllipticRgn)(left, top, right, bottom));
+    return Took(FnCreateEllipticRgn, OriginalOf<decltype(&CreateEllipticRgn)>(FnCreateEllipticRgn)(
+                                         left, top, right, bottom));
 }
 
-HRGN WINAPI WatchCreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
-    return Took(FnCreateRoundRectRgn, OriginalOf<decltype(&CreateRoundRectRgn)>(FnCreateRoundRectRgn)(
-                                          left, top, right, bottom, width, height));
+HRGN WINAPI WatchCreateRoundRectRgn(int left, int top, int right, int bottom, int width,
+                                    int height) {
+    return Took(FnCreateRoundRectRgn,
+                OriginalOf<decltype(&CreateRoundRectRgn)>(FnCreateRoundRectRgn)(
+                    left, top, right, bottom, width, height));
 }
 
 HRGN WINAPI WatchCreatePolygonRgn(const POINT* points, int count, int mode) {
-    return Took(FnCreatePolygonRgn, OriginalOf<decltype(&CreatePolygonRgn)>(FnCreatePolygonRgn)(points, count, mode));
+    return Took(FnCreatePolygonRgn,
+                OriginalOf<decltype(&CreatePolygonRgn)>(FnCreatePolygonRgn)(points, count, mode));
 }
 
 HPALETTE WINAPI WatchCreatePalette(const LOGPALETTE* palette) {
@@ -265,15 +282,18 @@ HPALETTE WINAPI WatchCreatePalette(const LOGPALETTE* palette) {
 }
 
 HDC WINAPI WatchCreateCompatibleDC(HDC dc) {
-    return Took(FnCreateCompatibleDC, OriginalOf<decltype(&CreateCompatibleDC)>(FnCreateCompatibleDC)(dc));
+    return Took(FnCreateCompatibleDC,
+                OriginalOf<decltype(&CreateCompatibleDC)>(FnCreateCompatibleDC)(dc));
 }
 
 HDC WINAPI WatchCreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODEA* mode) {
-    return Took(FnCreateDCA, OriginalOf<decltype(&CreateDCA)>(FnCreateDCA)(driver, device, port, mode));
+    return Took(FnCreateDCA,
+                OriginalOf<decltype(&CreateDCA)>(FnCreateDCA)(driver, device, port, mode));
 }
 
 HDC WINAPI WatchCreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* mode) {
-    return Took(FnCreateDCW, OriginalOf<decltype(&CreateDCW)>(FnCreateDCW)(driver, device, port, mode));
+    return Took(FnCreateDCW,
+                OriginalOf<decltype(&CreateDCW)>(FnCreateDCW)(driver, device, port, mode));
 }
 
 BOOL WINAPI WatchDeleteObject(HGDIOBJ object) {
@@ -322,20 +342,25 @@ const Watched watchedFunctions[FunctionCount] = {
     {"gdi32.dll", "CreateSolidBrush", ResourceKind::GdiObject, Address(WatchCreateSolidBrush)},
     {"gdi32.dll", "CreateHatchBrush", ResourceKind::GdiObject, Address(WatchCreateHatchBrush)},
     {"gdi32.dll", "CreatePatternBrush", ResourceKind::GdiObject, Address(WatchCreatePatternBrush)},
-    {"gdi32.dll", "CreateBrushIndirect", ResourceKind::GdiObject, Address(WatchCreateBrushIndirect)},
+    {"gdi32.dll", "CreateBrushIndirect", ResourceKind::GdiObject,
+     Address(WatchCreateBrushIndirect)},
     {"gdi32.dll", "CreatePen", ResourceKind::GdiObject, Address(WatchCreatePen)},
     {"gdi32.dll", "CreatePenIndirect", ResourceKind::GdiObject, Address(WatchCreatePenIndirect)},
     {"gdi32.dll", "ExtCreatePen", ResourceKind::GdiObject, Address(WatchExtCreatePen)},
     {"gdi32.dll", "CreateFontA", ResourceKind::GdiObject, Address(WatchCreateFontA)},
     {"gdi32.dll", "CreateFontW", ResourceKind::GdiObject, Address(WatchCreateFontW)},
-    {"gdi32.dll", "CreateFontIndirectA", ResourceKind::GdiObject, Address(WatchCreateFontIndirectA)},
-    {"gdi32.dll", "CreateFontIndirectW", ResourceKind::GdiObject, Address(WatchCreateFontIndirectW)},
+    {"gdi32.dll", "CreateFontIndirectA", ResourceKind::GdiObject,
+     Address(WatchCreateFontIndirectA)},
+    {"gdi32.dll", "CreateFontIndirectW", ResourceKind::GdiObject,
+     Address(WatchCreateFontIndirectW)},
     {"gdi32.dll", "CreateBitmap", ResourceKind::GdiObject, Address(WatchCreateBitmap)},
-    {"gdi32.dll", "CreateCompatibleBitmap", ResourceKind::GdiObject, Address(WatchCreateCompatibleBitmap)},
+    {"gdi32.dll", "CreateCompatibleBitmap", ResourceKind::GdiObject,
+     Address(WatchCreateCompatibleBitmap)},
     {"gdi32.dll", "CreateDIBSection", ResourceKind::GdiObject, Address(WatchCreateDIBSection)},
     {"gdi32.dll", "CreateDIBitmap", ResourceKind::GdiObject, Address(WatchCreateDIBitmap)},
     {"gdi32.dll", "CreateRectRgn", ResourceKind::GdiObject, Address(WatchCreateRectRgn)},
-    {"gdi32.dll", "CreateRectRgnIndirect", ResourceKind::GdiObject, Address(WatchCreateRectRgnIndirect)},
+    {"gdi32.dll", "CreateRectRgnIndirect", ResourceKind::GdiObject,
+     Address(WatchCreateRectRgnIndirect)},
     {"gdi32.dll", "CreateEllipticRgn", ResourceKind::GdiObject, Address(WatchCreateEllipticRgn)},
     {"gdi32.dll", "CreateRoundRectRgn", ResourceKind::GdiObject, Address(WatchCreateRoundRectRgn)},
     {"gdi32.dll", "CreatePolygonRgn", ResourceKind::GdiObject, Address(WatchCreatePolygonRgn)},
@@ -366,7 +391,8 @@ ResourceWatch::ResourceWatch(HMODULE module) : calls_(FunctionCount, 0) {
         const char* dll = watched.dll != nullptr ? watched.dll : runtime;
         std::unique_ptr<ImportPatch> patch;
         if (dll != nullptr && ImportsFunction(module, dll, watched.function))
-            patch = std::make_unique<ImportPatch>(module, dll, watched.function, watched.replacement);
+            patch =
+                std::make_unique<ImportPatch>(module, dll, watched.function, watched.replacement);
         patches_.push_back(std::move(patch));
     }
 }

@@ -41,7 +41,7 @@ private:
 };
 
 // A message in quotes is a std::string error.
-Failure(const char*) -> Failure<std::string>;
+Failure(const char*)->Failure<std::string>;
 
 template <typename T, typename E = std::string>
 class [[nodiscard]] Result {
@@ -52,68 +52,41 @@ class [[nodiscard]] Result {
 
 public:
     // The success of a Result<void>.
-    Result() noexcept
-        requires std::is_void_v<T>
-    {}
+    Result() noexcept requires std::is_void_v<T> {}
 
     // A success holding `value`.
     template <typename U>
-        requires(!std::is_void_v<T> && !IsResult<U> && std::is_constructible_v<Value, U>)
-    Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+    requires(!std::is_void_v<T> && !IsResult<U> && std::is_constructible_v<Value, U>)
+        Result(U&& value)
+        : state_(std::in_place_index<0>, std::forward<U>(value)) {}
 
     // A failure holding the error that `failure` carries.
     template <typename F>
-        requires std::is_constructible_v<E, F>
-    Result(Failure<F> failure) : state_(std::in_place_index<1>, std::move(failure).error()) {}
+    requires std::is_constructible_v<E, F> Result(Failure<F> failure)
+        : state_(std::in_place_index<1>, std::move(failure).error()) {}
 
     bool has_value() const noexcept { return state_.index() == 0; }
     explicit operator bool() const noexcept { return has_value(); }
 
     // The value. Asking a failure for it is a programming error: std::logic_error, whose text
     // carries the failure's message where it has one.
-    Value& value() &
-        requires(!std::is_void_v<T>)
-    {
+    Value& value() & requires(!std::is_void_v<T>) {
         RequireValue();
         return std::get<0>(state_);
     }
-    const Value& value() const&
-        requires(!std::is_void_v<T>)
-    {
+    const Value& value() const& requires(!std::is_void_v<T>) {
         RequireValue();
         return std::get<0>(state_);
     }
-    Value&& value() &&
-        requires(!std::is_void_v<T>)
-    {
+    Value&& value() && requires(!std::is_void_v<T>) {
         RequireValue();
         return std::get<0>(std::move(state_));
     }
-    Value& operator*() &
-        requires(!std::is_void_v<T>)
-    {
-        return value();
-    }
-    const Value& operator*() const&
-        requires(!std::is_void_v<T>)
-    {
-        return value();
-    }
-    Value&& operator*() &&
-        requires(!std::is_void_v<T>)
-    {
-        return std::move(*this).value();
-    }
-    Value* operator->()
-        requires(!std::is_void_v<T>)
-    {
-        return &value();
-    }
-    const Value* operator->() const
-        requires(!std::is_void_v<T>)
-    {
-        return &value();
-    }
+    Value& operator*() & requires(!std::is_void_v<T>) { return value(); }
+    const Value& operator*() const& requires(!std::is_void_v<T>) { return value(); }
+    Value&& operator*() && requires(!std::is_void_v<T>) { return std::move(*this).value(); }
+    Value* operator->() requires(!std::is_void_v<T>) { return &value(); }
+    const Value* operator->() const requires(!std::is_void_v<T>) { return &value(); }
 
     // Why there is no value. Asking a success for it is a programming error: std::logic_error.
     const E& error() const& {

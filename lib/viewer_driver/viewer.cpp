@@ -120,7 +120,8 @@ std::optional<MessageBoxInfo> Viewer::FindMessageBox() const {
 
 bool Viewer::CloseMessageBox(const MessageBoxInfo& box, DWORD timeoutMs) {
     HWND ok = GetDlgItem(box.window, IDOK);
-    PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(ok));
+    PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(ok));
     if (!win32::WaitUntil([&] { return !IsWindow(box.window); }, timeoutMs, PollMs)) return false;
     return Sync();
 }
@@ -128,7 +129,8 @@ bool Viewer::CloseMessageBox(const MessageBoxInfo& box, DWORD timeoutMs) {
 bool Viewer::Sync() const {
     // A sent message is handled the next time the UI thread asks for messages: after the handler
     // that runs now has returned, since nothing the viewer does in it pumps messages once its box
-    // is gone. Messages posted before are not all behind it, so callers wait for their effect first.
+    // is gone. Messages posted before are not all behind it, so callers wait for their effect
+    // first.
     DWORD_PTR result = 0;
     return SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
 }

@@ -20,12 +20,13 @@ CaptureFile CreateCaptureFile() {
     if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "vdr", 0, path) == 0)
         throw std::runtime_error("cannot name a file for the child's output");
     constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    win32::UniqueHandle reader(CreateFileA(path, GENERIC_READ | DELETE, shareAll, nullptr, CREATE_ALWAYS,
-                                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    win32::UniqueHandle reader(
+        CreateFileA(path, GENERIC_READ | DELETE, shareAll, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!reader) throw std::runtime_error("cannot create " + std::string(path));
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    win32::UniqueHandle writer(CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, shareAll, &inheritable,
-                                           OPEN_EXISTING, 0, nullptr));
+    win32::UniqueHandle writer(CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, shareAll,
+                                           &inheritable, OPEN_EXISTING, 0, nullptr));
     if (!writer) throw std::runtime_error("cannot open " + std::string(path) + " for the child");
     return {std::move(reader), std::move(writer)};
 }
@@ -36,7 +37,8 @@ std::string ReadWholeFile(HANDLE file) {
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     char chunk[4096];
     DWORD read = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) text.append(chunk, read);
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0)
+        text.append(chunk, read);
     return text;
 }
 
@@ -52,7 +54,8 @@ std::string EnvironmentWith(const std::vector<std::string>& settings) {
         for (const char* entry = current; *entry != '\0'; entry += std::strlen(entry) + 1) {
             const std::string_view name = nameOf(entry);
             bool replaced = false;
-            for (const std::string& setting : settings) replaced = replaced || nameOf(setting) == name;
+            for (const std::string& setting : settings)
+                replaced = replaced || nameOf(setting) == name;
             if (!replaced) block.append(entry).push_back('\0');
         }
         FreeEnvironmentStringsA(current);
@@ -84,8 +87,9 @@ std::string QuoteArgument(std::string_view argument) {
     return quoted;
 }
 
-ChildProcess ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                                 StartOptions options, const std::vector<std::string>& settings) {
+ChildProcess ChildProcess::Start(const std::string& program,
+                                 const std::vector<std::string>& arguments, StartOptions options,
+                                 const std::vector<std::string>& settings) {
     std::string commandLine = QuoteArgument(program);
     for (const std::string& argument : arguments) {
         commandLine.push_back(' ');
@@ -103,8 +107,8 @@ ChildProcess ChildProcess::Start(const std::string& program, const std::vector<s
         output = CreateCaptureFile();
         errors = CreateCaptureFile();
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-        input.reset(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                OPEN_EXISTING, 0, nullptr));
+        input.reset(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inheritable, OPEN_EXISTING, 0, nullptr));
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = input.get();
         startup.hStdOutput = output.childWriter.get();
@@ -114,13 +118,13 @@ ChildProcess ChildProcess::Start(const std::string& program, const std::vector<s
     std::string environment;
     if (!settings.empty()) environment = EnvironmentWith(settings);
     PROCESS_INFORMATION started{};
-    const BOOL ok = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                   options.captureOutput ? TRUE : FALSE, 0,
-                                   environment.empty() ? nullptr : environment.data(),
-                                   folder.c_str(), &startup, &started);
+    const BOOL ok = CreateProcessA(
+        program.c_str(), commandLine.data(), nullptr, nullptr, options.captureOutput ? TRUE : FALSE,
+        0, environment.empty() ? nullptr : environment.data(), folder.c_str(), &startup, &started);
     if (!ok) {
         const DWORD error = GetLastError();
-        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
+        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +
+                                 ")");
     }
     const win32::UniqueHandle thread(started.hThread);
     child.process_.reset(started.hProcess);

@@ -27,7 +27,8 @@ public:
     // environment and the NAME=VALUE settings of `environment` laid over it.
     // Throws std::runtime_error when it cannot be started.
     static ChildProcess Start(const std::string& program, const std::vector<std::string>& arguments,
-                              StartOptions options, const std::vector<std::string>& environment = {});
+                              StartOptions options,
+                              const std::vector<std::string>& environment = {});
 
     ChildProcess(ChildProcess&& other) noexcept = default;
     ChildProcess& operator=(ChildProcess&&) = delete;

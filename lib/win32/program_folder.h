@@ -41,7 +41,9 @@ std::basic_string<Char> FolderOf(const std::basic_string<Char>& path) {
 
 // The full path of the running program's file.
 inline std::string ProgramPath() { return detail::ModuleFileName<char>(GetModuleFileNameA); }
-inline std::wstring ProgramPathWide() { return detail::ModuleFileName<wchar_t>(GetModuleFileNameW); }
+inline std::wstring ProgramPathWide() {
+    return detail::ModuleFileName<wchar_t>(GetModuleFileNameW);
+}
 
 // The folder that holds the running program, without a trailing backslash.
 inline std::string ProgramFolder() { return detail::FolderOf(ProgramPath()); }

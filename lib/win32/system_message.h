@@ -11,8 +11,8 @@ namespace win32 {
 // breaks or the closing full stop; empty where it says nothing.
 inline std::string SystemMessage(DWORD code) {
     char buffer[512] = {};
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                        code, 0, buffer, sizeof buffer, nullptr);
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, buffer, sizeof buffer, nullptr);
     std::string text(buffer, length);
     for (char& c : text)
         if (c == '\r' || c == '\n') c = ' ';

@@ -68,7 +68,9 @@ struct NullIsEmpty {
 struct KernelHandle {
     using Value = HANDLE;
     static constexpr Value Empty() noexcept { return nullptr; }
-    static bool IsHeld(Value value) noexcept { return value != nullptr && value != INVALID_HANDLE_VALUE; }
+    static bool IsHeld(Value value) noexcept {
+        return value != nullptr && value != INVALID_HANDLE_VALUE;
+    }
     static void Close(Value value) noexcept { CloseHandle(value); }
 };
 
@@ -116,6 +118,8 @@ template <typename Interface>
 using UniqueCom = Unique<traits::NullIsEmpty<Interface*, traits::ReleaseComObject<Interface>>>;
 
 // The device context of `window`'s client area (of the screen when `window` is null).
-inline UniqueWindowDc GetWindowDc(HWND window) noexcept { return UniqueWindowDc({window, GetDC(window)}); }
+inline UniqueWindowDc GetWindowDc(HWND window) noexcept {
+    return UniqueWindowDc({window, GetDC(window)});
+}
 
 }  // namespace win32

@@ -38,9 +38,7 @@ void ExpectCaptured(const VisualState* state, const RenderData& record, uint8_t 
     EXPECT_EQ(state->peakLevel[1], peak1);
 }
 
-RenderData SilentRecord() {
-    return MakeRecord({Silence, Silence}, {Silence, Silence});
-}
+RenderData SilentRecord() { return MakeRecord({Silence, Silence}, {Silence, Silence}); }
 
 class Capture : public InstanceTest {};
 
@@ -108,14 +106,10 @@ struct LoneSampleCase {
 };
 
 const LoneSampleCase loneSampleCases[] = {
-    {"a 1 among zeros", 0, 1, 127},
-    {"a 255 in silence", Silence, 255, 127},
-    {"a 127 among zeros", 0, 127, 1},
-    {"a 129 among zeros", 0, 129, 1},
-    {"a 128 among zeros", 0, 128, 0},
-    {"a 0 in silence", Silence, 0, 0},
-    {"a 0 among 129s", 129, 0, 1},
-    {"a 200 among 64s", 64, 200, 72},
+    {"a 1 among zeros", 0, 1, 127},   {"a 255 in silence", Silence, 255, 127},
+    {"a 127 among zeros", 0, 127, 1}, {"a 129 among zeros", 0, 129, 1},
+    {"a 128 among zeros", 0, 128, 0}, {"a 0 in silence", Silence, 0, 0},
+    {"a 0 among 129s", 129, 0, 1},    {"a 200 among 64s", 64, 200, 72},
     {"a 254 among 1s", 1, 254, 127},
 };
 

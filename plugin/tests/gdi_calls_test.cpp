@@ -36,8 +36,8 @@ constexpr COLORREF Colour64And32 = 0x00804040;
 
 struct RectCase {
     const char* name;
-    HostRect given;   // top, left, bottom, right
-    RECT expected;    // left, top, right, bottom
+    HostRect given;  // top, left, bottom, right
+    RECT expected;   // left, top, right, bottom
 };
 
 const RectCase rectCases[] = {
@@ -97,14 +97,15 @@ TEST_F(PaintCalls, NoOtherDrawingFunctionIsImported) {
         const char* function;
     };
     const Import absent[] = {
-        {"gdi32.dll", "SelectObject"},    {"gdi32.dll", "GetStockObject"},
+        {"gdi32.dll", "SelectObject"},        {"gdi32.dll", "GetStockObject"},
         {"gdi32.dll", "CreateBrushIndirect"}, {"user32.dll", "GetWindowDC"},
-        {"user32.dll", "BeginPaint"},     {"user32.dll", "InvalidateRect"},
+        {"user32.dll", "BeginPaint"},         {"user32.dll", "InvalidateRect"},
         {"user32.dll", "ValidateRect"},
     };
     EXPECT_TRUE(ImportsFunction(module_.get(), "user32.dll", "FillRect"));
     for (const Import& import : absent) {
-        EXPECT_FALSE(ImportsFunction(module_.get(), import.dll, import.function)) << import.function;
+        EXPECT_FALSE(ImportsFunction(module_.get(), import.dll, import.function))
+            << import.function;
     }
 }
 
@@ -121,8 +122,9 @@ TEST_F(PaintCalls, EveryContextAndBrushIsGivenBackOverManyPaints) {
     ASSERT_EQ(Send(state_, CodeVpau), ResultOk);
 
     const std::size_t paints = 3 * Rounds + 1;
-    for (GdiCallKind kind : {GdiCallKind::GetDC, GdiCallKind::CreateSolidBrush, GdiCallKind::FillRect,
-                             GdiCallKind::DeleteObject, GdiCallKind::ReleaseDC}) {
+    for (GdiCallKind kind :
+         {GdiCallKind::GetDC, GdiCallKind::CreateSolidBrush, GdiCallKind::FillRect,
+          GdiCallKind::DeleteObject, GdiCallKind::ReleaseDC}) {
         EXPECT_EQ(recorder_->Count(kind), paints) << "call kind " << static_cast<int>(kind);
     }
     EXPECT_EQ(recorder_->OpenContexts(), 0);
@@ -158,7 +160,8 @@ TEST_F(PaintCalls, NoCallsWithoutAWindow) {
     EXPECT_EQ(Send(state_, CodeNull), ResultOk);
     EXPECT_EQ(state_->peakLevel[0], 127);
     EXPECT_EQ(state_->peakLevel[1], 127);
-    for (FourCharCode code : {CodeVstp, CodeVpau, CodeVunp, CodeSetp, CodeVon, CodeVoff, CodeHide}) {
+    for (FourCharCode code :
+         {CodeVstp, CodeVpau, CodeVunp, CodeSetp, CodeVon, CodeVoff, CodeHide}) {
         EXPECT_EQ(Send(state_, code), ResultOk);
     }
     EXPECT_EQ(Send(state_, CodeVply, &playback), ResultOk);

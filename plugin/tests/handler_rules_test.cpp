@@ -11,7 +11,7 @@
 namespace tintvis_test {
 namespace {
 
-constexpr HostRect Area{20, 30, 80, 110};       // top, left, bottom, right
+constexpr HostRect Area{20, 30, 80, 110};  // top, left, bottom, right
 constexpr HostRect OtherArea{90, 10, 110, 50};
 constexpr COLORREF Black = Rgb(0, 0, 0);
 constexpr COLORREF LoudGrey = Rgb(254, 254, 254);  // both channels at full level
@@ -20,9 +20,7 @@ class VisualHandler : public InstanceTest {
 protected:
     void SetUpInstance() override { window_.Fill(Background); }
 
-    void ShowTarget() {
-        ASSERT_EQ(Show(state_, window_.Handle(), Area), ResultOk);
-    }
+    void ShowTarget() { ASSERT_EQ(Show(state_, window_.Handle(), Area), ResultOk); }
     // Sends "vply" without track or stream records.
     ResultCode Play() const {
         PlaybackInfo playback{nullptr, nullptr};
@@ -41,7 +39,8 @@ protected:
 TEST_F(VisualHandler, FreshInstanceIsEmpty) {
     const auto bytes = Snapshot(state_);
     // Everything after hostCookie and hostProc, padding included.
-    for (std::size_t offset = offsetof(VisualState, targetWindow); offset < bytes.size(); ++offset) {
+    for (std::size_t offset = offsetof(VisualState, targetWindow); offset < bytes.size();
+         ++offset) {
         ASSERT_EQ(bytes[offset], 0) << "offset " << offset;
     }
     EXPECT_EQ(state_->hostCookie, 0x11223344u);

@@ -52,7 +52,8 @@ TEST_F(InstanceMemory, InitTakesOneZeroFilledStateFromTheProcessHeapAndClrGivesI
     EXPECT_EQ(state->hostCookie, 0xDEADBEEFu);
     EXPECT_EQ(state->hostProc, 0x0BADF00Du);
     const auto bytes = Snapshot(state);
-    for (std::size_t offset = offsetof(VisualState, targetWindow); offset < bytes.size(); ++offset) {
+    for (std::size_t offset = offsetof(VisualState, targetWindow); offset < bytes.size();
+         ++offset) {
         ASSERT_EQ(bytes[offset], 0) << "offset " << offset;
     }
 

@@ -118,7 +118,8 @@ TEST_F(PluginModule, HasNoEntryPointTlsOrWritableDataOfItsOwn) {
     const DWORD imports = Directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress;
     // The section table follows the optional header.
     const auto* section = reinterpret_cast<const IMAGE_SECTION_HEADER*>(
-        reinterpret_cast<const uint8_t*>(&nt_->OptionalHeader) + nt_->FileHeader.SizeOfOptionalHeader);
+        reinterpret_cast<const uint8_t*>(&nt_->OptionalHeader) +
+        nt_->FileHeader.SizeOfOptionalHeader);
     for (int index = 0; index < nt_->FileHeader.NumberOfSections; ++index, ++section) {
         if ((section->Characteristics & IMAGE_SCN_MEM_WRITE) == 0) {
             continue;

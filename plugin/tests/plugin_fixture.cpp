@@ -99,8 +99,11 @@ void ExpectPixel(const TestWindow& window, Point point, COLORREF colour, const c
 
 void ExpectShows(const TestWindow& window, HostRect rect, COLORREF colour) {
     const int left = rect.left, top = rect.top, right = rect.right - 1, bottom = rect.bottom - 1;
-    const Point inside[] = {{left, top},    {right, top},   {left, bottom},
-                            {right, bottom}, {(left + right) / 2, (top + bottom) / 2}};
+    const Point inside[] = {{left, top},
+                            {right, top},
+                            {left, bottom},
+                            {right, bottom},
+                            {(left + right) / 2, (top + bottom) / 2}};
     for (Point point : inside) {
         if (point.x >= 0 && point.y >= 0) {
             ExpectPixel(window, point, colour, "inside");
@@ -111,7 +114,7 @@ void ExpectShows(const TestWindow& window, HostRect rect, COLORREF colour) {
 void ExpectPainted(const TestWindow& window, HostRect rect, COLORREF colour, COLORREF outside) {
     ExpectShows(window, rect, colour);
     const int left = rect.left, top = rect.top, right = rect.right, bottom = rect.bottom;
-    const Point around[] = {{left - 1, top},     {left, top - 1},      {right, bottom - 1},
+    const Point around[] = {{left - 1, top},     {left, top - 1},        {right, bottom - 1},
                             {right - 1, bottom}, {left - 1, bottom - 1}, {right, top}};
     for (Point point : around) {
         if (point.x >= 0 && point.y >= 0) {

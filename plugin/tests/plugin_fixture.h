@@ -20,9 +20,7 @@ namespace tintvis_test {
 // whatever still shows it was not painted.
 constexpr COLORREF Background = RGB(13, 57, 201);
 
-constexpr COLORREF Rgb(int red, int green, int blue) {
-    return RGB(red, green, blue);
-}
+constexpr COLORREF Rgb(int red, int green, int blue) { return RGB(red, green, blue); }
 
 // A channel of alternating samples: `first` at even positions, `second` at odd ones; equal
 // values make a constant channel.

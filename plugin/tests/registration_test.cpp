@@ -29,30 +29,30 @@ void Put32(RecordBytes& bytes, int offset, uint32_t value) {
 // that the tables do not fill is zero.
 RecordBytes ExpectedRegistration(uint32_t handlerAddress) {
     RecordBytes bytes{};
-    Put32(bytes, 0, 10);    // majorNumber
-    Put32(bytes, 4, 5);     // minorNumber
-    Put32(bytes, 8, 124);   // recordSize
-    bytes[12] = 10;         // length of the display name
+    Put32(bytes, 0, 10);   // majorNumber
+    Put32(bytes, 4, 5);    // minorNumber
+    Put32(bytes, 8, 124);  // recordSize
+    bytes[12] = 10;        // length of the display name
     const char name[] = "Tinctorama";
     for (int index = 0; index < 10; ++index) {
         bytes[static_cast<std::size_t>(13 + index)] = static_cast<uint8_t>(name[index]);
     }
-    Put32(bytes, 76, 0x28);         // optionBits
-    Put32(bytes, 80, 0x3F3F3F3F);   // pluginCode "????"
-    bytes[84] = 1;                  // versionBytes
+    Put32(bytes, 76, 0x28);        // optionBits
+    Put32(bytes, 80, 0x3F3F3F3F);  // pluginCode "????"
+    bytes[84] = 1;                 // versionBytes
     bytes[85] = 0;
     bytes[86] = 0x80;
     bytes[87] = 0;
     Put32(bytes, 88, handlerAddress);
-    Put32(bytes, 92, 0);            // handlerValue
-    Put32(bytes, 96, 0xFFFFFFFF);   // allOnesWord
-    Put32(bytes, 100, 2);           // countA
-    Put32(bytes, 104, 2);           // countB
-    Put16(bytes, 108, 64);          // minExtentA
-    Put16(bytes, 110, 64);          // minExtentB
-    Put16(bytes, 112, 0x7FFF);      // maxExtentA
-    Put16(bytes, 114, 0x7FFF);      // maxExtentB
-    return bytes;                   // 116 to 123: zeroWordA to C and reserved, all zero
+    Put32(bytes, 92, 0);           // handlerValue
+    Put32(bytes, 96, 0xFFFFFFFF);  // allOnesWord
+    Put32(bytes, 100, 2);          // countA
+    Put32(bytes, 104, 2);          // countB
+    Put16(bytes, 108, 64);         // minExtentA
+    Put16(bytes, 110, 64);         // minExtentB
+    Put16(bytes, 112, 0x7FFF);     // maxExtentA
+    Put16(bytes, 114, 0x7FFF);     // maxExtentB
+    return bytes;                  // 116 to 123: zeroWordA to C and reserved, all zero
 }
 
 RecordBytes BytesOf(const RegistrationMessage& message) {
@@ -105,7 +105,8 @@ TEST_P(Registration, SendsOneRecordOfTheTablesAndReturnsTheHostsAnswer) {
     EXPECT_EQ(call.hostCookie, GetParam().hostCookie);
     const auto handler = reinterpret_cast<const void*>(call.record.registration.visualHandler);
     EXPECT_TRUE(LiesInModule(module_.get(), handler));
-    ExpectSameBytes(BytesOf(call.record), ExpectedRegistration(reinterpret_cast<uint32_t>(handler)));
+    ExpectSameBytes(BytesOf(call.record),
+                    ExpectedRegistration(reinterpret_cast<uint32_t>(handler)));
 }
 
 INSTANTIATE_TEST_SUITE_P(HostAnswers, Registration, testing::ValuesIn(hostAnswerCases),

@@ -18,8 +18,7 @@ namespace {
 
 volatile LONG attachedThreads = 0;
 
-void NTAPI CountAttachedThread(PVOID, DWORD reason, PVOID)
-{
+void NTAPI CountAttachedThread(PVOID, DWORD reason, PVOID) {
     if (reason == DLL_THREAD_ATTACH) {
         InterlockedIncrement(&attachedThreads);
     }
@@ -31,8 +30,7 @@ extern "C" __attribute__((section(".CRT$XLY"), used))
 const PIMAGE_TLS_CALLBACK countAttachedThread = CountAttachedThread;
 
 // The threads of this process other than the calling one, or -1 when they cannot be listed.
-LONG OtherThreads()
-{
+LONG OtherThreads() {
     const win32::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
     if (!snapshot) {
         return -1;
@@ -40,28 +38,29 @@ LONG OtherThreads()
     LONG count = 0;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot.get(), &entry); more; more = Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID == GetCurrentProcessId()
-            && entry.th32ThreadID != GetCurrentThreadId()) {
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more;
+         more = Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId() &&
+            entry.th32ThreadID != GetCurrentThreadId()) {
             ++count;
         }
     }
     return count;
 }
 
-void AwaitStartingThreads()
-{
+void AwaitStartingThreads() {
     constexpr DWORD MaxWaitMs = 2000;
-    win32::WaitUntil([] {
-        const LONG others = OtherThreads();
-        return others < 0 || attachedThreads >= others;
-    }, MaxWaitMs, 1);
+    win32::WaitUntil(
+        [] {
+            const LONG others = OtherThreads();
+            return others < 0 || attachedThreads >= others;
+        },
+        MaxWaitMs, 1);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     AwaitStartingThreads();

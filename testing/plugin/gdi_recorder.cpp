@@ -27,9 +27,10 @@ HDC WINAPI RecordGetDC(HWND window) {
 }
 
 HBRUSH WINAPI RecordCreateSolidBrush(COLORREF colour) {
-    HBRUSH brush = activeRecorder->failCreateSolidBrush
-                       ? nullptr
-                       : OriginalOf<decltype(&CreateSolidBrush)>(GdiCallKind::CreateSolidBrush)(colour);
+    HBRUSH brush =
+        activeRecorder->failCreateSolidBrush
+            ? nullptr
+            : OriginalOf<decltype(&CreateSolidBrush)>(GdiCallKind::CreateSolidBrush)(colour);
     GdiCall call{};
     call.kind = GdiCallKind::CreateSolidBrush;
     call.colour = colour;
@@ -94,8 +95,8 @@ GdiRecorder::GdiRecorder(HMODULE module) {
     activeRecorder = this;
     for (int kind = 0; kind < GdiCallKinds; ++kind) {
         const Replacement& replacement = replacements[kind];
-        patches_[kind] = std::make_unique<ImportPatch>(module, replacement.dllName,
-                                                       replacement.functionName, replacement.function);
+        patches_[kind] = std::make_unique<ImportPatch>(
+            module, replacement.dllName, replacement.functionName, replacement.function);
     }
 }
 
@@ -135,11 +136,20 @@ void GdiRecorder::Clear() {
 void GdiRecorder::Record(const GdiCall& call) {
     ++counts_[static_cast<int>(call.kind)];
     switch (call.kind) {
-        case GdiCallKind::GetDC: ++openContexts_; break;
-        case GdiCallKind::ReleaseDC: --openContexts_; break;
-        case GdiCallKind::CreateSolidBrush: ++liveBrushes_; break;
-        case GdiCallKind::DeleteObject: --liveBrushes_; break;
-        case GdiCallKind::FillRect: break;
+        case GdiCallKind::GetDC:
+            ++openContexts_;
+            break;
+        case GdiCallKind::ReleaseDC:
+            --openContexts_;
+            break;
+        case GdiCallKind::CreateSolidBrush:
+            ++liveBrushes_;
+            break;
+        case GdiCallKind::DeleteObject:
+            --liveBrushes_;
+            break;
+        case GdiCallKind::FillRect:
+            break;
     }
     if (keepCalls) {
         calls_.push_back(call);

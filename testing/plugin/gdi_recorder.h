@@ -20,13 +20,13 @@ constexpr int GdiCallKinds = 5;
 // One call with the arguments it took; fields that the kind does not have stay zero.
 struct GdiCall {
     GdiCallKind kind;
-    HWND window;        // GetDC, ReleaseDC
-    HDC context;        // FillRect, ReleaseDC; GetDC: the context it returned
-    COLORREF colour;    // CreateSolidBrush
-    RECT rect;          // FillRect: the rectangle as passed
-    HBRUSH brush;       // FillRect; CreateSolidBrush: the brush it returned
-    HGDIOBJ object;     // DeleteObject
-    intptr_t result;    // what the call returned, as an integer
+    HWND window;      // GetDC, ReleaseDC
+    HDC context;      // FillRect, ReleaseDC; GetDC: the context it returned
+    COLORREF colour;  // CreateSolidBrush
+    RECT rect;        // FillRect: the rectangle as passed
+    HBRUSH brush;     // FillRect; CreateSolidBrush: the brush it returned
+    HGDIOBJ object;   // DeleteObject
+    intptr_t result;  // what the call returned, as an integer
 };
 
 // Installs on construction (one GdiRecorder at a time), restores the imports on destruction.

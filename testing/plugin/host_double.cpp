@@ -45,12 +45,8 @@ VisualHandlerProc RegistrationCapture::LastHandler() const {
     return calls.empty() ? nullptr : calls.back().record.registration.visualHandler;
 }
 
-HostProc HostProcedure() {
-    return RecordingHostProc;
-}
+HostProc HostProcedure() { return RecordingHostProc; }
 
-int StrayHostCalls() {
-    return strayCalls;
-}
+int StrayHostCalls() { return strayCalls; }
 
 }  // namespace tintvis_test

@@ -11,7 +11,7 @@ void RegisterClassOnce() {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = ClassName;
     windowClass.hbrBackground = nullptr;  // no erasing: paints stay
-    RegisterClassW(&windowClass);  // fails harmlessly when already registered
+    RegisterClassW(&windowClass);         // fails harmlessly when already registered
 }
 
 // Lets the window's creation messages run now, so that none of them arrives between a paint

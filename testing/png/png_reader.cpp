@@ -10,7 +10,8 @@
 namespace {
 
 uint32_t BigEndian32(const std::vector<uint8_t>& in, size_t at) {
-    return (uint32_t{in[at]} << 24) | (uint32_t{in[at + 1]} << 16) | (uint32_t{in[at + 2]} << 8) | in[at + 3];
+    return (uint32_t{in[at]} << 24) | (uint32_t{in[at + 1]} << 16) | (uint32_t{in[at + 2]} << 8) |
+           in[at + 3];
 }
 
 uint16_t BigEndian16(const std::vector<uint8_t>& in, size_t at) {
@@ -25,18 +26,22 @@ struct Chunk {
 
 // Checks the signature, then hands each chunk, its CRC checked, to `visit` until IEND has been
 // handed over. An error of `visit` stops the walk and is the answer.
-std::string WalkChunks(const std::vector<uint8_t>& file, const std::function<std::string(const Chunk&)>& visit) {
+std::string WalkChunks(const std::vector<uint8_t>& file,
+                       const std::function<std::string(const Chunk&)>& visit) {
     static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size() < 8 || !std::equal(Signature, Signature + 8, file.begin())) return "no PNG signature";
+    if (file.size() < 8 || !std::equal(Signature, Signature + 8, file.begin()))
+        return "no PNG signature";
     size_t at = 8;
     for (;;) {
         if (file.size() - at < 12) return "chunk cut short";
         Chunk chunk;
         chunk.length = BigEndian32(file, at);
         if (chunk.length > file.size() - at - 12) return "chunk runs past the end";
-        chunk.type.assign(file.begin() + static_cast<long>(at + 4), file.begin() + static_cast<long>(at + 8));
+        chunk.type.assign(file.begin() + static_cast<long>(at + 4),
+                          file.begin() + static_cast<long>(at + 8));
         chunk.body = at + 8;
-        if (BigEndian32(file, chunk.body + chunk.length) != crc32(0, &file[at + 4], 4 + chunk.length))
+        if (BigEndian32(file, chunk.body + chunk.length) !=
+            crc32(0, &file[at + 4], 4 + chunk.length))
             return "CRC mismatch in " + chunk.type;
         if (std::string error = visit(chunk); !error.empty()) return error;
         if (chunk.type == "IEND") return "";
@@ -54,22 +59,25 @@ std::string ReadHeader(const std::vector<uint8_t>& file, const Chunk& chunk, Hea
     const size_t body = chunk.body;
     header.width = static_cast<int>(BigEndian32(file, body));
     header.height = static_cast<int>(BigEndian32(file, body + 4));
-    if (file[body + 8] != 8 || file[body + 9] != 2 || file[body + 10] != 0 || file[body + 11] != 0 ||
-        file[body + 12] != 0)
+    if (file[body + 8] != 8 || file[body + 9] != 2 || file[body + 10] != 0 ||
+        file[body + 11] != 0 || file[body + 12] != 0)
         return "only 8-bit RGB without interlace is supported";
     return "";
 }
 
 void Append(std::vector<uint8_t>& data, const std::vector<uint8_t>& file, size_t from, size_t to) {
-    data.insert(data.end(), file.begin() + static_cast<long>(from), file.begin() + static_cast<long>(to));
+    data.insert(data.end(), file.begin() + static_cast<long>(from),
+                file.begin() + static_cast<long>(to));
 }
 
 // Inflates the image data of a `width` x `height` picture and undoes its row filters.
-std::string DecodeImageData(const std::vector<uint8_t>& stream, int width, int height, RgbImage& picture) {
+std::string DecodeImageData(const std::vector<uint8_t>& stream, int width, int height,
+                            RgbImage& picture) {
     const InflateResult inflated = InflateZlib(stream);
     if (!inflated.ok) return inflated.error;
     const size_t stride = static_cast<size_t>(width) * 3;
-    if (inflated.bytes.size() != (stride + 1) * static_cast<size_t>(height)) return "image data has the wrong length";
+    if (inflated.bytes.size() != (stride + 1) * static_cast<size_t>(height))
+        return "image data has the wrong length";
     picture = RgbImage(width, height);
     std::vector<uint8_t>& px = picture.pixels;
     for (int y = 0; y < height; ++y) {
@@ -82,16 +90,26 @@ std::string DecodeImageData(const std::vector<uint8_t>& stream, int width, int h
             const int c = (above && i >= 3) ? above[i - 3] : 0;
             int predictor = 0;
             switch (row[0]) {
-                case 0: predictor = 0; break;
-                case 1: predictor = a; break;
-                case 2: predictor = b; break;
-                case 3: predictor = (a + b) / 2; break;
+                case 0:
+                    predictor = 0;
+                    break;
+                case 1:
+                    predictor = a;
+                    break;
+                case 2:
+                    predictor = b;
+                    break;
+                case 3:
+                    predictor = (a + b) / 2;
+                    break;
                 case 4: {
-                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                              pc = std::abs(p - c);
                     predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
                     break;
                 }
-                default: return "unknown row filter";
+                default:
+                    return "unknown row filter";
             }
             outRow[i] = static_cast<uint8_t>(row[1 + i] + predictor);
         }
@@ -114,14 +132,18 @@ ApngFrameControl ReadFrameControl(const std::vector<uint8_t>& file, size_t body)
 }
 
 // What is wrong with a frame's control on a canvas of `header`'s size; empty when nothing is.
-std::string CheckFrameControl(const ApngFrameControl& control, const Header& header, const std::string& frame) {
+std::string CheckFrameControl(const ApngFrameControl& control, const Header& header,
+                              const std::string& frame) {
     if (control.width == 0 || control.height == 0) return frame + " has an empty rectangle";
     if (uint64_t{control.x} + control.width > static_cast<uint64_t>(header.width) ||
         uint64_t{control.y} + control.height > static_cast<uint64_t>(header.height))
-        return frame + "'s rectangle of " + std::to_string(control.width) + "x" + std::to_string(control.height) +
-               " at (" + std::to_string(control.x) + ", " + std::to_string(control.y) + ") leaves the canvas";
-    if (control.dispose > 2) return frame + " has the unknown dispose_op " + std::to_string(control.dispose);
-    if (control.blend > 1) return frame + " has the unknown blend_op " + std::to_string(control.blend);
+        return frame + "'s rectangle of " + std::to_string(control.width) + "x" +
+               std::to_string(control.height) + " at (" + std::to_string(control.x) + ", " +
+               std::to_string(control.y) + ") leaves the canvas";
+    if (control.dispose > 2)
+        return frame + " has the unknown dispose_op " + std::to_string(control.dispose);
+    if (control.blend > 1)
+        return frame + " has the unknown blend_op " + std::to_string(control.blend);
     if (control.dispose == 1) return frame + ": dispose_op BACKGROUND is not supported";
     if (control.dispose == 2) return frame + ": dispose_op PREVIOUS is not supported";
     return "";
@@ -171,7 +193,8 @@ PngReadResult ReadPng(const std::vector<uint8_t>& file) {
         if (chunk.type == "IDAT") Append(idat, file, chunk.body, chunk.body + chunk.length);
         return "";
     });
-    if (result.error.empty()) result.error = DecodeImageData(idat, header.width, header.height, result.picture);
+    if (result.error.empty())
+        result.error = DecodeImageData(idat, header.width, header.height, result.picture);
     result.ok = result.error.empty();
     return result;
 }
@@ -201,14 +224,16 @@ ApngReadResult ReadApng(const std::vector<uint8_t>& file) {
         if (data.empty()) return name + " has no image data";
         RgbImage part;
         const ApngFrameControl& c = open->control;
-        if (std::string error = DecodeImageData(data, static_cast<int>(c.width), static_cast<int>(c.height), part);
+        if (std::string error =
+                DecodeImageData(data, static_cast<int>(c.width), static_cast<int>(c.height), part);
             !error.empty())
             return name + ": " + error;
         // SOURCE and OVER alike replace the rectangle: an RGB picture has no transparent pixels.
         const size_t rowBytes = static_cast<size_t>(c.width) * 3;
         for (uint32_t y = 0; y < c.height; ++y)
-            std::copy_n(&part.pixels[part.Offset(0, static_cast<int>(y))], rowBytes,
-                        &canvas.pixels[canvas.Offset(static_cast<int>(c.x), static_cast<int>(c.y + y))]);
+            std::copy_n(
+                &part.pixels[part.Offset(0, static_cast<int>(y))], rowBytes,
+                &canvas.pixels[canvas.Offset(static_cast<int>(c.x), static_cast<int>(c.y + y))]);
         result.frames.push_back({c, canvas});
         open.reset();  // dispose NONE: the canvas stays as the frame left it
         return "";
@@ -243,12 +268,15 @@ ApngReadResult ReadApng(const std::vector<uint8_t>& file) {
             if (!frameCount) return "fcTL before acTL";
             if (std::string error = closeFrame(); !error.empty()) return error;
             const ApngFrameControl control = ReadFrameControl(file, chunk.body);
-            if (std::string error = checkSequence(control.sequence, "fcTL"); !error.empty()) return error;
+            if (std::string error = checkSequence(control.sequence, "fcTL"); !error.empty())
+                return error;
             const std::string name = FrameName(result.frames.size());
-            if (std::string error = CheckFrameControl(control, header, name); !error.empty()) return error;
+            if (std::string error = CheckFrameControl(control, header, name); !error.empty())
+                return error;
             open = OpenFrame{control, idat.empty(), {}};
             if (open->dataIsIdat) {
-                if (control.x != 0 || control.y != 0 || control.width != static_cast<uint32_t>(header.width) ||
+                if (control.x != 0 || control.y != 0 ||
+                    control.width != static_cast<uint32_t>(header.width) ||
                     control.height != static_cast<uint32_t>(header.height))
                     return name + ", whose data is the IDAT picture, does not cover the canvas";
                 result.defaultImageIsFirstFrame = true;
@@ -258,9 +286,12 @@ ApngReadResult ReadApng(const std::vector<uint8_t>& file) {
             Append(idat, file, chunk.body, chunk.body + chunk.length);
         } else if (type == "fdAT") {
             if (chunk.length < 4) return "fdAT length";
-            if (std::string error = checkSequence(BigEndian32(file, chunk.body), "fdAT"); !error.empty()) return error;
+            if (std::string error = checkSequence(BigEndian32(file, chunk.body), "fdAT");
+                !error.empty())
+                return error;
             if (!open) return "fdAT without an fcTL before it";
-            if (open->dataIsIdat) return "fdAT in " + FrameName(result.frames.size()) + ", whose data is IDAT";
+            if (open->dataIsIdat)
+                return "fdAT in " + FrameName(result.frames.size()) + ", whose data is IDAT";
             sawFrameData = true;
             Append(open->data, file, chunk.body + 4, chunk.body + chunk.length);
         } else if (type == "IEND") {
@@ -272,7 +303,8 @@ ApngReadResult ReadApng(const std::vector<uint8_t>& file) {
     if (result.error.empty() && frameCount != result.frames.size())
         result.error = "acTL counts " + std::to_string(*frameCount) + " frames, the file holds " +
                        std::to_string(result.frames.size());
-    if (result.error.empty()) result.error = DecodeImageData(idat, header.width, header.height, result.defaultImage);
+    if (result.error.empty())
+        result.error = DecodeImageData(idat, header.width, header.height, result.defaultImage);
     result.ok = result.error.empty();
     return result;
 }

@@ -31,8 +31,8 @@ PngReadResult ReadPng(const std::vector<uint8_t>& file);
 
 // One fcTL chunk, field by field.
 struct ApngFrameControl {
-    uint32_t sequence = 0;          // counts fcTL and fdAT chunks together from 0
-    uint32_t width = 0;             // the frame's rectangle on the canvas
+    uint32_t sequence = 0;  // counts fcTL and fdAT chunks together from 0
+    uint32_t width = 0;     // the frame's rectangle on the canvas
     uint32_t height = 0;
     uint32_t x = 0;
     uint32_t y = 0;
@@ -50,9 +50,9 @@ struct ApngFrame {
 struct ApngReadResult {
     bool ok = false;
     std::string error;
-    uint32_t plays = 0;                      // 0: forever
-    bool defaultImageIsFirstFrame = false;   // an fcTL came before the IDAT chunks
-    RgbImage defaultImage;                   // the IDAT picture, what ReadPng gives
+    uint32_t plays = 0;                     // 0: forever
+    bool defaultImageIsFirstFrame = false;  // an fcTL came before the IDAT chunks
+    RgbImage defaultImage;                  // the IDAT picture, what ReadPng gives
     std::vector<ApngFrame> frames;
 };
 

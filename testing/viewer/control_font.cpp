@@ -13,8 +13,9 @@ std::optional<ControlFont> ReadControlFont(const Viewer& viewer, HWND control) {
     const LONG request = ++lastRequest;
 
     // Declared in this order, they go in the reverse one: hook, probe, view, mapping.
-    const win32::UniqueHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                                         sizeof(font_probe::Answer), font_probe::AnswerBlockName));
+    const win32::UniqueHandle mapping(
+        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                           sizeof(font_probe::Answer), font_probe::AnswerBlockName));
     if (!mapping) return std::nullopt;
     const win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     const win32::UniqueModule probe(LoadLibraryA(win32::PathBeside("font_probe.dll").c_str()));
@@ -28,7 +29,9 @@ std::optional<ControlFont> ReadControlFont(const Viewer& viewer, HWND control) {
     auto* answer = static_cast<font_probe::Answer*>(view.get());
     PostMessageA(viewer.Form(), RegisterWindowMessageA(font_probe::RequestMessageName),
                  reinterpret_cast<WPARAM>(control), request);
-    if (!win32::WaitUntil([&] { return InterlockedCompareExchange(&answer->answered, 0, 0) == request; }, 10000, 2))
+    if (!win32::WaitUntil(
+            [&] { return InterlockedCompareExchange(&answer->answered, 0, 0) == request; }, 10000,
+            2))
         return std::nullopt;
     return ControlFont{answer->hasFont != 0, answer->font};
 }

@@ -18,7 +18,8 @@ NumberFlipper::NumberFlipper(std::span<std::byte> block, uint32_t first, uint32_
     for (std::size_t i = 0; i < info_block::ValueCount; ++i) numbers_[i] = first;
     thread_.reset(CreateThread(nullptr, 0, &NumberFlipper::Run, this, 0, nullptr));
     if (!thread_)
-        throw std::runtime_error("NumberFlipper: no thread (error " + std::to_string(GetLastError()) + ")");
+        throw std::runtime_error("NumberFlipper: no thread (error " +
+                                 std::to_string(GetLastError()) + ")");
 }
 
 NumberFlipper::~NumberFlipper() {

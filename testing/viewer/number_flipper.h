@@ -18,7 +18,8 @@ namespace viewer_driver {
 class NumberFlipper {
 public:
     // `block` holds the block's 1056 bytes from a 4-byte aligned start (a view is page-aligned).
-    // Its numbers hold `first` when the constructor returns. Throws std::runtime_error when the thread cannot be started.
+    // Its numbers hold `first` when the constructor returns. Throws std::runtime_error when the
+    // thread cannot be started.
     NumberFlipper(std::span<std::byte> block, uint32_t first, uint32_t second);
     NumberFlipper(const NumberFlipper&) = delete;
     NumberFlipper& operator=(const NumberFlipper&) = delete;

@@ -12,7 +12,8 @@ namespace viewer_driver {
 std::optional<unsigned long> ObjectHandleCount(HANDLE handle) {
     PUBLIC_OBJECT_BASIC_INFORMATION info{};
     ULONG written = 0;
-    const NTSTATUS status = NtQueryObject(handle, ObjectBasicInformation, &info, sizeof info, &written);
+    const NTSTATUS status =
+        NtQueryObject(handle, ObjectBasicInformation, &info, sizeof info, &written);
     if (status < 0) return std::nullopt;
     return info.HandleCount;
 }
@@ -24,9 +25,8 @@ std::vector<MappedView> MappedViews(HANDLE process) {
     auto address = reinterpret_cast<uintptr_t>(system.lpMinimumApplicationAddress);
     const auto end = reinterpret_cast<uintptr_t>(system.lpMaximumApplicationAddress);
     MEMORY_BASIC_INFORMATION region{};
-    while (address < end &&
-           VirtualQueryEx(process, reinterpret_cast<const void*>(address), &region, sizeof region) ==
-               sizeof region) {
+    while (address < end && VirtualQueryEx(process, reinterpret_cast<const void*>(address), &region,
+                                           sizeof region) == sizeof region) {
         const auto base = reinterpret_cast<uintptr_t>(region.BaseAddress);
         const auto allocation = reinterpret_cast<uintptr_t>(region.AllocationBase);
         if (region.State != MEM_FREE && region.Type == MEM_MAPPED) {
@@ -36,7 +36,8 @@ std::vector<MappedView> MappedViews(HANDLE process) {
                 view.firstState = region.State;
                 if (region.State == MEM_COMMIT && base == allocation &&
                     (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)) == 0) {
-                    view.head.resize(std::min<std::size_t>(region.RegionSize, info_block::BlockSize));
+                    view.head.resize(
+                        std::min<std::size_t>(region.RegionSize, info_block::BlockSize));
                     SIZE_T read = 0;
                     if (!ReadProcessMemory(process, region.BaseAddress, view.head.data(),
                                            view.head.size(), &read))
@@ -54,10 +55,11 @@ std::vector<MappedView> MappedViews(HANDLE process) {
 
 std::size_t CountViewsHolding(HANDLE process, std::span<const std::byte> content) {
     const auto views = MappedViews(process);
-    return static_cast<std::size_t>(std::count_if(views.begin(), views.end(), [&](const MappedView& view) {
-        return view.head.size() >= content.size() &&
-               std::memcmp(view.head.data(), content.data(), content.size()) == 0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(views.begin(), views.end(), [&](const MappedView& view) {
+            return view.head.size() >= content.size() &&
+                   std::memcmp(view.head.data(), content.data(), content.size()) == 0;
+        }));
 }
 
 }  // namespace viewer_driver

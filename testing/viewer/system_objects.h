@@ -18,9 +18,9 @@ std::optional<unsigned long> ObjectHandleCount(HANDLE handle);
 
 struct MappedView {
     uintptr_t base = 0;
-    std::size_t size = 0;        // the whole allocation, all its regions
-    DWORD firstState = 0;        // MEM_COMMIT or MEM_RESERVE of the allocation's first region
-    std::vector<std::byte> head; // up to the first 1056 bytes, when they can be read
+    std::size_t size = 0;         // the whole allocation, all its regions
+    DWORD firstState = 0;         // MEM_COMMIT or MEM_RESERVE of the allocation's first region
+    std::vector<std::byte> head;  // up to the first 1056 bytes, when they can be read
 };
 
 // Every mapped view (MEM_MAPPED allocation) in `process`'s address space. The handle needs

@@ -38,15 +38,15 @@ int Main(int argc, char** argv) {
     const Options& options = *parsed;
 
     switch (options.command) {
-    case Command::Help:
-        std::fputs(UsageText().data(), stdout);
-        return ExitDone;
-    case Command::Stop:
-        if (RequestStop()) return ExitDone;
-        std::fputs("blockpub: no publisher is running\n", stderr);
-        return ExitFailed;
-    case Command::Publish:
-        break;
+        case Command::Help:
+            std::fputs(UsageText().data(), stdout);
+            return ExitDone;
+        case Command::Stop:
+            if (RequestStop()) return ExitDone;
+            std::fputs("blockpub: no publisher is running\n", stderr);
+            return ExitFailed;
+        case Command::Publish:
+            break;
     }
 
     auto block = info_block::SharedBlock::Create();
@@ -54,7 +54,8 @@ int Main(int argc, char** argv) {
     Publisher publisher(options, std::move(*block));
     const auto stop = StopSignal::Create();
     if (!stop) return Fail(stop.error());
-    std::printf("blockpub: publishing %s; stop with Ctrl+C or blockpub --stop\n", info_block::BlockName);
+    std::printf("blockpub: publishing %s; stop with Ctrl+C or blockpub --stop\n",
+                info_block::BlockName);
     std::fflush(stdout);
     publisher.Run(stop->Event());
     return ExitDone;

@@ -25,7 +25,8 @@ std::optional<Integer> ParseWhole(std::string_view text, Integer low, Integer hi
 
 struct Option;
 // Takes an option's value into the options, or says what is wrong with it.
-using Taker = result::Result<void> (*)(Options& options, const Option& option, std::string_view value);
+using Taker = result::Result<void> (*)(Options& options, const Option& option,
+                                       std::string_view value);
 
 struct Option {
     const char* name;
@@ -35,7 +36,7 @@ struct Option {
     bool perField = false;        // given once for each field: "..." after it in the synopsis
     Taker take = nullptr;         // nullptr: a command, which stands alone
     Command command = Command::Publish;
-    const char* help = nullptr;   // its line in the list of options; nullptr: not listed there
+    const char* help = nullptr;  // its line in the list of options; nullptr: not listed there
 };
 
 struct IndexedArgument {
@@ -44,13 +45,15 @@ struct IndexedArgument {
 };
 
 // "N=REST" with N below count.
-result::Result<IndexedArgument> SplitIndexed(const Option& option, std::string_view argument, std::size_t count) {
+result::Result<IndexedArgument> SplitIndexed(const Option& option, std::string_view argument,
+                                             std::size_t count) {
     const std::size_t equals = argument.find('=');
-    if (equals == std::string_view::npos) return Failure(std::string(option.name) + " needs " + option.needs);
+    if (equals == std::string_view::npos)
+        return Failure(std::string(option.name) + " needs " + option.needs);
     const auto index = ParseWhole<std::size_t>(argument.substr(0, equals), 0, count - 1);
     if (!index)
-        return Failure(std::string(option.name) + " " + std::string(argument) + ": N must be 0 to " +
-                       std::to_string(count - 1));
+        return Failure(std::string(option.name) + " " + std::string(argument) +
+                       ": N must be 0 to " + std::to_string(count - 1));
     return IndexedArgument{*index, argument.substr(equals + 1)};
 }
 
@@ -59,8 +62,8 @@ result::Result<void> TakeText(Options& options, const Option& option, std::strin
     if (!split) return Failure(split.error());
     const auto [index, text] = *split;
     if (text.size() > info_block::TextSize)
-        return Failure(std::string(option.name) + " " + std::to_string(index) + ": at most 255 bytes (got " +
-                       std::to_string(text.size()) + ")");
+        return Failure(std::string(option.name) + " " + std::to_string(index) +
+                       ": at most 255 bytes (got " + std::to_string(text.size()) + ")");
     options.texts[index] = std::string(text);
     return {};
 }
@@ -82,8 +85,9 @@ template <auto Field, uint32_t Low, uint32_t High>
 result::Result<void> TakeWhole(Options& options, const Option& option, std::string_view value) {
     const auto number = ParseWhole<uint32_t>(value, Low, High);
     if (!number)
-        return Failure(std::string(option.name) + " " + std::string(value) + ": not a whole number from " +
-                       std::to_string(Low) + " to " + std::to_string(High));
+        return Failure(std::string(option.name) + " " + std::string(value) +
+                       ": not a whole number from " + std::to_string(Low) + " to " +
+                       std::to_string(High));
     options.*Field = *number;
     return {};
 }
@@ -91,15 +95,32 @@ result::Result<void> TakeWhole(Options& options, const Option& option, std::stri
 // Every option, once: the parser looks them up here, and the usage text lists them from here in
 // this order.
 const Option OptionTable[] = {
-    {.name = "--text", .value = "N=TEXT", .needs = "N=TEXT", .perField = true, .take = TakeText,
+    {.name = "--text",
+     .value = "N=TEXT",
+     .needs = "N=TEXT",
+     .perField = true,
+     .take = TakeText,
      .help = "text N (0 to 3), at most 255 bytes; default \"text[N]\""},
-    {.name = "--value", .value = "N=NUMBER", .needs = "N=NUMBER", .perField = true, .take = TakeValue,
+    {.name = "--value",
+     .value = "N=NUMBER",
+     .needs = "N=NUMBER",
+     .perField = true,
+     .take = TakeValue,
      .help = "number N (0 to 7), -2147483648 to 2147483647; default N"},
-    {.name = "--lead-word", .value = "NUMBER", .needs = "a number", .take = TakeWhole<&Options::leadWord, 0, UINT32_MAX>,
+    {.name = "--lead-word",
+     .value = "NUMBER",
+     .needs = "a number",
+     .take = TakeWhole<&Options::leadWord, 0, UINT32_MAX>,
      .help = "the block's first word, 0 to 4294967295; default 0"},
-    {.name = "--seconds", .value = "S", .needs = "a number", .take = TakeWhole<&Options::seconds, 1, MaxSeconds>,
+    {.name = "--seconds",
+     .value = "S",
+     .needs = "a number",
+     .take = TakeWhole<&Options::seconds, 1, MaxSeconds>,
      .help = "end after S seconds (1 to 1000000) instead of waiting"},
-    {.name = "--tick", .value = "MS", .needs = "a number", .take = TakeWhole<&Options::tickMs, 1, MaxTickMs>,
+    {.name = "--tick",
+     .value = "MS",
+     .needs = "a number",
+     .take = TakeWhole<&Options::tickMs, 1, MaxTickMs>,
      .help = "every MS milliseconds (1 to 60000) add 1 to every number"},
     {.name = "--stop", .command = Command::Stop, .help = "stop the running publisher and end"},
     {.name = "--help", .alias = "-h", .command = Command::Help},
@@ -161,7 +182,8 @@ result::Result<Options> ParseArguments(std::span<const std::string_view> argumen
         const std::string_view argument = arguments[i];
         const Option* option = FindOption(argument);
         if (!option) {
-            if (argument.starts_with("-")) return Failure("unknown option " + std::string(argument));
+            if (argument.starts_with("-"))
+                return Failure("unknown option " + std::string(argument));
             return Failure("unexpected argument " + std::string(argument));
         }
         if (!option->take) {
@@ -169,8 +191,10 @@ result::Result<Options> ParseArguments(std::span<const std::string_view> argumen
             options.command = option->command;
             return options;
         }
-        if (i + 1 == arguments.size()) return Failure(std::string(option->name) + " needs " + option->needs);
-        if (const auto taken = option->take(options, *option, arguments[++i]); !taken) return Failure(taken.error());
+        if (i + 1 == arguments.size())
+            return Failure(std::string(option->name) + " needs " + option->needs);
+        if (const auto taken = option->take(options, *option, arguments[++i]); !taken)
+            return Failure(taken.error());
     }
     return options;
 }

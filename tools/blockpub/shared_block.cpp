@@ -22,14 +22,16 @@ result::Result<SharedBlock, BlockError> SharedBlock::Create(const BlockOptions& 
                                                    size, options.name.c_str()));
     const DWORD error = GetLastError();
     if (!mapping)
-        return Failure(BlockError{BlockError::Kind::Failed, SystemMessage("cannot create the block", error)});
+        return Failure(
+            BlockError{BlockError::Kind::Failed, SystemMessage("cannot create the block", error)});
     if (error == ERROR_ALREADY_EXISTS) {
         return Failure(BlockError{BlockError::Kind::AlreadyExists,
                                   options.name + " already exists: another publisher is running"});
     }
     win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!view)
-        return Failure(BlockError{BlockError::Kind::Failed, SystemMessage("cannot map the block", GetLastError())});
+        return Failure(BlockError{BlockError::Kind::Failed,
+                                  SystemMessage("cannot map the block", GetLastError())});
     if (!options.reserveOnly) std::memset(view.get(), 0, options.size);
     return SharedBlock(std::move(mapping), std::move(view), options.size, !options.reserveOnly);
 }
@@ -38,13 +40,14 @@ result::Result<SharedBlock, BlockError> SharedBlock::Open(const std::string& nam
     win32::UniqueHandle mapping(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
     if (!mapping) {
         const DWORD error = GetLastError();
-        return Failure(BlockError{error == ERROR_FILE_NOT_FOUND ? BlockError::Kind::NotFound
-                                                                : BlockError::Kind::Failed,
-                                  SystemMessage("cannot open the block", error)});
+        return Failure(BlockError{
+            error == ERROR_FILE_NOT_FOUND ? BlockError::Kind::NotFound : BlockError::Kind::Failed,
+            SystemMessage("cannot open the block", error)});
     }
     win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!view)
-        return Failure(BlockError{BlockError::Kind::Failed, SystemMessage("cannot map the block", GetLastError())});
+        return Failure(BlockError{BlockError::Kind::Failed,
+                                  SystemMessage("cannot map the block", GetLastError())});
     // The size and the state of the pages come from the view itself, not from the name.
     MEMORY_BASIC_INFORMATION info{};
     VirtualQuery(view.get(), &info, sizeof info);

@@ -45,7 +45,8 @@ public:
     Writer Write() { return Writer(Bytes()); }
 
 private:
-    SharedBlock(win32::UniqueHandle mapping, win32::UniqueView view, std::size_t size, bool accessible);
+    SharedBlock(win32::UniqueHandle mapping, win32::UniqueView view, std::size_t size,
+                bool accessible);
 
     // The view goes before the handle.
     win32::UniqueHandle mapping_;

@@ -14,7 +14,8 @@ size_t AnimationFrameCount(size_t samples, uint32_t sampleRate, unsigned fps) {
 
 size_t RenderFrameShown(uint32_t sampleRate, unsigned fps, size_t animationFrame) {
     if (fps == 0) return 0;
-    return static_cast<size_t>(uint64_t{animationFrame} * sampleRate / (uint64_t{fps} * static_cast<uint64_t>(RenderSamples)));
+    return static_cast<size_t>(uint64_t{animationFrame} * sampleRate /
+                               (uint64_t{fps} * static_cast<uint64_t>(RenderSamples)));
 }
 
 }  // namespace hostsim

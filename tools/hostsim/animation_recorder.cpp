@@ -6,8 +6,8 @@ namespace hostsim {
 
 using result::Failure;
 
-result::Result<void> AnimationRecorder::Open(const std::string& path, unsigned fps, const Audio& audio, int width,
-                                             int height) {
+result::Result<void> AnimationRecorder::Open(const std::string& path, unsigned fps,
+                                             const Audio& audio, int width, int height) {
     sampleRate_ = audio.sampleRate;
     fps_ = fps;
     frameCount_ = AnimationFrameCount(audio.SampleCount(), audio.sampleRate, fps);
@@ -18,7 +18,8 @@ result::Result<void> AnimationRecorder::Open(const std::string& path, unsigned f
 }
 
 bool AnimationRecorder::Wants(size_t renderFrame) const {
-    return error_.empty() && next_ < frameCount_ && RenderFrameShown(sampleRate_, fps_, next_) <= renderFrame;
+    return error_.empty() && next_ < frameCount_ &&
+           RenderFrameShown(sampleRate_, fps_, next_) <= renderFrame;
 }
 
 void AnimationRecorder::Add(size_t renderFrame, const RgbImage& picture) {

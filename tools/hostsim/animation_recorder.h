@@ -17,7 +17,8 @@ class AnimationRecorder {
 public:
     // Creates the file for pictures of `width` x `height` of `audio` at `fps` frames a second,
     // or says in one line why it cannot.
-    result::Result<void> Open(const std::string& path, unsigned fps, const Audio& audio, int width, int height);
+    result::Result<void> Open(const std::string& path, unsigned fps, const Audio& audio, int width,
+                              int height);
 
     // Whether the animation shows render frame `renderFrame` (from 0) at all; false once a
     // write has failed.

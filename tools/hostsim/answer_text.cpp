@@ -3,10 +3,10 @@
 namespace hostsim {
 
 std::string AnswerText(ResultCode answer) {
-    const char* name = answer == ResultOk ? "ok"
+    const char* name = answer == ResultOk          ? "ok"
                        : answer == ResultUnhandled ? "unhandled"
-                       : answer == ResultNoMemory ? "no memory"
-                                                  : nullptr;
+                       : answer == ResultNoMemory  ? "no memory"
+                                                   : nullptr;
     return std::to_string(answer) + (name ? std::string(" (") + name + ")" : "");
 }
 

@@ -29,7 +29,8 @@ FileStart LookAtStart(const std::string& path) {
     const size_t got = std::fread(header, 1, sizeof header, file);
     std::fclose(file);
     start.empty = got == 0;
-    start.wave = got == sizeof header && (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RIFX", 4) == 0) &&
+    start.wave = got == sizeof header &&
+                 (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RIFX", 4) == 0) &&
                  std::memcmp(header + 8, "WAVE", 4) == 0;
     return start;
 }

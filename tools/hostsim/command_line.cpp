@@ -26,7 +26,8 @@ enum class Use { Either, Playing, Validating };
 struct Option;
 // Takes an option (and its value, empty for an option without one) into the parse, or says what
 // is wrong with it.
-using Taker = result::Result<void> (*)(Parsing& parsing, const Option& option, const std::string& value);
+using Taker = result::Result<void> (*)(Parsing& parsing, const Option& option,
+                                       const std::string& value);
 
 struct Option {
     const char* name;
@@ -49,7 +50,9 @@ bool ParseFrameList(const std::string& text, std::vector<size_t>& frames) {
     while (at <= text.size()) {
         const size_t comma = std::min(text.find(',', at), text.size());
         const std::string item = text.substr(at, comma - at);
-        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() > 9) return false;
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos ||
+            item.size() > 9)
+            return false;
         const size_t frame = std::stoul(item);
         if (frame == 0) return false;
         frames.push_back(frame);
@@ -75,30 +78,36 @@ result::Result<void> TakePath(Parsing& parsing, const Option& option, const std:
 
 result::Result<void> TakeSeconds(Parsing& parsing, const Option& option, const std::string& value) {
     if (!ParseSeconds(value, parsing.options.signalSeconds))
-        return Failure(std::string(option.name) + " needs a number of seconds above 0 and at most 3600, not \"" +
-                       value + "\"");
+        return Failure(std::string(option.name) +
+                       " needs a number of seconds above 0 and at most 3600, not \"" + value +
+                       "\"");
     parsing.secondsGiven = true;
     return {};
 }
 
-result::Result<void> TakeFrameList(Parsing& parsing, const Option& option, const std::string& value) {
+result::Result<void> TakeFrameList(Parsing& parsing, const Option& option,
+                                   const std::string& value) {
     if (!ParseFrameList(value, parsing.options.saveFrames))
-        return Failure(std::string(option.name) + " needs frame numbers from 1, separated by commas, not \"" + value +
-                       "\"");
+        return Failure(std::string(option.name) +
+                       " needs frame numbers from 1, separated by commas, not \"" + value + "\"");
     return {};
 }
 
 // A whole number of at most `most`, written in decimal digits alone.
 bool ParseWhole(const std::string& text, unsigned long long most, unsigned long long& value) {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 10 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     value = std::stoull(text);
     return value <= most;
 }
 
-result::Result<void> TakeStrictness(Parsing& parsing, const Option& option, const std::string& value) {
+result::Result<void> TakeStrictness(Parsing& parsing, const Option& option,
+                                    const std::string& value) {
     unsigned long long strictness = 0;
     if (!ParseWhole(value, 10, strictness) || strictness < 1)
-        return Failure(std::string(option.name) + " needs a whole number from 1 to 10, not \"" + value + "\"");
+        return Failure(std::string(option.name) + " needs a whole number from 1 to 10, not \"" +
+                       value + "\"");
     parsing.options.strictness = static_cast<int>(strictness);
     return {};
 }
@@ -106,7 +115,8 @@ result::Result<void> TakeStrictness(Parsing& parsing, const Option& option, cons
 result::Result<void> TakeSeed(Parsing& parsing, const Option& option, const std::string& value) {
     unsigned long long seed = 0;
     if (!ParseWhole(value, 0xFFFFFFFFull, seed))
-        return Failure(std::string(option.name) + " needs a whole number from 0 to 4294967295, not \"" + value + "\"");
+        return Failure(std::string(option.name) +
+                       " needs a whole number from 0 to 4294967295, not \"" + value + "\"");
     parsing.options.seed = static_cast<uint32_t>(seed);
     return {};
 }
@@ -114,10 +124,12 @@ result::Result<void> TakeSeed(Parsing& parsing, const Option& option, const std:
 constexpr unsigned MaxFps = 60;  // browsers slow down frames shorter than about 10 ms
 
 result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::string& value) {
-    const bool digits = !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
+    const bool digits = !value.empty() && value.size() <= 3 &&
+                        value.find_first_not_of("0123456789") == std::string::npos;
     const unsigned fps = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
     if (fps < 1 || fps > MaxFps)
-        return Failure(std::string(option.name) + " needs a whole number of frames a second from 1 to " +
+        return Failure(std::string(option.name) +
+                       " needs a whole number of frames a second from 1 to " +
                        std::to_string(MaxFps) + ", not \"" + value + "\"");
     parsing.options.animationFps = fps;
     parsing.fpsGiven = true;
@@ -136,31 +148,35 @@ const Option OptionTable[] = {
      "any other file (MP3, AAC/M4A, WMA, FLAC, ...) through the system's decoders",
      TakePath<&HostOptions::audioPath>, Use::Playing},
     {"--wav", "FILE", "the same as --audio", TakePath<&HostOptions::audioPath>, Use::Playing},
-    {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds, Use::Playing},
-    {"--fast", nullptr, "send the frames as fast as they go instead of in real time", TakeFlag<&HostOptions::fast>,
+    {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds,
      Use::Playing},
+    {"--fast", nullptr, "send the frames as fast as they go instead of in real time",
+     TakeFlag<&HostOptions::fast>, Use::Playing},
     {"--frames", "DIR", "save the window's client area as BMP after the chosen frames",
      TakePath<&HostOptions::framesDirectory>, Use::Playing},
-    {"--save", "LIST", "the chosen frames: numbers from 1, comma-separated (default: eight spread)", TakeFrameList,
-     Use::Playing},
-    {"--strip", "FILE", "save the chosen frames side by side as one PNG picture", TakePath<&HostOptions::stripPath>,
-     Use::Playing},
+    {"--save", "LIST", "the chosen frames: numbers from 1, comma-separated (default: eight spread)",
+     TakeFrameList, Use::Playing},
+    {"--strip", "FILE", "save the chosen frames side by side as one PNG picture",
+     TakePath<&HostOptions::stripPath>, Use::Playing},
     {"--animation", "FILE", "save the whole playback as an animated PNG, which web browsers play",
      TakePath<&HostOptions::animationPath>, Use::Playing},
     {"--fps", "N", "frames a second of the animation, 1 to 60 (default 25)", TakeFps, Use::Playing},
-    {"--trace", nullptr, "print every message with its answer", TakeFlag<&HostOptions::trace>, Use::Playing},
+    {"--trace", nullptr, "print every message with its answer", TakeFlag<&HostOptions::trace>,
+     Use::Playing},
     {"--quiet", nullptr, "no progress line", TakeFlag<&HostOptions::quiet>, Use::Playing},
     {"--validate", nullptr,
      "check the plug-in against the rules of the protocol instead of playing: a\n"
      "table of checks, each PASS or FAIL with what was seen, and a summary",
      TakeFlag<&HostOptions::validate>, Use::Either},
-    {"--strictness", "N", "how far the checks go, 1 to 10 (default 5); 10 runs every check, with the\nlongest soak",
+    {"--strictness", "N",
+     "how far the checks go, 1 to 10 (default 5); 10 runs every check, with the\nlongest soak",
      TakeStrictness, Use::Validating},
     {"--seed", "N",
-     "the seed of the checks' random message sequence, to replay a run (default:\na new one each run, printed)",
+     "the seed of the checks' random message sequence, to replay a run (default:\na new one each "
+     "run, printed)",
      TakeSeed, Use::Validating},
-    {"--report", "FILE", "also write the results of the checks as JSON", TakePath<&HostOptions::reportPath>,
-     Use::Validating},
+    {"--report", "FILE", "also write the results of the checks as JSON",
+     TakePath<&HostOptions::reportPath>, Use::Validating},
 };
 
 const Option* FindOption(const std::string& name) {
@@ -177,7 +193,8 @@ constexpr char UsageHead[] =
     "between them, then pause, unpause, stop, hide and \"clr \".\n";
 constexpr char UsageTail[] =
     "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an audio file that\n"
-    "cannot be played, a missing plug-in or export, or a registration that does not fit its layout.\n"
+    "cannot be played, a missing plug-in or export, or a registration that does not fit its "
+    "layout.\n"
     "With --validate: 0 every check passed; 1 a check failed; 2 the DLL cannot be loaded at all,\n"
     "or bad arguments.\n";
 constexpr size_t HelpColumn = 19;  // where the description of each option begins
@@ -186,7 +203,8 @@ std::string BuildUsage() {
     std::string text = UsageHead;
     for (const Option& option : OptionTable) {
         if (!option.help) continue;
-        std::string line = std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
+        std::string line =
+            std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
         for (const char* help = option.help;;) {
             line.resize(std::max(HelpColumn, line.size() + 1), ' ');
             const char* end = std::strchr(help, '\n');
@@ -218,23 +236,28 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
                 if (i + 1 == arguments.size()) return Failure(argument + " needs a value");
                 value = arguments[++i];
             }
-            if (const auto taken = option->take(parsing, *option, value); !taken) return Failure(taken.error());
-            const char*& first = option->use == Use::Playing ? parsing.playingOption : parsing.validatingOption;
+            if (const auto taken = option->take(parsing, *option, value); !taken)
+                return Failure(taken.error());
+            const char*& first =
+                option->use == Use::Playing ? parsing.playingOption : parsing.validatingOption;
             if (option->use != Use::Either && !first) first = option->name;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return Failure("unknown option " + argument);
         } else if (options.pluginPath.empty()) {
             options.pluginPath = argument;
         } else {
-            return Failure("more than one plug-in given: " + options.pluginPath + " and " + argument);
+            return Failure("more than one plug-in given: " + options.pluginPath + " and " +
+                           argument);
         }
     }
     if (options.validate && parsing.playingOption)
-        return Failure(std::string("--validate plays nothing, so it cannot go with ") + parsing.playingOption);
+        return Failure(std::string("--validate plays nothing, so it cannot go with ") +
+                       parsing.playingOption);
     if (!options.validate && parsing.validatingOption)
         return Failure(std::string(parsing.validatingOption) + " goes with --validate");
     if (!options.audioPath.empty() && parsing.secondsGiven)
-        return Failure("--seconds sets the length of the test signal and cannot go with --audio or --wav");
+        return Failure(
+            "--seconds sets the length of the test signal and cannot go with --audio or --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())
         return Failure("--save chooses frames for --frames or --strip, and neither is given");
     if (parsing.fpsGiven && options.animationPath.empty())

@@ -42,23 +42,28 @@ result::Result<void> HostWindow::Create(const std::string& title) {
     windowClass.lpszClassName = WindowClassName;
     // No background brush: the host paints its margin and the plug-in its rectangle.
     if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return Failure("cannot register the window class (error " + std::to_string(GetLastError()) + ")");
+        return Failure("cannot register the window class (error " + std::to_string(GetLastError()) +
+                       ")");
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT outer{0, 0, HostClientWidth, HostClientHeight};
     AdjustWindowRect(&outer, style, FALSE);
-    window_.reset(CreateWindowExA(0, WindowClassName, title.c_str(), style, 40, 40, outer.right - outer.left,
-                                  outer.bottom - outer.top, nullptr, nullptr, instance, this));
-    if (!window_) return Failure("cannot create the window (error " + std::to_string(GetLastError()) + ")");
+    window_.reset(CreateWindowExA(0, WindowClassName, title.c_str(), style, 40, 40,
+                                  outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                                  nullptr, instance, this));
+    if (!window_)
+        return Failure("cannot create the window (error " + std::to_string(GetLastError()) + ")");
     ShowWindow(window_.get(), SW_SHOWNORMAL);
     UpdateWindow(window_.get());
     Pump();
     return {};
 }
 
-LRESULT CALLBACK HostWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK HostWindow::WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* self = reinterpret_cast<HostWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (!self) return DefWindowProcA(window, message, wParam, lParam);
@@ -102,7 +107,8 @@ void HostWindow::DrawLabel(HDC dc) const {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, HostLabelColour);
     const HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    DrawTextA(dc, label_.c_str(), static_cast<int>(label_.size()), &area, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    DrawTextA(dc, label_.c_str(), static_cast<int>(label_.size()), &area,
+              DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     SelectObject(dc, oldFont);
 }
 

@@ -43,7 +43,8 @@ public:
     std::function<void()> onRepaint;
 
 private:
-    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam);
     void PaintMargin(HDC dc) const;
     void DrawLabel(HDC dc) const;
 

@@ -66,12 +66,15 @@ int Main(int argc, char** argv) {
         if (!file) return Fail(ExitBadInput, options.audioPath + ": " + file.error());
         audio = std::move(file->audio);
         source = options.audioPath;
-        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), file->description.c_str(), audio.Seconds());
+        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), file->description.c_str(),
+                    audio.Seconds());
     } else {
         audio = MakeTestSignal(options.signalSeconds);
         source = "hostsim test signal";
-        std::printf("audio: the test signal, %.2f s at %u Hz (channel 0 swells, channel 1 swells and fades twice)\n",
-                    audio.Seconds(), static_cast<unsigned>(audio.sampleRate));
+        std::printf(
+            "audio: the test signal, %.2f s at %u Hz (channel 0 swells, channel 1 swells and fades "
+            "twice)\n",
+            audio.Seconds(), static_cast<unsigned>(audio.sampleRate));
     }
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
@@ -79,35 +82,44 @@ int Main(int argc, char** argv) {
     if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
     PluginHost host;
     host.SetTrace(options.trace);
-    if (const auto loaded = host.Load(options.pluginPath); !loaded) return Fail(ExitBadInput, loaded.error());
+    if (const auto loaded = host.Load(options.pluginPath); !loaded)
+        return Fail(ExitBadInput, loaded.error());
     std::printf("plug-in: %s\n", options.pluginPath.c_str());
     std::fflush(stdout);
 
     const ResultCode initAnswer = host.SendEntryInit();
     const ReceivedRegistration& received = host.Received();
     if (received.calls > 0 && received.hadRecord)
-        for (const std::string& line : DescribeRegistration(received.message)) std::printf("%s\n", line.c_str());
+        for (const std::string& line : DescribeRegistration(received.message))
+            std::printf("%s\n", line.c_str());
     std::fflush(stdout);
     const std::vector<std::string> complaints = LayoutComplaints(received);
-    for (const std::string& complaint : complaints) std::fprintf(stderr, "hostsim: %s\n", complaint.c_str());
+    for (const std::string& complaint : complaints)
+        std::fprintf(stderr, "hostsim: %s\n", complaint.c_str());
     if (!complaints.empty()) return ExitBadInput;
     if (!host.HandlerLiesInLibrary())
-        return Fail(ExitBadInput, "the registered handler address does not lie in the plug-in's code");
+        return Fail(ExitBadInput,
+                    "the registered handler address does not lie in the plug-in's code");
     if (initAnswer != ResultOk)
-        return Fail(ExitRefused, "the plug-in answered the entry \"init\" with " + AnswerText(initAnswer));
+        return Fail(ExitRefused,
+                    "the plug-in answered the entry \"init\" with " + AnswerText(initAnswer));
 
     HostWindow window;
-    if (const auto created = window.Create("hostsim: " + DisplayName(received.message.registration)); !created)
+    if (const auto created =
+            window.Create("hostsim: " + DisplayName(received.message.registration));
+        !created)
         return Fail(ExitBadInput, created.error());
     const HostRect target = window.TargetRect();
-    std::printf("window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d\n", HostClientWidth,
-                HostClientHeight, target.top, target.left, target.bottom, target.right);
+    std::printf(
+        "window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d\n",
+        HostClientWidth, HostClientHeight, target.top, target.left, target.bottom, target.right);
     std::fflush(stdout);
 
     const int status = PlayToPlugin(options, host, window, audio, source);
     const ResultCode clearAnswer = host.SendEntryClear();
     if (clearAnswer != ResultOk && status == 0)
-        return Fail(ExitRefused, "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));
+        return Fail(ExitRefused,
+                    "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));
     return status;
 }
 

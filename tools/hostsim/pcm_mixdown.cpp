@@ -15,8 +15,9 @@ using little_endian::Get32;
 using Bytes = std::span<const uint8_t>;
 
 // Speaker positions, one bit each of the channel mask, in the order of the bits.
-constexpr uint32_t FrontLeft = 0x1, FrontRight = 0x2, FrontCenter = 0x4, LowFrequency = 0x8, BackLeft = 0x10,
-                   BackRight = 0x20, BackCenter = 0x100, SideLeft = 0x200, SideRight = 0x400;
+constexpr uint32_t FrontLeft = 0x1, FrontRight = 0x2, FrontCenter = 0x4, LowFrequency = 0x8,
+                   BackLeft = 0x10, BackRight = 0x20, BackCenter = 0x100, SideLeft = 0x200,
+                   SideRight = 0x400;
 
 // The usual positions of the channels of a source that names none, by channel count.
 constexpr uint32_t UsualLayout[MaxMixedChannels + 1] = {
@@ -28,7 +29,8 @@ constexpr uint32_t UsualLayout[MaxMixedChannels + 1] = {
     FrontLeft | FrontRight | FrontCenter | BackLeft | BackRight,
     FrontLeft | FrontRight | FrontCenter | LowFrequency | BackLeft | BackRight,
     FrontLeft | FrontRight | FrontCenter | LowFrequency | BackCenter | SideLeft | SideRight,
-    FrontLeft | FrontRight | FrontCenter | LowFrequency | BackLeft | BackRight | SideLeft | SideRight,
+    FrontLeft | FrontRight | FrontCenter | LowFrequency | BackLeft | BackRight | SideLeft |
+        SideRight,
 };
 
 struct SideWeights {
@@ -105,7 +107,8 @@ double SampleLevel(Bytes in, size_t at, const PcmLayout& layout) {
         case 16:
             return static_cast<int16_t>(Get16(in, at)) / 32768.0;
         case 24: {
-            const uint32_t raw = uint32_t{in[at]} << 8 | uint32_t{in[at + 1]} << 16 | uint32_t{in[at + 2]} << 24;
+            const uint32_t raw =
+                uint32_t{in[at]} << 8 | uint32_t{in[at + 1]} << 16 | uint32_t{in[at + 2]} << 24;
             return static_cast<int32_t>(raw) / 2147483648.0;  // the 24 bits at the top of 32
         }
         default:
@@ -142,7 +145,8 @@ void AppendMixedDown(std::span<const uint8_t> frames, const PcmLayout& layout, A
         double left = 0, right = 0;
         for (size_t c = 0; c < layout.channels; ++c) {
             const double level = SampleLevel(frames, i * frameBytes + c * sampleBytes, layout);
-            // Skipping a zero share keeps a NaN or an infinity of a left-out channel out of the mix.
+            // Skipping a zero share keeps a NaN or an infinity of a left-out channel out of the
+            // mix.
             if (weights[c].left != 0) left += weights[c].left * level;
             if (weights[c].right != 0) right += weights[c].right * level;
         }

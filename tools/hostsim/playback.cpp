@@ -16,7 +16,8 @@ namespace hostsim {
 namespace {
 
 // The host's descriptions are its own business; ours carry readable text at their start.
-void DescribeTrack(const std::string& source, const Audio& audio, TrackRecord& track, StreamRecord& stream) {
+void DescribeTrack(const std::string& source, const Audio& audio, TrackRecord& track,
+                   StreamRecord& stream) {
     std::memset(&track, 0, sizeof track);
     std::memset(&stream, 0, sizeof stream);
     std::snprintf(reinterpret_cast<char*>(track.bytes), sizeof track.bytes, "%s", source.c_str());
@@ -48,7 +49,8 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
                 status = 2;
             }
         }
-        std::printf("saved %u frames in %s\n", static_cast<unsigned>(saved.size()), options.framesDirectory.c_str());
+        std::printf("saved %u frames in %s\n", static_cast<unsigned>(saved.size()),
+                    options.framesDirectory.c_str());
     }
     if (!options.stripPath.empty()) {
         std::vector<RgbImage> pictures;
@@ -57,7 +59,8 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
             std::fprintf(stderr, "hostsim: cannot write %s\n", options.stripPath.c_str());
             status = 2;
         } else {
-            std::printf("saved a strip of %u frames as %s\n", static_cast<unsigned>(saved.size()), options.stripPath.c_str());
+            std::printf("saved a strip of %u frames as %s\n", static_cast<unsigned>(saved.size()),
+                        options.stripPath.c_str());
         }
     }
     return status;
@@ -65,13 +68,13 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
 
 }  // namespace
 
-int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window, const Audio& audio,
-                 const std::string& source) {
+int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
+                 const Audio& audio, const std::string& source) {
     AnimationRecorder animation;
     const bool recording = !options.animationPath.empty();
     if (recording) {
-        if (const auto opened = animation.Open(options.animationPath, options.animationFps, audio, HostClientWidth,
-                                               HostClientHeight);
+        if (const auto opened = animation.Open(options.animationPath, options.animationFps, audio,
+                                               HostClientWidth, HostClientHeight);
             !opened) {
             std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
             return 2;
@@ -79,7 +82,9 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
     }
     const ResultCode created = host.CreateInstance();
     if (created != ResultOk) {
-        std::fprintf(stderr, "hostsim: the plug-in refused to create an instance: its handler answered \"init\" with %s\n",
+        std::fprintf(stderr,
+                     "hostsim: the plug-in refused to create an instance: its handler answered "
+                     "\"init\" with %s\n",
                      AnswerText(created).c_str());
         return 1;
     }
@@ -114,7 +119,8 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
     size_t sent = 0;
     for (size_t frame = 1; frame <= frameCount; ++frame) {
         if (!options.fast)
-            window.PumpUntil(start + static_cast<LONGLONG>(FrameDueSeconds(audio, frame - 1) * static_cast<double>(frequency)));
+            window.PumpUntil(start + static_cast<LONGLONG>(FrameDueSeconds(audio, frame - 1) *
+                                                           static_cast<double>(frequency)));
         if (!window.Pump()) break;  // closed by the user
         FillRenderData(audio, frame - 1, record);
         RenderInfo render{&record, FrameStampMilliseconds(audio, frame - 1)};
@@ -135,11 +141,13 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
         }
         host.SendToHandler(CodeNull, nullptr);
         if (showProgress && (frame % 8 == 0 || frame == frameCount)) {
-            std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s", static_cast<unsigned>(frame),
-                         static_cast<unsigned>(frameCount), std::min(FrameDueSeconds(audio, frame), audio.Seconds()), audio.Seconds());
+            std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
+                         static_cast<unsigned>(frame), static_cast<unsigned>(frameCount),
+                         std::min(FrameDueSeconds(audio, frame), audio.Seconds()), audio.Seconds());
         }
     }
-    const double elapsed = static_cast<double>(PerformanceNow() - start) / static_cast<double>(frequency);
+    const double elapsed =
+        static_cast<double>(PerformanceNow() - start) / static_cast<double>(frequency);
     if (showProgress) std::fprintf(stderr, "\n");
 
     host.SendToHandler(CodeVpau, nullptr);
@@ -152,8 +160,9 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
     host.SendToHandler(CodeClr, nullptr);
     window.onRepaint = nullptr;
 
-    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n", static_cast<unsigned>(sent),
-                static_cast<unsigned>(frameCount), audio.Seconds(), elapsed, options.fast ? ", as fast as they went" : "");
+    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n",
+                static_cast<unsigned>(sent), static_cast<unsigned>(frameCount), audio.Seconds(),
+                elapsed, options.fast ? ", as fast as they went" : "");
     int saveStatus = SavePictures(options, saved);
     if (recording) {
         if (const auto finished = animation.Finish(); !finished) {
@@ -166,7 +175,9 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
         }
     }
     if (host.RefusedAnswers() > 0) {
-        std::fprintf(stderr, "hostsim: the plug-in answered %d messages with something other than ok (see --trace)\n",
+        std::fprintf(stderr,
+                     "hostsim: the plug-in answered %d messages with something other than ok (see "
+                     "--trace)\n",
                      host.RefusedAnswers());
         return 1;
     }

@@ -15,7 +15,7 @@ namespace hostsim {
 // Plays `audio` (named `source` in the track record and the window's label) and saves the
 // chosen frames. Returns the exit status: 0, 1 when the plug-in refused a message, 2 when the
 // pictures could not be saved.
-int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window, const Audio& audio,
-                 const std::string& source);
+int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
+                 const Audio& audio, const std::string& source);
 
 }  // namespace hostsim

@@ -16,13 +16,18 @@ result::Result<void> PluginHost::Load(const std::string& path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no plug-in at " + path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(path + " is a folder, not a plug-in");
     library_.reset(LoadLibraryA(path.c_str()));
-    if (!library_) return Failure("cannot load " + path + ": " + win32::SystemErrorText(GetLastError()));
-    entry_ = reinterpret_cast<PluginMainProc>(reinterpret_cast<void*>(GetProcAddress(library_.get(), PluginMainName)));
-    if (!entry_) return Failure(path + " has no export " + PluginMainName + ": it is not a plug-in of this protocol");
+    if (!library_)
+        return Failure("cannot load " + path + ": " + win32::SystemErrorText(GetLastError()));
+    entry_ = reinterpret_cast<PluginMainProc>(
+        reinterpret_cast<void*>(GetProcAddress(library_.get(), PluginMainName)));
+    if (!entry_)
+        return Failure(path + " has no export " + PluginMainName +
+                       ": it is not a plug-in of this protocol");
     return {};
 }
 
-ResultCode JUKORA_CALL PluginHost::HostProcedure(uint32_t hostCookie, FourCharCode code, HostMessageHeader* message) {
+ResultCode JUKORA_CALL PluginHost::HostProcedure(uint32_t hostCookie, FourCharCode code,
+                                                 HostMessageHeader* message) {
     PluginHost& host = *reinterpret_cast<PluginHost*>(static_cast<uintptr_t>(hostCookie));
     ReceivedRegistration& received = host.received_;
     ResultCode answer = ResultUnhandled;
@@ -32,12 +37,14 @@ ResultCode JUKORA_CALL PluginHost::HostProcedure(uint32_t hostCookie, FourCharCo
         if (message) {
             // Read no further than the record says it reaches, and never past the layout.
             std::memcpy(&received.message.header, message, sizeof(HostMessageHeader));
-            const size_t reach = message->recordSize < sizeof(RegistrationMessage) ? message->recordSize
-                                                                                   : sizeof(RegistrationMessage);
+            const size_t reach = message->recordSize < sizeof(RegistrationMessage)
+                                     ? message->recordSize
+                                     : sizeof(RegistrationMessage);
             if (reach > sizeof(HostMessageHeader))
-                std::memcpy(reinterpret_cast<uint8_t*>(&received.message) + sizeof(HostMessageHeader),
-                            reinterpret_cast<const uint8_t*>(message) + sizeof(HostMessageHeader),
-                            reach - sizeof(HostMessageHeader));
+                std::memcpy(
+                    reinterpret_cast<uint8_t*>(&received.message) + sizeof(HostMessageHeader),
+                    reinterpret_cast<const uint8_t*>(message) + sizeof(HostMessageHeader),
+                    reach - sizeof(HostMessageHeader));
         }
         if (LayoutComplaints(received).empty()) answer = ResultOk;
     }
@@ -45,7 +52,8 @@ ResultCode JUKORA_CALL PluginHost::HostProcedure(uint32_t hostCookie, FourCharCo
     return answer;
 }
 
-void PluginHost::Trace(const char* to, FourCharCode code, const char* detail, ResultCode answer) const {
+void PluginHost::Trace(const char* to, FourCharCode code, const char* detail,
+                       ResultCode answer) const {
     if (!trace_) return;
     std::printf("trace: %-7s %s %s-> %s\n", to, QuotedCode(code).c_str(),
                 *detail ? (std::string(detail) + " ").c_str() : "", AnswerText(answer).c_str());
@@ -74,10 +82,13 @@ ResultCode PluginHost::SendEntryClear() {
 
 bool PluginHost::HandlerLiesInLibrary() const {
     MEMORY_BASIC_INFORMATION region{};
-    const void* handler = reinterpret_cast<const void*>(received_.message.registration.visualHandler);
+    const void* handler =
+        reinterpret_cast<const void*>(received_.message.registration.visualHandler);
     if (!handler || VirtualQuery(handler, &region, sizeof region) != sizeof region) return false;
-    const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    return region.AllocationBase == library_.get() && region.State == MEM_COMMIT && (region.Protect & executable) != 0;
+    const DWORD executable =
+        PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return region.AllocationBase == library_.get() && region.State == MEM_COMMIT &&
+           (region.Protect & executable) != 0;
 }
 
 ResultCode PluginHost::SendToHandler(FourCharCode code, void* record, const char* detail) {

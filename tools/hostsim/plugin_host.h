@@ -35,7 +35,8 @@ public:
     // The registered handler is code of the loaded library; a host calls nothing else.
     bool HandlerLiesInLibrary() const;
 
-    // Calls the visual handler for the current instance; `detail` describes the record for the trace.
+    // Calls the visual handler for the current instance; `detail` describes the record for the
+    // trace.
     ResultCode SendToHandler(FourCharCode code, void* record, const char* detail = "");
     // The handler's "init": on ResultOk the new instance reference is kept for later calls.
     ResultCode CreateInstance();
@@ -46,7 +47,8 @@ public:
     int RefusedAnswers() const { return refused_; }
 
 private:
-    static ResultCode JUKORA_CALL HostProcedure(uint32_t hostCookie, FourCharCode code, HostMessageHeader* message);
+    static ResultCode JUKORA_CALL HostProcedure(uint32_t hostCookie, FourCharCode code,
+                                                HostMessageHeader* message);
     void Trace(const char* to, FourCharCode code, const char* detail, ResultCode answer) const;
 
     win32::UniqueModule library_;
@@ -58,6 +60,5 @@ private:
     int refused_ = 0;
     bool trace_ = false;
 };
-
 
 }  // namespace hostsim

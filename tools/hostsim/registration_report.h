@@ -14,10 +14,11 @@ constexpr uint32_t RegistrationMajorNumber = 10;
 constexpr uint32_t RegistrationMinorNumber = 5;
 
 struct ReceivedRegistration {
-    int calls = 0;                // calls of the host procedure during "init"
-    FourCharCode code = 0;        // code of the first call
-    bool hadRecord = false;       // the first call brought a record
-    RegistrationMessage message{};  // its bytes, as far as its header's size allows (up to 124); zeros behind
+    int calls = 0;           // calls of the host procedure during "init"
+    FourCharCode code = 0;   // code of the first call
+    bool hadRecord = false;  // the first call brought a record
+    RegistrationMessage
+        message{};  // its bytes, as far as its header's size allows (up to 124); zeros behind
 };
 
 // One line per fault of layout; none when the registration is sound.

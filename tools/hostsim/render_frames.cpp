@@ -24,7 +24,9 @@ double FrameDueSeconds(const Audio& audio, size_t frame) {
 
 uint32_t FrameStampMilliseconds(const Audio& audio, size_t frame) {
     // In integers: 512 / 8000 s is 64 ms exactly, which a double would make 63.999...
-    return audio.sampleRate ? static_cast<uint32_t>(uint64_t{frame} * RenderSamples * 1000 / audio.sampleRate) : 0;
+    return audio.sampleRate
+               ? static_cast<uint32_t>(uint64_t{frame} * RenderSamples * 1000 / audio.sampleRate)
+               : 0;
 }
 
 }  // namespace hostsim

@@ -29,11 +29,16 @@ constexpr DWORD AudioStream = static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_ST
 // What Media Foundation's own codes mean, for a system that has no text for them.
 const char* MediaFoundationText(HRESULT result) {
     switch (result) {
-        case MF_E_UNSUPPORTED_BYTESTREAM_TYPE: return "a kind of file the system does not know";
-        case MF_E_INVALIDMEDIATYPE: return "a media type that is not valid";
-        case MF_E_TOPO_CODEC_NOT_FOUND: return "no decoder for it is installed";
-        case MF_E_INVALIDSTREAMNUMBER: return "no such stream";
-        default: return nullptr;
+        case MF_E_UNSUPPORTED_BYTESTREAM_TYPE:
+            return "a kind of file the system does not know";
+        case MF_E_INVALIDMEDIATYPE:
+            return "a media type that is not valid";
+        case MF_E_TOPO_CODEC_NOT_FOUND:
+            return "no decoder for it is installed";
+        case MF_E_INVALIDSTREAMNUMBER:
+            return "no such stream";
+        default:
+            return nullptr;
     }
 }
 
@@ -67,10 +72,11 @@ public:
             return Failure(std::string("the system has no Media Foundation (") +
                            (api.platform_ ? "mfreadwrite.dll" : "mfplat.dll") +
                            " is missing), so only WAV files can be played");
-        const bool found = api.Find(api.platform_, "MFStartup", api.startup) &&
-                           api.Find(api.platform_, "MFShutdown", api.shutdown) &&
-                           api.Find(api.platform_, "MFCreateMediaType", api.createMediaType) &&
-                           api.Find(api.readWrite_, "MFCreateSourceReaderFromURL", api.createSourceReader);
+        const bool found =
+            api.Find(api.platform_, "MFStartup", api.startup) &&
+            api.Find(api.platform_, "MFShutdown", api.shutdown) &&
+            api.Find(api.platform_, "MFCreateMediaType", api.createMediaType) &&
+            api.Find(api.readWrite_, "MFCreateSourceReaderFromURL", api.createSourceReader);
         if (!found) return Failure("the system's Media Foundation lacks a function hostsim needs");
         return api;
     }
@@ -83,7 +89,8 @@ public:
 private:
     template <typename Function>
     static bool Find(const win32::UniqueModule& module, const char* name, Function& function) {
-        function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module.get(), name)));
+        function =
+            reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module.get(), name)));
         return function != nullptr;
     }
 
@@ -95,8 +102,10 @@ private:
 class MediaFoundationSession {
 public:
     explicit MediaFoundationSession(const MediaFoundationApi& api) : api_(api) {
-        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        comStarted_ = SUCCEEDED(com);  // RPC_E_CHANGED_MODE: the thread has COM already, of another kind
+        const HRESULT com =
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        comStarted_ =
+            SUCCEEDED(com);  // RPC_E_CHANGED_MODE: the thread has COM already, of another kind
         started_ = api_.startup(MF_VERSION, MFSTARTUP_LITE);
     }
     MediaFoundationSession(const MediaFoundationSession&) = delete;
@@ -198,18 +207,21 @@ result::Result<StreamFormat> CurrentFormat(IMFSourceReader* reader) {
     type.get()->GetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, &rate);
     type.get()->GetUINT32(MF_MT_AUDIO_CHANNEL_MASK, &mask);  // stays 0 where the decoder gives none
     if (channels == 0 || channels > MaxMixedChannels)
-        return Failure("its audio has " + std::to_string(channels) + " channels; 1 to 8 are played");
+        return Failure("its audio has " + std::to_string(channels) +
+                       " channels; 1 to 8 are played");
     if (rate < 1000 || rate > 384000)
         return Failure("sample rate " + std::to_string(rate) + " Hz is outside 1000 to 384000 Hz");
     StreamFormat format;
-    format.layout.kind = IsEqualGUID(subtype, MFAudioFormat_Float) ? SampleKind::Float : SampleKind::Integer;
+    format.layout.kind =
+        IsEqualGUID(subtype, MFAudioFormat_Float) ? SampleKind::Float : SampleKind::Integer;
     format.layout.channels = static_cast<uint16_t>(channels);
     format.layout.bitsPerSample = static_cast<uint16_t>(bits > 64 ? 0 : bits);
     format.layout.channelMask = mask;
     format.sampleRate = rate;
     if (!IsMixable(format.layout))
         return Failure("the system decodes it to " + std::to_string(bits) + "-bit " +
-                       (format.layout.kind == SampleKind::Float ? "float" : "integer PCM") + ", which is not played");
+                       (format.layout.kind == SampleKind::Float ? "float" : "integer PCM") +
+                       ", which is not played");
     return format;
 }
 
@@ -227,7 +239,8 @@ HRESULT AskFor(const MediaFoundationApi& api, IMFSourceReader* reader, const GUI
 
 std::string Describe(const StreamFormat& format, const std::string& coding) {
     const uint16_t channels = format.layout.channels;
-    std::string text = std::to_string(channels) + (channels == 1 ? " channel (fed to both)" : " channels");
+    std::string text =
+        std::to_string(channels) + (channels == 1 ? " channel (fed to both)" : " channels");
     if (channels > 2) text += " (mixed down to two)";
     if (!coding.empty()) text += " of " + coding;
     text += " at " + std::to_string(format.sampleRate) + " Hz, decoded by the system to " +
@@ -246,8 +259,9 @@ result::Result<SystemDecodedAudio> Decode(const std::string& path) {
     HRESULT result = api->createSourceReader(FileUrl(path).c_str(), nullptr, &rawReader);
     const UniqueCom<IMFSourceReader> reader(rawReader);
     if (FAILED(result))
-        return Failure("none of the system's decoders takes it: MFCreateSourceReaderFromURL failed with " +
-                       ResultText(result));
+        return Failure(
+            "none of the system's decoders takes it: MFCreateSourceReaderFromURL failed with " +
+            ResultText(result));
 
     // Only the first audio stream is read: samples of the others would pile up unread.
     reader.get()->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), FALSE);
@@ -279,12 +293,14 @@ result::Result<SystemDecodedAudio> Decode(const std::string& path) {
         result = reader.get()->ReadSample(AudioStream, 0, nullptr, &flags, nullptr, &rawSample);
         const UniqueCom<IMFSample> sample(rawSample);
         if (FAILED(result)) return Refused("IMFSourceReader::ReadSample", result);
-        if (flags & MF_SOURCE_READERF_ERROR) return Failure("the system's decoder stopped with an error");
+        if (flags & MF_SOURCE_READERF_ERROR)
+            return Failure("the system's decoder stopped with an error");
         if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) {
             auto changed = CurrentFormat(reader.get());
             if (!changed) return Failure(changed.error());
             if (changed->sampleRate != format->sampleRate)
-                return Failure("its sample rate changes from " + std::to_string(format->sampleRate) + " to " +
+                return Failure("its sample rate changes from " +
+                               std::to_string(format->sampleRate) + " to " +
                                std::to_string(changed->sampleRate) + " Hz");
             format = std::move(changed);
         }
@@ -294,7 +310,8 @@ result::Result<SystemDecodedAudio> Decode(const std::string& path) {
             const UniqueCom<IMFMediaBuffer> buffer(rawBuffer);
             if (FAILED(result)) return Refused("IMFSample::ConvertToContiguousBuffer", result);
             const LockedBuffer bytes(buffer.get());
-            if (!bytes.Locked()) return Failure("the system's decoder gave a buffer that cannot be read");
+            if (!bytes.Locked())
+                return Failure("the system's decoder gave a buffer that cannot be read");
             // A PCM buffer holds whole frames.
             AppendMixedDown(bytes.Bytes(), format->layout, decoded.audio);
         }

@@ -14,7 +14,8 @@ namespace hostsim {
 
 struct SystemDecodedAudio {
     Audio audio;
-    std::string description;  // "2 channels of MP3 at 44100 Hz, decoded by the system to 32-bit float"
+    std::string
+        description;  // "2 channels of MP3 at 44100 Hz, decoded by the system to 32-bit float"
 };
 
 // Decodes the file at `path`, or says in one line why the system cannot.

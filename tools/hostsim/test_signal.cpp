@@ -22,7 +22,8 @@ Audio MakeTestSignal(double seconds, uint32_t sampleRate) {
         audio.channel[k].resize(count);
         for (size_t i = 0; i < count; ++i) {
             const double t = static_cast<double>(i) / sampleRate;
-            const double level = TestSignalLevel(k, count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0);
+            const double level = TestSignalLevel(
+                k, count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0);
             const double value = 128.0 + 127.0 * level * std::sin(2.0 * Pi * ToneHz[k] * t);
             audio.channel[k][i] = static_cast<uint8_t>(std::lround(value));
         }

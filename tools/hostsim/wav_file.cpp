@@ -23,7 +23,8 @@ result::Result<WavAudio> ReadWavFile(const std::string& path) {
         // The length, where the system tells it, saves the vector's doublings on a large file.
         if (std::fseek(file, 0, SEEK_END) == 0) {
             const long length = std::ftell(file);
-            if (length > 0 && static_cast<unsigned long>(length) <= MaxFileBytes) bytes.reserve(static_cast<size_t>(length));
+            if (length > 0 && static_cast<unsigned long>(length) <= MaxFileBytes)
+                bytes.reserve(static_cast<size_t>(length));
             std::rewind(file);
         }
         uint8_t buffer[65536];

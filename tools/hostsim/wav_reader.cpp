@@ -64,7 +64,9 @@ std::string GuidText(Bytes in, size_t at) {
 
 // Reads a "fmt " chunk of `size` bytes at `at`, or says what is wrong with it.
 result::Result<WavFormat> ReadFormat(Bytes in, size_t at, uint32_t size) {
-    if (size < FormatSize) return Failure("its \"fmt \" chunk is " + Number(size) + " bytes, too short for a format (16)");
+    if (size < FormatSize)
+        return Failure("its \"fmt \" chunk is " + Number(size) +
+                       " bytes, too short for a format (16)");
     WavFormat format;
     format.formatTag = Get16(in, at);
     format.channels = Get16(in, at + 2);
@@ -75,41 +77,47 @@ result::Result<WavFormat> ReadFormat(Bytes in, size_t at, uint32_t size) {
     uint16_t sampleTag = format.formatTag;
     if (format.formatTag == TagExtensible) {
         if (size < ExtensibleFormatSize)
-            return Failure("its extensible \"fmt \" chunk is " + Number(size) + " bytes, too short (40)");
+            return Failure("its extensible \"fmt \" chunk is " + Number(size) +
+                           " bytes, too short (40)");
         const uint16_t extension = Get16(in, at + 16);
         if (extension < ExtensionSize)
-            return Failure("its extensible \"fmt \" chunk gives its extension " + Number(extension) + " bytes, too few (22)");
+            return Failure("its extensible \"fmt \" chunk gives its extension " +
+                           Number(extension) + " bytes, too few (22)");
         if (std::memcmp(&in[at + 26], SubFormatTail, sizeof SubFormatTail) != 0)
-            return Failure("its extensible sub-format " + GuidText(in, at + 24) + " is not one of the WAVE format tags");
+            return Failure("its extensible sub-format " + GuidText(in, at + 24) +
+                           " is not one of the WAVE format tags");
         sampleTag = Get16(in, at + 24);
         if (sampleTag != TagPcm && sampleTag != TagFloat)
             return Failure("its extensible sub-format is format tag " + Number(sampleTag) +
-                   ", neither integer PCM (1) nor float (3)");
+                           ", neither integer PCM (1) nor float (3)");
         const uint16_t validBits = Get16(in, at + 18);
         if (validBits > format.bitsPerSample)
-            return Failure("its extensible format gives " + Number(validBits) + " valid bits in samples of " +
-                   Number(format.bitsPerSample));
+            return Failure("its extensible format gives " + Number(validBits) +
+                           " valid bits in samples of " + Number(format.bitsPerSample));
         if (validBits != 0) format.validBits = validBits;
         format.channelMask = Get32(in, at + 20);
     } else if (format.formatTag != TagPcm && format.formatTag != TagFloat) {
         return Failure("format tag " + Number(format.formatTag) +
-               " is not played: only integer PCM (1), float (3) and extensible (65534)");
+                       " is not played: only integer PCM (1), float (3) and extensible (65534)");
     }
     format.kind = sampleTag == TagFloat ? SampleKind::Float : SampleKind::Integer;
 
     if (format.channels == 0) return Failure("its format has 0 channels");
-    if (format.channels > MaxMixedChannels) return Failure(Number(format.channels) + " channels; 1 to 8 are played");
+    if (format.channels > MaxMixedChannels)
+        return Failure(Number(format.channels) + " channels; 1 to 8 are played");
     const uint16_t bits = format.bitsPerSample;
     if (format.kind == SampleKind::Integer && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return Failure(Number(bits) + "-bit integer samples; 8, 16, 24 and 32 bits are played");
     if (format.kind == SampleKind::Float && bits != 32 && bits != 64)
         return Failure(Number(bits) + "-bit float samples; 32 and 64 bits are played");
     if (format.sampleRate < MinSampleRate || format.sampleRate > MaxSampleRate)
-        return Failure("sample rate " + Number(format.sampleRate) + " Hz is outside 1000 to 384000 Hz");
+        return Failure("sample rate " + Number(format.sampleRate) +
+                       " Hz is outside 1000 to 384000 Hz");
     const unsigned expectedAlign = format.channels * bits / 8u;
     if (blockAlign != expectedAlign)
-        return Failure("block align " + Number(blockAlign) + " does not match " + Number(format.channels) + " channels of " +
-               Number(bits) + " bits (" + Number(expectedAlign) + ")");
+        return Failure("block align " + Number(blockAlign) + " does not match " +
+                       Number(format.channels) + " channels of " + Number(bits) + " bits (" +
+                       Number(expectedAlign) + ")");
     return format;
 }
 
@@ -117,9 +125,13 @@ result::Result<WavFormat> ReadFormat(Bytes in, size_t at, uint32_t size) {
 
 result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
     if (file.empty()) return Failure("the file is empty");
-    if (file.size() < 12) return Failure("the file is " + std::to_string(file.size()) + " bytes, too short for a RIFF header");
-    if (!TagIs(file, 0, "RIFF")) return Failure("not a RIFF file (it starts with \"" + TagText(file, 0) + "\")");
-    if (!TagIs(file, 8, "WAVE")) return Failure("a RIFF file of form \"" + TagText(file, 8) + "\", not \"WAVE\"");
+    if (file.size() < 12)
+        return Failure("the file is " + std::to_string(file.size()) +
+                       " bytes, too short for a RIFF header");
+    if (!TagIs(file, 0, "RIFF"))
+        return Failure("not a RIFF file (it starts with \"" + TagText(file, 0) + "\")");
+    if (!TagIs(file, 8, "WAVE"))
+        return Failure("a RIFF file of form \"" + TagText(file, 8) + "\", not \"WAVE\"");
 
     // Where the form ends: as its header says, or at the end of the file for a streaming writer's
     // size. A header that counts the pad byte which the file's last odd chunk lacks is let pass.
@@ -127,11 +139,13 @@ result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
     const bool streamed = riffSize == 0 || riffSize == SizeToTheEnd;
     size_t end = file.size();
     if (!streamed) {
-        if (riffSize < 4) return Failure("its RIFF size of " + Number(riffSize) + " bytes cannot hold the form \"WAVE\"");
+        if (riffSize < 4)
+            return Failure("its RIFF size of " + Number(riffSize) +
+                           " bytes cannot hold the form \"WAVE\"");
         const uint64_t declared = uint64_t{riffSize} + 8;
         if (declared > uint64_t{file.size()} + 1)
-            return Failure("the file is cut short: its RIFF header counts " + Number(riffSize) + " bytes, " +
-                          Number(file.size() - 8) + " follow it");
+            return Failure("the file is cut short: its RIFF header counts " + Number(riffSize) +
+                           " bytes, " + Number(file.size() - 8) + " follow it");
         end = static_cast<size_t>(std::min<uint64_t>(declared, file.size()));
     }
     const std::string endName = end == file.size() ? "the file" : "its RIFF form";
@@ -143,11 +157,12 @@ result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
         const uint32_t declaredSize = Get32(file, at + 4);
         const size_t body = at + 8;
         const bool isData = TagIs(file, at, "data");
-        const bool toTheEnd = isData && (declaredSize == SizeToTheEnd || (declaredSize == 0 && streamed));
+        const bool toTheEnd =
+            isData && (declaredSize == SizeToTheEnd || (declaredSize == 0 && streamed));
         const size_t size = toTheEnd ? end - body : declaredSize;
         if (size > end - body)
-            return Failure("its " + Quoted(TagText(file, at)) + " chunk of " + Number(size) + " bytes runs past the end of " +
-                              endName);
+            return Failure("its " + Quoted(TagText(file, at)) + " chunk of " + Number(size) +
+                           " bytes runs past the end of " + endName);
         if (TagIs(file, at, "fmt ")) {
             const result::Result<WavFormat> read = ReadFormat(file, body, declaredSize);
             if (!read) return Failure(read.error());
@@ -157,8 +172,9 @@ result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
             if (!haveFormat) return Failure("its \"data\" chunk comes before any \"fmt \" chunk");
             const unsigned frameBytes = format.channels * format.bitsPerSample / 8u;
             if (!toTheEnd && size % frameBytes != 0)
-                return Failure("its \"data\" chunk of " + Number(size) + " bytes is not a whole number of " +
-                                  Number(frameBytes) + "-byte sample frames");
+                return Failure("its \"data\" chunk of " + Number(size) +
+                               " bytes is not a whole number of " + Number(frameBytes) +
+                               "-byte sample frames");
             if (size < frameBytes) return Failure("its \"data\" chunk holds no samples");
             WavAudio wav{{}, format};
             wav.audio.sampleRate = format.sampleRate;
@@ -169,17 +185,20 @@ result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
         if (at > end) break;  // the pad byte of the last chunk, which the file lacks
     }
     if (at < end)
-        return Failure("the chunk header at byte " + Number(at) + " is cut short: " + Number(end - at) + " bytes of 8");
+        return Failure("the chunk header at byte " + Number(at) +
+                       " is cut short: " + Number(end - at) + " bytes of 8");
     if (!haveFormat) return Failure("it has no \"fmt \" chunk");
     return Failure("it has no \"data\" chunk");
 }
 
 std::string DescribeWavFormat(const WavFormat& format) {
-    std::string text = Number(format.channels) + (format.channels == 1 ? " channel (fed to both)" : " channels");
+    std::string text =
+        Number(format.channels) + (format.channels == 1 ? " channel (fed to both)" : " channels");
     if (format.channels > 2) text += " (mixed down to two)";
     text += " of " + Number(format.bitsPerSample) + "-bit ";
     text += format.kind == SampleKind::Float ? "float" : "integer PCM";
-    if (format.validBits != format.bitsPerSample) text += " (" + Number(format.validBits) + " bits used)";
+    if (format.validBits != format.bitsPerSample)
+        text += " (" + Number(format.validBits) + " bits used)";
     return text + " at " + Number(format.sampleRate) + " Hz";
 }
 

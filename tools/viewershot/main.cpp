@@ -34,7 +34,8 @@ int Main(int argc, char** argv) {
         if (argument == "--presses" && i + 1 < argc) {
             char* end = nullptr;
             presses = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || presses < 0 || presses > 100) return Usage("--presses needs a number from 0 to 100");
+            if (*end != '\0' || presses < 0 || presses > 100)
+                return Usage("--presses needs a number from 0 to 100");
         } else if (!argument.empty() && argument[0] != '-' && outPath.empty()) {
             outPath = argument;
         } else {
@@ -52,7 +53,8 @@ int Main(int argc, char** argv) {
                 std::printf("press %ld: a message box: \"%s\"\n", press, outcome.box->text.c_str());
                 status = 1;
             }
-            for (const std::string& line : outcome.newLines) std::printf("press %ld: %s\n", press, line.c_str());
+            for (const std::string& line : outcome.newLines)
+                std::printf("press %ld: %s\n", press, line.c_str());
             if (!outcome.settled) {
                 std::fprintf(stderr, "viewershot: press %ld did not settle in time\n", press);
                 status = 1;

@@ -25,7 +25,8 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (in == nullptr) return false;
     char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        text.append(buffer, got);
     const bool failed = std::ferror(in) != 0;
     std::fclose(in);
     return !failed;
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
     // refuse its own form at run time.
     try {
         if (vcl::ReadFormStream(stream) != form) {
-            std::fprintf(stderr, "%s: internal error: the stream written reads back as another form\n",
+            std::fprintf(stderr,
+                         "%s: internal error: the stream written reads back as another form\n",
                          input.c_str());
             return Failed(output);
         }

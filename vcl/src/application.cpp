@@ -86,7 +86,8 @@ void TApplication::DestroyHandle() {
 
 LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto* application = static_cast<TApplication*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        auto* application =
+            static_cast<TApplication*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
         application->handle_.reset(window);
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(application));
     }
@@ -108,46 +109,46 @@ LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wPar
 LRESULT TApplication::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = handle_.get();
     switch (message) {
-    case WM_SYSCOMMAND:
-        // From the task bar button's menu, or the keyboard while the application is minimised.
-        switch (wParam & 0xFFF0) {
-        case SC_MINIMIZE:
-            Minimize();
+        case WM_SYSCOMMAND:
+            // From the task bar button's menu, or the keyboard while the application is minimised.
+            switch (wParam & 0xFFF0) {
+                case SC_MINIMIZE:
+                    Minimize();
+                    return 0;
+                case SC_RESTORE:
+                    Restore();
+                    return 0;
+                default:
+                    break;
+            }
+            break;
+        case WM_SIZE:
+            // The forms go and come back with the application window, whoever minimised or restored
+            // it (not every system hides owned windows with their owner by itself).
+            if (wParam == SIZE_MINIMIZED) {
+                ShowOwnedPopups(window, FALSE);
+            } else if (wParam == SIZE_RESTORED) {
+                ShowOwnedPopups(window, TRUE);
+                // Activated while still minimised, the window got no focus to pass on.
+                if (GetActiveWindow() == window) PostMessageA(window, PassActivation, 0, 0);
+            }
+            break;
+        case WM_SETFOCUS:
+            PostMessageA(window, PassActivation, 0, 0);
+            break;
+        case PassActivation:
+            if (GetActiveWindow() == window && !IsIconic(window)) ActivateMainForm();
             return 0;
-        case SC_RESTORE:
-            Restore();
+        case WM_CLOSE:
+            // "Close" on the task bar button closes the main form, which ends the program.
+            if (mainForm_ != nullptr) {
+                mainForm_->Close();
+            } else {
+                Terminate();
+            }
             return 0;
         default:
             break;
-        }
-        break;
-    case WM_SIZE:
-        // The forms go and come back with the application window, whoever minimised or restored
-        // it (not every system hides owned windows with their owner by itself).
-        if (wParam == SIZE_MINIMIZED) {
-            ShowOwnedPopups(window, FALSE);
-        } else if (wParam == SIZE_RESTORED) {
-            ShowOwnedPopups(window, TRUE);
-            // Activated while still minimised, the window got no focus to pass on.
-            if (GetActiveWindow() == window) PostMessageA(window, PassActivation, 0, 0);
-        }
-        break;
-    case WM_SETFOCUS:
-        PostMessageA(window, PassActivation, 0, 0);
-        break;
-    case PassActivation:
-        if (GetActiveWindow() == window && !IsIconic(window)) ActivateMainForm();
-        return 0;
-    case WM_CLOSE:
-        // "Close" on the task bar button closes the main form, which ends the program.
-        if (mainForm_ != nullptr) {
-            mainForm_->Close();
-        } else {
-            Terminate();
-        }
-        return 0;
-    default:
-        break;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -201,7 +202,8 @@ void TApplication::Terminate() { PostQuitMessage(0); }
 // Tab and Return go to the form of the control with the focus instead of to the control: the
 // form moves the focus, or hands Return to the focused control (a push button presses itself).
 bool TApplication::IsDialogKey(const MSG& message) const {
-    if (message.message != WM_KEYDOWN || (message.wParam != VK_TAB && message.wParam != VK_RETURN)) {
+    if (message.message != WM_KEYDOWN ||
+        (message.wParam != VK_TAB && message.wParam != VK_RETURN)) {
         return false;
     }
     if (IsKeyDown(VK_CONTROL) || IsKeyDown(VK_MENU)) return false;

@@ -49,7 +49,8 @@ LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
     if (message == WM_NCDESTROY) {
         RemovePropA(window, ObjectProperty);
-        const LRESULT result = CallWindowProcA(control->defaultProc_, window, message, wParam, lParam);
+        const LRESULT result =
+            CallWindowProcA(control->defaultProc_, window, message, wParam, lParam);
         control->handle_.release();  // the window is gone: nothing left to destroy
         return result;
     }
@@ -73,7 +74,8 @@ void TWinControl::CreateHandle() {
     CreateParams params;
     FillCreateParams(params);
 
-    if (const auto found = StandardProcs().find(params.windowClass); found != StandardProcs().end()) {
+    if (const auto found = StandardProcs().find(params.windowClass);
+        found != StandardProcs().end()) {
         defaultProc_ = found->second;
     } else {
         WNDCLASSEXA windowClass{};
@@ -105,10 +107,10 @@ void TWinControl::CreateHandle() {
 
     const bool child = parent_ != nullptr;
     g_creating = this;
-    HWND window = CreateWindowExA(params.exStyle, params.windowClass.c_str(), params.caption.c_str(),
-                                  params.style, left_, top_, width_, height_,
-                                  child ? parent_->Handle() : params.owner, nullptr, ModuleInstance(),
-                                  nullptr);
+    HWND window = CreateWindowExA(params.exStyle, params.windowClass.c_str(),
+                                  params.caption.c_str(), params.style, left_, top_, width_,
+                                  height_, child ? parent_->Handle() : params.owner, nullptr,
+                                  ModuleInstance(), nullptr);
     g_creating = nullptr;
     if (window == nullptr) {
         handle_.release();  // a window that went on WM_NCCREATE's refusal is gone already
@@ -146,7 +148,8 @@ void TWinControl::SetHeight(int height) {
 
 void TWinControl::UpdateBounds() {
     if (HandleAllocated()) {
-        SetWindowPos(Handle(), nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(Handle(), nullptr, left_, top_, width_, height_,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -175,7 +178,9 @@ void TWinControl::CommandNotification(WORD) {}
 
 bool TWinControl::DialogKey(WORD) { return false; }
 
-HFONT TWinControl::FontHandle() const { return parent_ != nullptr ? parent_->FontHandle() : nullptr; }
+HFONT TWinControl::FontHandle() const {
+    return parent_ != nullptr ? parent_->FontHandle() : nullptr;
+}
 
 LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return DefaultHandler(message, wParam, lParam);

@@ -62,7 +62,8 @@ public:
 
     long BitLength() const {
         if (IsZero()) return 0;
-        return static_cast<long>(32 * (limbs_.size() - 1)) + static_cast<long>(std::bit_width(limbs_.back()));
+        return static_cast<long>(32 * (limbs_.size() - 1)) +
+               static_cast<long>(std::bit_width(limbs_.back()));
     }
 
     friend int Compare(const BigUnsigned& a, const BigUnsigned& b) {
@@ -79,7 +80,8 @@ public:
         for (std::size_t i = 0; i < limbs_.size(); ++i) {
             const std::uint64_t take = (i < other.limbs_.size() ? other.limbs_[i] : 0u) + borrow;
             borrow = limbs_[i] < take ? 1 : 0;
-            limbs_[i] = static_cast<std::uint32_t>((std::uint64_t{1} << 32) * borrow + limbs_[i] - take);
+            limbs_[i] =
+                static_cast<std::uint32_t>((std::uint64_t{1} << 32) * borrow + limbs_[i] - take);
         }
         Trim();
     }
@@ -122,7 +124,8 @@ struct Decimal {
 std::optional<Decimal> SplitDecimal(std::string_view text) {
     Decimal decimal;
     std::size_t at = 0;
-    if (at < text.size() && (text[at] == '-' || text[at] == '+')) decimal.negative = text[at++] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        decimal.negative = text[at++] == '-';
     std::size_t digitCount = 0;
     long fractionDigits = 0;
     bool inFraction = false;
@@ -144,7 +147,8 @@ std::optional<Decimal> SplitDecimal(std::string_view text) {
     if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
         ++at;
         bool negativeExponent = false;
-        if (at < text.size() && (text[at] == '-' || text[at] == '+')) negativeExponent = text[at++] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+            negativeExponent = text[at++] == '-';
         if (at == text.size() || !IsDigit(text[at])) return std::nullopt;
         for (; at < text.size() && IsDigit(text[at]); ++at) {
             // Far beyond any value the format holds; saturating keeps the sums below in range.
@@ -169,7 +173,8 @@ std::optional<Extended> ExtendedFromDecimal(std::string_view text) {
     if (decimal.digits.size() > ExactDigits) {
         // Digits past the exact ones can only move the value off a tie: one nonzero digit in
         // the next place stands for all of them.
-        const bool anyNonZero = decimal.digits.find_first_not_of('0', ExactDigits) != std::string::npos;
+        const bool anyNonZero =
+            decimal.digits.find_first_not_of('0', ExactDigits) != std::string::npos;
         decimal.exponent += static_cast<long>(decimal.digits.size() - ExactDigits);
         decimal.digits.resize(ExactDigits);
         if (anyNonZero) {
@@ -184,7 +189,8 @@ std::optional<Extended> ExtendedFromDecimal(std::string_view text) {
 
     // value = numerator / denominator, both integers.
     BigUnsigned numerator;
-    for (char digit : decimal.digits) numerator.MultiplyAdd(10, static_cast<std::uint32_t>(digit - '0'));
+    for (char digit : decimal.digits)
+        numerator.MultiplyAdd(10, static_cast<std::uint32_t>(digit - '0'));
     BigUnsigned denominator(1);
     if (decimal.exponent >= 0) {
         numerator.MultiplyByPowerOfTen(decimal.exponent);
@@ -203,7 +209,8 @@ std::optional<Extended> ExtendedFromDecimal(std::string_view text) {
     numerator.ShiftLeft(-scale);
     denominator.ShiftLeft(scale);
     std::uint64_t significand = DivideIntoWord(numerator, denominator);
-    numerator.ShiftLeft(1);  // twice the remainder, against the denominator: past, at or before half
+    numerator.ShiftLeft(
+        1);  // twice the remainder, against the denominator: past, at or before half
     const int half = Compare(numerator, denominator);
     if (half > 0 || (half == 0 && (significand & 1) != 0)) {
         if (significand == std::numeric_limits<std::uint64_t>::max()) {
@@ -244,7 +251,8 @@ Extended ExtendedFromDouble(double value) {
 // Built bit by bit rather than with ldexp: the result is then a double in memory, with no
 // excess precision that an x87 unit could keep in a register and compare with.
 double ExtendedToDouble(Extended value) {
-    const std::uint64_t sign = (value.signAndExponent & ExtendedSignBit) != 0 ? std::uint64_t{1} << 63 : 0;
+    const std::uint64_t sign =
+        (value.signAndExponent & ExtendedSignBit) != 0 ? std::uint64_t{1} << 63 : 0;
     const int exponent = value.signAndExponent & ExtendedExponentMask;
     constexpr std::uint64_t FractionMask = (std::uint64_t{1} << 52) - 1;
     constexpr std::uint64_t Infinity = std::uint64_t{0x7FF} << 52;

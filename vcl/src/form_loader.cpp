@@ -33,8 +33,9 @@ constexpr ComponentClass ComponentClasses[] = {
 
 std::string ResourceName(const std::string& className) {
     std::string name = className;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
     return name;
 }
 
@@ -55,10 +56,11 @@ std::span<const std::uint8_t> DescriptionResource(const std::string& className) 
 void ApplyProperties(TComponent& component, const FormObject& description,
                      HandlerResolver& handlers) {
     for (const FormProperty& property : description.properties) {
-        const PropertyReader value(description.name + "." + property.name, property.value, handlers);
+        const PropertyReader value(description.name + "." + property.name, property.value,
+                                   handlers);
         if (!component.SetProperty(property.name, value)) {
-            throw EReadError("unknown property " + property.name + " of " + description.name + " (" +
-                             component.ClassName() + ")");
+            throw EReadError("unknown property " + property.name + " of " + description.name +
+                             " (" + component.ClassName() + ")");
         }
     }
 }
@@ -106,10 +108,12 @@ void TForm::LoadComponents(const FormObject& root) {
         if (FindComponent(child.name) != nullptr) {
             throw EReadError("a second component named " + child.name + " in " + root.name);
         }
-        const auto known = std::find_if(std::begin(ComponentClasses), std::end(ComponentClasses),
-                                        [&](const ComponentClass& c) { return child.className == c.name; });
+        const auto known =
+            std::find_if(std::begin(ComponentClasses), std::end(ComponentClasses),
+                         [&](const ComponentClass& c) { return child.className == c.name; });
         if (known == std::end(ComponentClasses)) {
-            throw EClassNotFound("unknown component class " + child.className + " of " + child.name);
+            throw EClassNotFound("unknown component class " + child.className + " of " +
+                                 child.name);
         }
         if (!child.children.empty()) {
             throw EReadError(child.name + " (" + child.className + ") cannot hold components");

@@ -78,35 +78,56 @@ FormValue FormValue::Binary(std::vector<std::uint8_t> data) {
 bool operator==(const FormValue& a, const FormValue& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {
-    case FormValue::Kind::Integer: return a.integer == b.integer;
-    // The exact value decides, bit for bit (so a NaN equals itself, and -0 differs from 0).
-    case FormValue::Kind::Real: return a.extended == b.extended;
-    case FormValue::Kind::String:
-    case FormValue::Kind::Ident: return a.text == b.text;
-    case FormValue::Kind::WideString: return a.wide == b.wide;
-    case FormValue::Kind::Boolean: return a.boolean == b.boolean;
-    case FormValue::Kind::Set: return a.elements == b.elements;
-    case FormValue::Kind::List: return a.items == b.items;
-    case FormValue::Kind::Binary: return a.bytes == b.bytes;
-    case FormValue::Kind::Nil: return true;
-    case FormValue::Kind::Collection: return a.collection == b.collection;
+        case FormValue::Kind::Integer:
+            return a.integer == b.integer;
+        // The exact value decides, bit for bit (so a NaN equals itself, and -0 differs from 0).
+        case FormValue::Kind::Real:
+            return a.extended == b.extended;
+        case FormValue::Kind::String:
+        case FormValue::Kind::Ident:
+            return a.text == b.text;
+        case FormValue::Kind::WideString:
+            return a.wide == b.wide;
+        case FormValue::Kind::Boolean:
+            return a.boolean == b.boolean;
+        case FormValue::Kind::Set:
+            return a.elements == b.elements;
+        case FormValue::Kind::List:
+            return a.items == b.items;
+        case FormValue::Kind::Binary:
+            return a.bytes == b.bytes;
+        case FormValue::Kind::Nil:
+            return true;
+        case FormValue::Kind::Collection:
+            return a.collection == b.collection;
     }
     return false;
 }
 
 const char* DescribeKind(FormValue::Kind kind) {
     switch (kind) {
-    case FormValue::Kind::Integer: return "an integer";
-    case FormValue::Kind::Real: return "a floating-point number";
-    case FormValue::Kind::String: return "a string";
-    case FormValue::Kind::WideString: return "a wide string";
-    case FormValue::Kind::Ident: return "an identifier";
-    case FormValue::Kind::Boolean: return "a boolean";
-    case FormValue::Kind::Set: return "a set";
-    case FormValue::Kind::List: return "a list";
-    case FormValue::Kind::Binary: return "binary data";
-    case FormValue::Kind::Nil: return "nil";
-    case FormValue::Kind::Collection: return "a collection";
+        case FormValue::Kind::Integer:
+            return "an integer";
+        case FormValue::Kind::Real:
+            return "a floating-point number";
+        case FormValue::Kind::String:
+            return "a string";
+        case FormValue::Kind::WideString:
+            return "a wide string";
+        case FormValue::Kind::Ident:
+            return "an identifier";
+        case FormValue::Kind::Boolean:
+            return "a boolean";
+        case FormValue::Kind::Set:
+            return "a set";
+        case FormValue::Kind::List:
+            return "a list";
+        case FormValue::Kind::Binary:
+            return "binary data";
+        case FormValue::Kind::Nil:
+            return "nil";
+        case FormValue::Kind::Collection:
+            return "a collection";
     }
     return "an unknown value";
 }

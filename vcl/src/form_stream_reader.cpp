@@ -24,8 +24,9 @@ public:
         context_ = "the signature";
         const std::uint8_t* signature = Take(4);
         if (std::memcmp(signature, Signature, 4) != 0) {
-            throw EReadError("not a form stream: it does not begin with the signature TPF0 "
-                             "(offset 0)");
+            throw EReadError(
+                "not a form stream: it does not begin with the signature TPF0 "
+                "(offset 0)");
         }
         return ReadComponent(1, "");
     }
@@ -37,8 +38,9 @@ private:
 
     const std::uint8_t* Take(std::size_t count) {
         if (stream_.size() - position_ < count) {
-            Fail(position_, "form stream truncated: " + std::to_string(count) + " byte(s) needed, " +
-                                std::to_string(stream_.size() - position_) + " left,");
+            Fail(position_, "form stream truncated: " + std::to_string(count) +
+                                " byte(s) needed, " + std::to_string(stream_.size() - position_) +
+                                " left,");
         }
         const std::uint8_t* start = stream_.data() + position_;
         position_ += count;
@@ -80,8 +82,8 @@ private:
 
     void CheckDepth(int depth) const {
         if (depth > MaxFormNesting) {
-            Fail(position_, "form stream nests deeper than " + std::to_string(MaxFormNesting) +
-                                " levels");
+            Fail(position_,
+                 "form stream nests deeper than " + std::to_string(MaxFormNesting) + " levels");
         }
     }
 
@@ -138,103 +140,114 @@ private:
         const std::uint8_t type = Byte();
         FormValue value;
         switch (static_cast<ValueType>(type)) {
-        case ValueType::Int8: return FormValue::Integer(Signed(1));
-        case ValueType::Int16: return FormValue::Integer(Signed(2));
-        case ValueType::Int32: return FormValue::Integer(Signed(4));
-        case ValueType::Int64: return FormValue::Integer(Signed(8));
-        case ValueType::String: return FormValue::String(ShortString());
-        case ValueType::Ident: return FormValue::Ident(ShortString());
-        case ValueType::False: return FormValue::Boolean(false);
-        case ValueType::True: return FormValue::Boolean(true);
-        case ValueType::Nil: return value;
-        case ValueType::LString:
-        case ValueType::Utf8String: {
-            const std::size_t length = Length(1);
-            const std::uint8_t* p = Take(length);
-            return FormValue::String(std::string(reinterpret_cast<const char*>(p), length));
-        }
-        case ValueType::WString: {
-            const std::size_t count = Length(2);
-            const std::uint8_t* p = Take(2 * count);
-            std::u16string text(count, u'\0');
-            for (std::size_t i = 0; i < count; ++i) {
-                text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+            case ValueType::Int8:
+                return FormValue::Integer(Signed(1));
+            case ValueType::Int16:
+                return FormValue::Integer(Signed(2));
+            case ValueType::Int32:
+                return FormValue::Integer(Signed(4));
+            case ValueType::Int64:
+                return FormValue::Integer(Signed(8));
+            case ValueType::String:
+                return FormValue::String(ShortString());
+            case ValueType::Ident:
+                return FormValue::Ident(ShortString());
+            case ValueType::False:
+                return FormValue::Boolean(false);
+            case ValueType::True:
+                return FormValue::Boolean(true);
+            case ValueType::Nil:
+                return value;
+            case ValueType::LString:
+            case ValueType::Utf8String: {
+                const std::size_t length = Length(1);
+                const std::uint8_t* p = Take(length);
+                return FormValue::String(std::string(reinterpret_cast<const char*>(p), length));
             }
-            return FormValue::WideString(std::move(text));
-        }
-        case ValueType::Binary: {
-            const std::size_t length = Length(1);
-            const std::uint8_t* p = Take(length);
-            return FormValue::Binary(std::vector<std::uint8_t>(p, p + length));
-        }
-        case ValueType::Set: {
-            value.kind = FormValue::Kind::Set;
-            for (std::string member = ShortString(); !member.empty(); member = ShortString()) {
-                value.elements.push_back(std::move(member));
+            case ValueType::WString: {
+                const std::size_t count = Length(2);
+                const std::uint8_t* p = Take(2 * count);
+                std::u16string text(count, u'\0');
+                for (std::size_t i = 0; i < count; ++i) {
+                    text[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+                }
+                return FormValue::WideString(std::move(text));
             }
-            return value;
-        }
-        case ValueType::List: {
-            value.kind = FormValue::Kind::List;
-            for (;;) {
-                if (stream_.size() > position_ && stream_[position_] == 0) {
-                    Byte();
-                    return value;
-                }
-                value.items.push_back(ReadValue(depth + 1));
+            case ValueType::Binary: {
+                const std::size_t length = Length(1);
+                const std::uint8_t* p = Take(length);
+                return FormValue::Binary(std::vector<std::uint8_t>(p, p + length));
             }
-        }
-        case ValueType::Collection: {
-            value.kind = FormValue::Kind::Collection;
-            const std::string owner = context_;
-            for (;;) {
-                context_ = owner;
-                std::uint8_t next = stream_.size() > position_ ? stream_[position_] : 0;
-                if (stream_.size() == position_) Take(1);
-                if (next == 0) {
-                    Byte();
-                    return value;
+            case ValueType::Set: {
+                value.kind = FormValue::Kind::Set;
+                for (std::string member = ShortString(); !member.empty(); member = ShortString()) {
+                    value.elements.push_back(std::move(member));
                 }
-                CollectionItem item;
-                if (next >= static_cast<std::uint8_t>(ValueType::Int8) &&
-                    next <= static_cast<std::uint8_t>(ValueType::Int32)) {
-                    item.index = ReadValue(depth + 1).integer;
+                return value;
+            }
+            case ValueType::List: {
+                value.kind = FormValue::Kind::List;
+                for (;;) {
+                    if (stream_.size() > position_ && stream_[position_] == 0) {
+                        Byte();
+                        return value;
+                    }
+                    value.items.push_back(ReadValue(depth + 1));
                 }
-                const std::size_t listAt = position_;
-                const std::uint8_t list = Byte();
-                if (list != static_cast<std::uint8_t>(ValueType::List)) {
-                    Fail(listAt, "a collection item must begin with a list (value type 1), found " +
-                                     Hex(list));
-                }
-                for (std::string name = ShortString(); !name.empty(); name = ShortString()) {
-                    context_ = owner + ", item property " + name;
-                    FormValue itemValue = ReadValue(depth + 1);
-                    item.properties.push_back({std::move(name), std::move(itemValue)});
+            }
+            case ValueType::Collection: {
+                value.kind = FormValue::Kind::Collection;
+                const std::string owner = context_;
+                for (;;) {
                     context_ = owner;
+                    std::uint8_t next = stream_.size() > position_ ? stream_[position_] : 0;
+                    if (stream_.size() == position_) Take(1);
+                    if (next == 0) {
+                        Byte();
+                        return value;
+                    }
+                    CollectionItem item;
+                    if (next >= static_cast<std::uint8_t>(ValueType::Int8) &&
+                        next <= static_cast<std::uint8_t>(ValueType::Int32)) {
+                        item.index = ReadValue(depth + 1).integer;
+                    }
+                    const std::size_t listAt = position_;
+                    const std::uint8_t list = Byte();
+                    if (list != static_cast<std::uint8_t>(ValueType::List)) {
+                        Fail(listAt,
+                             "a collection item must begin with a list (value type 1), found " +
+                                 Hex(list));
+                    }
+                    for (std::string name = ShortString(); !name.empty(); name = ShortString()) {
+                        context_ = owner + ", item property " + name;
+                        FormValue itemValue = ReadValue(depth + 1);
+                        item.properties.push_back({std::move(name), std::move(itemValue)});
+                        context_ = owner;
+                    }
+                    value.collection.push_back(std::move(item));
                 }
-                value.collection.push_back(std::move(item));
             }
-        }
-        case ValueType::Extended: {
-            const std::uint8_t* p = Take(10);
-            Extended stored;
-            for (int i = 7; i >= 0; --i) stored.significand = (stored.significand << 8) | p[i];
-            stored.signAndExponent = static_cast<std::uint16_t>(p[8] | (p[9] << 8));
-            return FormValue::Real(stored);
-        }
-        case ValueType::Single:
-            return FormValue::Real(static_cast<double>(
-                std::bit_cast<float>(static_cast<std::uint32_t>(Unsigned(4)))));
-        case ValueType::Double:
-        case ValueType::Date: return FormValue::Real(std::bit_cast<double>(Unsigned(8)));
-        case ValueType::Currency: {
-            // A count of ten-thousandths, exact in decimal: its nearest extended value.
-            const std::optional<Extended> amount =
-                ExtendedFromDecimal(std::to_string(Signed(8)) + "E-4");
-            return FormValue::Real(amount.value_or(Extended{}));
-        }
-        case ValueType::Null:
-            Fail(at, "a list end (value type 0) where a value belongs");
+            case ValueType::Extended: {
+                const std::uint8_t* p = Take(10);
+                Extended stored;
+                for (int i = 7; i >= 0; --i) stored.significand = (stored.significand << 8) | p[i];
+                stored.signAndExponent = static_cast<std::uint16_t>(p[8] | (p[9] << 8));
+                return FormValue::Real(stored);
+            }
+            case ValueType::Single:
+                return FormValue::Real(static_cast<double>(
+                    std::bit_cast<float>(static_cast<std::uint32_t>(Unsigned(4)))));
+            case ValueType::Double:
+            case ValueType::Date:
+                return FormValue::Real(std::bit_cast<double>(Unsigned(8)));
+            case ValueType::Currency: {
+                // A count of ten-thousandths, exact in decimal: its nearest extended value.
+                const std::optional<Extended> amount =
+                    ExtendedFromDecimal(std::to_string(Signed(8)) + "E-4");
+                return FormValue::Real(amount.value_or(Extended{}));
+            }
+            case ValueType::Null:
+                Fail(at, "a list end (value type 0) where a value belongs");
         }
         Fail(at, "unknown value type " + Hex(type));
     }

@@ -104,7 +104,8 @@ private:
     void Properties(const std::vector<FormProperty>& properties, const std::string& owner,
                     int depth) {
         for (const FormProperty& property : properties) {
-            if (property.name.empty()) throw EReadError("a property of " + owner + " has an empty name");
+            if (property.name.empty())
+                throw EReadError("a property of " + owner + " has an empty name");
             Name(property.name, "the property name " + property.name);
             Value(property.value, owner + "." + property.name, depth);
         }
@@ -121,72 +122,80 @@ private:
     void Value(const FormValue& value, const std::string& where, int depth) {
         CheckDepth(depth, where);
         switch (value.kind) {
-        case FormValue::Kind::Integer: Integer(value.integer); return;
-        case FormValue::Kind::Real:
-            Type(ValueType::Extended);
-            LittleEndian(value.extended.significand, 8);
-            LittleEndian(value.extended.signAndExponent, 2);
-            return;
-        case FormValue::Kind::String:
-            if (value.text.size() <= MaxShortString) {
-                Type(ValueType::String);
-                out_.push_back(static_cast<std::uint8_t>(value.text.size()));
-            } else {
-                Type(ValueType::LString);
-                Length(value.text.size(), where);
-            }
-            Bytes(value.text);
-            return;
-        case FormValue::Kind::WideString:
-            Type(ValueType::WString);
-            Length(value.wide.size(), where);
-            for (char16_t unit : value.wide) LittleEndian(unit, 2);
-            return;
-        case FormValue::Kind::Ident:
-            Type(ValueType::Ident);
-            Name(value.text, "the identifier value of " + where);
-            return;
-        case FormValue::Kind::Boolean: Type(value.boolean ? ValueType::True : ValueType::False); return;
-        case FormValue::Kind::Nil: Type(ValueType::Nil); return;
-        case FormValue::Kind::Set:
-            Type(ValueType::Set);
-            for (const std::string& member : value.elements) {
-                if (member.empty()) throw EReadError("a set member of " + where + " is empty");
-                Name(member, "a set member of " + where);
-            }
-            out_.push_back(0);
-            return;
-        case FormValue::Kind::List:
-            Type(ValueType::List);
-            for (const FormValue& item : value.items) Value(item, where, depth + 1);
-            out_.push_back(0);
-            return;
-        case FormValue::Kind::Binary:
-            Type(ValueType::Binary);
-            Length(value.bytes.size(), where);
-            out_.insert(out_.end(), value.bytes.begin(), value.bytes.end());
-            return;
-        case FormValue::Kind::Collection:
-            Type(ValueType::Collection);
-            for (std::size_t i = 0; i < value.collection.size(); ++i) {
-                const CollectionItem& item = value.collection[i];
-                const std::string itemPath = where + " item " + std::to_string(i);
-                if (item.index) {
-                    // The reader takes only Int8, Int16 and Int32 for an index.
-                    if (*item.index < std::numeric_limits<std::int32_t>::min() ||
-                        *item.index > std::numeric_limits<std::int32_t>::max()) {
-                        throw EReadError("the index of " + itemPath + " does not fit in 32 bits");
-                    }
-                    CheckDepth(depth + 1, "the index of " + itemPath);
-                    Integer(*item.index);
+            case FormValue::Kind::Integer:
+                Integer(value.integer);
+                return;
+            case FormValue::Kind::Real:
+                Type(ValueType::Extended);
+                LittleEndian(value.extended.significand, 8);
+                LittleEndian(value.extended.signAndExponent, 2);
+                return;
+            case FormValue::Kind::String:
+                if (value.text.size() <= MaxShortString) {
+                    Type(ValueType::String);
+                    out_.push_back(static_cast<std::uint8_t>(value.text.size()));
+                } else {
+                    Type(ValueType::LString);
+                    Length(value.text.size(), where);
                 }
+                Bytes(value.text);
+                return;
+            case FormValue::Kind::WideString:
+                Type(ValueType::WString);
+                Length(value.wide.size(), where);
+                for (char16_t unit : value.wide) LittleEndian(unit, 2);
+                return;
+            case FormValue::Kind::Ident:
+                Type(ValueType::Ident);
+                Name(value.text, "the identifier value of " + where);
+                return;
+            case FormValue::Kind::Boolean:
+                Type(value.boolean ? ValueType::True : ValueType::False);
+                return;
+            case FormValue::Kind::Nil:
+                Type(ValueType::Nil);
+                return;
+            case FormValue::Kind::Set:
+                Type(ValueType::Set);
+                for (const std::string& member : value.elements) {
+                    if (member.empty()) throw EReadError("a set member of " + where + " is empty");
+                    Name(member, "a set member of " + where);
+                }
+                out_.push_back(0);
+                return;
+            case FormValue::Kind::List:
                 Type(ValueType::List);
-                Properties(item.properties, itemPath, depth + 1);
-            }
-            out_.push_back(0);
-            return;
+                for (const FormValue& item : value.items) Value(item, where, depth + 1);
+                out_.push_back(0);
+                return;
+            case FormValue::Kind::Binary:
+                Type(ValueType::Binary);
+                Length(value.bytes.size(), where);
+                out_.insert(out_.end(), value.bytes.begin(), value.bytes.end());
+                return;
+            case FormValue::Kind::Collection:
+                Type(ValueType::Collection);
+                for (std::size_t i = 0; i < value.collection.size(); ++i) {
+                    const CollectionItem& item = value.collection[i];
+                    const std::string itemPath = where + " item " + std::to_string(i);
+                    if (item.index) {
+                        // The reader takes only Int8, Int16 and Int32 for an index.
+                        if (*item.index < std::numeric_limits<std::int32_t>::min() ||
+                            *item.index > std::numeric_limits<std::int32_t>::max()) {
+                            throw EReadError("the index of " + itemPath +
+                                             " does not fit in 32 bits");
+                        }
+                        CheckDepth(depth + 1, "the index of " + itemPath);
+                        Integer(*item.index);
+                    }
+                    Type(ValueType::List);
+                    Properties(item.properties, itemPath, depth + 1);
+                }
+                out_.push_back(0);
+                return;
         }
-        throw EReadError(where + ": " + DescribeKind(value.kind) + " cannot be written to a form stream");
+        throw EReadError(where + ": " + DescribeKind(value.kind) +
+                         " cannot be written to a form stream");
     }
 
     std::vector<std::uint8_t> out_;

@@ -11,9 +11,7 @@ namespace vcl {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdentStart(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_';
-}
+bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0 || c == '_'; }
 bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
 
 bool SameWord(std::string_view a, std::string_view b) {
@@ -53,8 +51,9 @@ public:
 
     FormObject ParseDocument() {
         if (StartsWith("\xEF\xBB\xBF")) {
-            FailAt(0, "the text begins with a UTF-8 byte order mark; a text form is 8-bit text "
-                      "without one");
+            FailAt(0,
+                   "the text begins with a UTF-8 byte order mark; a text form is 8-bit text "
+                   "without one");
         }
         if (StartsWith("\xFF\xFE") || StartsWith("\xFE\xFF")) {
             FailAt(0, "the text begins with a UTF-16 byte order mark; a text form is 8-bit text");
@@ -72,7 +71,9 @@ public:
     }
 
 private:
-    bool StartsWith(std::string_view prefix) const { return text_.substr(0, prefix.size()) == prefix; }
+    bool StartsWith(std::string_view prefix) const {
+        return text_.substr(0, prefix.size()) == prefix;
+    }
 
     // Lines end at LF, CR LF or a lone CR; columns count bytes from 1.
     std::pair<std::size_t, std::size_t> LineAndColumn(std::size_t offset) const {
@@ -127,9 +128,9 @@ private:
         SkipSpace();
         if (!IsIdentStart(Peek())) Fail(std::string("expected ") + what + ", found " + Found());
         const std::size_t start = position_;
-        while (!AtEnd() && (IsIdentChar(Peek()) || (dotted && Peek() == '.' &&
-                                                     position_ + 1 < text_.size() &&
-                                                     IsIdentStart(text_[position_ + 1])))) {
+        while (!AtEnd() &&
+               (IsIdentChar(Peek()) || (dotted && Peek() == '.' && position_ + 1 < text_.size() &&
+                                        IsIdentStart(text_[position_ + 1])))) {
             ++position_;
         }
         return std::string(text_.substr(start, position_ - start));
@@ -146,7 +147,8 @@ private:
                   " (the length byte of a longer one would read as the prefix byte of a "
                   "component header)";
         }
-        FailAt(start, std::string(what) + " of " + std::to_string(word.size()) + " characters; " + why);
+        FailAt(start,
+               std::string(what) + " of " + std::to_string(word.size()) + " characters; " + why);
     }
 
     std::string Name(bool dotted, const char* what) {
@@ -178,7 +180,8 @@ private:
         const ObjectSpan* culprit = &open;
         for (const ObjectSpan* child = open.lastChild.get(); child != nullptr;
              child = child->lastChild.get()) {
-            if (LineAndColumn(child->end).second != LineAndColumn(child->begin).second) culprit = child;
+            if (LineAndColumn(child->end).second != LineAndColumn(child->begin).second)
+                culprit = child;
         }
         Fail(culprit->what + " (begun at " + Where(culprit->begin) +
              ") is not closed: expected 'end', found the end of the text");
@@ -197,7 +200,8 @@ private:
         } else if (SameWord(keyword, "inline")) {
             object.flags = FlagInline;
         } else if (!SameWord(keyword, "object")) {
-            FailAt(span.begin, "expected 'object', 'inherited' or 'inline', found '" + keyword + "'");
+            FailAt(span.begin,
+                   "expected 'object', 'inherited' or 'inline', found '" + keyword + "'");
         }
         SkipSpace();
         const std::size_t firstAt = position_;
@@ -216,7 +220,8 @@ private:
             object.className = std::move(first);
         }
         std::string lowered;
-        for (char c : keyword) lowered.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        for (char c : keyword)
+            lowered.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
         span.what = object.name.empty() ? "unnamed " + lowered + " " + object.className
                                         : lowered + " " + object.name;
         SkipSpace();
@@ -239,7 +244,8 @@ private:
                 Word(false, "'end'");
                 return object;
             }
-            if (SameWord(word, "object") || SameWord(word, "inherited") || SameWord(word, "inline")) {
+            if (SameWord(word, "object") || SameWord(word, "inherited") ||
+                SameWord(word, "inline")) {
                 auto child = std::make_unique<ObjectSpan>();
                 object.children.push_back(ParseObject(depth + 1, *child));
                 span.lastChild = std::move(child);
@@ -265,8 +271,9 @@ private:
         const bool negative = Peek() == '-';
         if (negative) ++position_;
         std::uint64_t magnitude = 0;
-        const std::uint64_t limit =
-            negative ? std::uint64_t{1} << 63 : std::uint64_t{std::numeric_limits<std::int64_t>::max()};
+        const std::uint64_t limit = negative
+                                        ? std::uint64_t{1} << 63
+                                        : std::uint64_t{std::numeric_limits<std::int64_t>::max()};
         int base = 10;
         if (Peek() == '$') {
             base = 16;
@@ -283,7 +290,8 @@ private:
         if (position_ == start) Fail("expected digits, found " + Found());
         if (Peek() == '.') FailAt(numberAt, "expected an integer, found a floating-point number");
         if (IsIdentChar(Peek())) Fail("unexpected " + Found() + " in a number");
-        return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+        return negative ? static_cast<std::int64_t>(0 - magnitude)
+                        : static_cast<std::int64_t>(magnitude);
     }
 
     std::size_t DigitsFrom(std::size_t at) const {
@@ -321,17 +329,21 @@ private:
                 const std::string_view token = text_.substr(start, at - start);
                 const std::optional<Extended> value = ExtendedFromDecimal(token);
                 if (!value) {
-                    FailAt(start, std::string(token) + " is beyond the range of a floating-point "
-                                  "value (about 3.6E-4951 to 1.2E4932)");
+                    FailAt(start, std::string(token) +
+                                      " is beyond the range of a floating-point "
+                                      "value (about 3.6E-4951 to 1.2E4932)");
                 }
                 position_ = at;
                 if (IsIdentChar(Peek())) {
-                    const char suffix = static_cast<char>(std::tolower(static_cast<unsigned char>(Peek())));
-                    const bool typeSuffix = (suffix == 's' || suffix == 'c' || suffix == 'd') &&
-                                            (position_ + 1 >= text_.size() || !IsIdentChar(text_[position_ + 1]));
+                    const char suffix =
+                        static_cast<char>(std::tolower(static_cast<unsigned char>(Peek())));
+                    const bool typeSuffix =
+                        (suffix == 's' || suffix == 'c' || suffix == 'd') &&
+                        (position_ + 1 >= text_.size() || !IsIdentChar(text_[position_ + 1]));
                     if (typeSuffix) {
-                        Fail("floating-point values with a type suffix ('s' single, 'c' currency, "
-                             "'d' date) are not supported by this converter");
+                        Fail(
+                            "floating-point values with a type suffix ('s' single, 'c' currency, "
+                            "'d' date) are not supported by this converter");
                     }
                     Fail("unexpected " + Found() + " in a number");
                 }
@@ -410,7 +422,8 @@ private:
             const std::size_t itemBegin = position_;
             const std::string word = PeekWord();
             if (!SameWord(word, "item")) {
-                Fail("expected 'item' or '>', found " + (word.empty() ? Found() : "'" + word + "'"));
+                Fail("expected 'item' or '>', found " +
+                     (word.empty() ? Found() : "'" + word + "'"));
             }
             Word(false, "'item'");
             CollectionItem item;

@@ -96,23 +96,25 @@ std::vector<TWinControl*> TForm::TabOrderControls() const {
         controls.push_back(control);
     }
     // Stable: equal TabOrder values keep the creation order.
-    std::stable_sort(controls.begin(), controls.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    std::stable_sort(
+        controls.begin(), controls.end(),
+        [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     return controls;
 }
 
 void TForm::SelectNext(HWND from, bool forward) {
     const std::vector<TWinControl*> controls = TabOrderControls();
     if (controls.empty()) return;
-    const auto current = std::find_if(controls.begin(), controls.end(), [from](const TWinControl* c) {
-        return c->Handle() == from || IsChild(c->Handle(), from);
-    });
+    const auto current = std::find_if(
+        controls.begin(), controls.end(),
+        [from](const TWinControl* c) { return c->Handle() == from || IsChild(c->Handle(), from); });
     std::size_t next;
     if (current == controls.end()) {
         next = forward ? 0 : controls.size() - 1;
     } else {
         const auto index = static_cast<std::size_t>(current - controls.begin());
-        next = forward ? (index + 1) % controls.size() : (index + controls.size() - 1) % controls.size();
+        next = forward ? (index + 1) % controls.size()
+                       : (index + controls.size() - 1) % controls.size();
     }
     SetFocus(controls[next]->Handle());
     controls[next]->TabEnter();
@@ -124,7 +126,8 @@ bool TForm::HandleDialogKey(HWND focus, WORD key) {
         return true;
     }
     TWinControl* control = FromHandle(focus);
-    return control != nullptr && control != this && IsChild(Handle(), focus) && control->DialogKey(key);
+    return control != nullptr && control != this && IsChild(Handle(), focus) &&
+           control->DialogKey(key);
 }
 
 void TForm::FocusFirstOr(HWND remembered) {
@@ -138,67 +141,68 @@ void TForm::FocusFirstOr(HWND remembered) {
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_ERASEBKGND: {
-        RECT client;
-        GetClientRect(Handle(), &client);
-        const auto bits = static_cast<std::uint32_t>(color_);
-        if ((bits & 0xFF000000u) == 0xFF000000u) {
-            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(static_cast<int>(bits & 0xFFu)));
-        } else {
-            const win32::UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(color_)));
-            FillRect(reinterpret_cast<HDC>(wParam), &client, brush.get());
+        case WM_ERASEBKGND: {
+            RECT client;
+            GetClientRect(Handle(), &client);
+            const auto bits = static_cast<std::uint32_t>(color_);
+            if ((bits & 0xFF000000u) == 0xFF000000u) {
+                FillRect(reinterpret_cast<HDC>(wParam), &client,
+                         GetSysColorBrush(static_cast<int>(bits & 0xFFu)));
+            } else {
+                const win32::UniqueGdiObject<HBRUSH> brush(CreateSolidBrush(ColorToRGB(color_)));
+                FillRect(reinterpret_cast<HDC>(wParam), &client, brush.get());
+            }
+            return 1;
         }
-        return 1;
-    }
-    case WM_COMMAND:
-        if (lParam != 0) {
-            if (TWinControl* control = FromHandle(reinterpret_cast<HWND>(lParam))) {
-                control->CommandNotification(HIWORD(wParam));
+        case WM_COMMAND:
+            if (lParam != 0) {
+                if (TWinControl* control = FromHandle(reinterpret_cast<HWND>(lParam))) {
+                    control->CommandNotification(HIWORD(wParam));
+                    return 0;
+                }
+            }
+            break;
+        case WM_TIMER:
+            for (std::size_t i = 0; i < ComponentCount(); ++i) {
+                auto* timer = dynamic_cast<TTimer*>(Components(i));
+                if (timer != nullptr && timer->TimerId() == wParam) {
+                    timer->Tick();
+                    return 0;
+                }
+            }
+            break;
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            const LRESULT brush = DefaultHandler(message, wParam, lParam);
+            SetTextColor(reinterpret_cast<HDC>(wParam), ColorToRGB(font_.Color()));
+            return brush;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus != nullptr && IsChild(Handle(), focus)) lastFocus_ = focus;
+            } else if (HIWORD(wParam) == 0) {  // not minimised
+                // Focus already on one of the controls stays there; else the last one gets it back.
+                if (!HasFocusInside()) FocusFirstOr(lastFocus_);
                 return 0;
             }
-        }
-        break;
-    case WM_TIMER:
-        for (std::size_t i = 0; i < ComponentCount(); ++i) {
-            auto* timer = dynamic_cast<TTimer*>(Components(i));
-            if (timer != nullptr && timer->TimerId() == wParam) {
-                timer->Tick();
+            break;
+        case WM_SETFOCUS:
+            FocusFirstOr(lastFocus_);
+            return 0;
+        case WM_SYSCOMMAND:
+            // The main form goes down with the application, whose window has the task bar button.
+            if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == this) {
+                Application->Minimize();
                 return 0;
             }
-        }
-        break;
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        const LRESULT brush = DefaultHandler(message, wParam, lParam);
-        SetTextColor(reinterpret_cast<HDC>(wParam), ColorToRGB(font_.Color()));
-        return brush;
-    }
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            HWND focus = GetFocus();
-            if (focus != nullptr && IsChild(Handle(), focus)) lastFocus_ = focus;
-        } else if (HIWORD(wParam) == 0) {  // not minimised
-            // Focus already on one of the controls stays there; else the last one gets it back.
-            if (!HasFocusInside()) FocusFirstOr(lastFocus_);
+            break;
+        case WM_CLOSE:
+            Close();
             return 0;
-        }
-        break;
-    case WM_SETFOCUS:
-        FocusFirstOr(lastFocus_);
-        return 0;
-    case WM_SYSCOMMAND:
-        // The main form goes down with the application, whose window has the task bar button.
-        if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == this) {
-            Application->Minimize();
-            return 0;
-        }
-        break;
-    case WM_CLOSE:
-        Close();
-        return 0;
-    default:
-        break;
+        default:
+            break;
     }
     return DefaultHandler(message, wParam, lParam);
 }

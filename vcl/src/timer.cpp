@@ -63,7 +63,8 @@ void TTimer::Update() {
     }
     if (!loaded_ || !enabled_ || interval_ == 0 || !onTimer_) return;
     HWND window = OwnerWindow();
-    if (window != nullptr && SetTimer(window, TimerId(), interval_, nullptr) != 0) running_ = window;
+    if (window != nullptr && SetTimer(window, TimerId(), interval_, nullptr) != 0)
+        running_ = window;
 }
 
 }  // namespace vcl

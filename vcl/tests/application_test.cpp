@@ -56,40 +56,40 @@ public:
 
 private:
     static const std::vector<std::uint8_t>& Description() {
-        static const std::vector<std::uint8_t> stream = vcl::WriteFormStream(vcl::ParseTextForm(
-            "object MainForm: TMainForm\n"
-            "  Left = 120\n"
-            "  Top = 90\n"
-            "  Width = 400\n"
-            "  Height = 300\n"
-            "  Caption = 'Main'\n"
-            "  object Edit1: TEdit\n"
-            "    Left = 8\n"
-            "    Top = 8\n"
-            "    Width = 121\n"
-            "    Height = 21\n"
-            "    TabOrder = 0\n"
-            "    Text = 'Edit1'\n"
-            "  end\n"
-            "  object Button1: TButton\n"
-            "    Left = 8\n"
-            "    Top = 40\n"
-            "    Width = 75\n"
-            "    Height = 25\n"
-            "    Caption = 'Button1'\n"
-            "    TabOrder = 1\n"
-            "    OnClick = Button1Click\n"
-            "  end\n"
-            "  object Memo1: TMemo\n"
-            "    Left = 160\n"
-            "    Top = 8\n"
-            "    Width = 200\n"
-            "    Height = 100\n"
-            "    Lines.Strings = (\n"
-            "      'Memo1')\n"
-            "    TabOrder = 2\n"
-            "  end\n"
-            "end\n"));
+        static const std::vector<std::uint8_t> stream =
+            vcl::WriteFormStream(vcl::ParseTextForm("object MainForm: TMainForm\n"
+                                                    "  Left = 120\n"
+                                                    "  Top = 90\n"
+                                                    "  Width = 400\n"
+                                                    "  Height = 300\n"
+                                                    "  Caption = 'Main'\n"
+                                                    "  object Edit1: TEdit\n"
+                                                    "    Left = 8\n"
+                                                    "    Top = 8\n"
+                                                    "    Width = 121\n"
+                                                    "    Height = 21\n"
+                                                    "    TabOrder = 0\n"
+                                                    "    Text = 'Edit1'\n"
+                                                    "  end\n"
+                                                    "  object Button1: TButton\n"
+                                                    "    Left = 8\n"
+                                                    "    Top = 40\n"
+                                                    "    Width = 75\n"
+                                                    "    Height = 25\n"
+                                                    "    Caption = 'Button1'\n"
+                                                    "    TabOrder = 1\n"
+                                                    "    OnClick = Button1Click\n"
+                                                    "  end\n"
+                                                    "  object Memo1: TMemo\n"
+                                                    "    Left = 160\n"
+                                                    "    Top = 8\n"
+                                                    "    Width = 200\n"
+                                                    "    Height = 100\n"
+                                                    "    Lines.Strings = (\n"
+                                                    "      'Memo1')\n"
+                                                    "    TabOrder = 2\n"
+                                                    "  end\n"
+                                                    "end\n"));
         return stream;
     }
 };
@@ -125,7 +125,8 @@ HWND FindOurMessageBox() {
 
 // The static text of a message box.
 std::string MessageBoxText(HWND box) {
-    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT))
         if (ClassNameOf(child) == "Static" && !TitleOf(child).empty()) return TitleOf(child);
     return {};
 }
@@ -134,7 +135,8 @@ void PostKey(HWND control, WORD virtualKey) {
     const UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
     const UINT downBits = 1u | (scanCode << 16);
     PostMessageA(control, WM_KEYDOWN, virtualKey, static_cast<LPARAM>(downBits));
-    PostMessageA(control, WM_KEYUP, virtualKey, static_cast<LPARAM>(downBits | (1u << 30) | (1u << 31)));
+    PostMessageA(control, WM_KEYUP, virtualKey,
+                 static_cast<LPARAM>(downBits | (1u << 30) | (1u << 31)));
 }
 
 using Step = std::function<void()>;
@@ -164,8 +166,8 @@ protected:
         windowClass.lpszClassName = "ApplicationLoopSteps";
         RegisterClassA(&windowClass);  // fails harmlessly when it is there from an earlier test
         // A message-only window: it takes part in no activation.
-        stepWindow_.reset(CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                          nullptr, windowClass.hInstance, nullptr));
+        stepWindow_.reset(CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0,
+                                          HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr));
         ASSERT_TRUE(stepWindow_);
         SetWindowLongPtrA(stepWindow_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         SetTimer(stepWindow_.get(), DeadlineTimer, DeadlineMs, nullptr);
@@ -186,7 +188,8 @@ protected:
     HWND applicationWindow_ = nullptr;
 
 private:
-    static LRESULT CALLBACK StepWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static LRESULT CALLBACK StepWindowProc(HWND window, UINT message, WPARAM wParam,
+                                           LPARAM lParam) {
         auto* loop = reinterpret_cast<ApplicationLoop*>(GetWindowLongPtrA(window, GWLP_USERDATA));
         if (loop != nullptr && message == NextStep) {
             if (loop->next_ < loop->steps_.size()) {
@@ -245,7 +248,8 @@ TEST_F(ApplicationWindow, StandsInTheTaskBarUnderTheTitleAndOwnsTheMainForm) {
         EXPECT_EQ(rect.top, 90);
         EXPECT_EQ(rect.right - rect.left, 400);
         EXPECT_EQ(rect.bottom - rect.top, 300);
-        EXPECT_EQ(GetActiveWindow(), formWindow_) << "the form, not the application window, is active";
+        EXPECT_EQ(GetActiveWindow(), formWindow_)
+            << "the form, not the application window, is active";
     }});
 
     EXPECT_TRUE(AllStepsRan());
@@ -315,12 +319,12 @@ const MinimiseCase MinimiseCases[] = {
     {"ButtonMenuBoth",
      [](HWND, HWND application) { SendMessageA(application, WM_SYSCOMMAND, SC_MINIMIZE, 0); },
      [](HWND, HWND application) { SendMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0); }},
-    {"ShowWindowBoth",
-     [](HWND, HWND application) { ShowWindow(application, SW_MINIMIZE); },
+    {"ShowWindowBoth", [](HWND, HWND application) { ShowWindow(application, SW_MINIMIZE); },
      [](HWND, HWND application) { ShowWindow(application, SW_RESTORE); }},
 };
 
-class ApplicationMinimise : public ApplicationLoop, public testing::WithParamInterface<MinimiseCase> {};
+class ApplicationMinimise : public ApplicationLoop,
+                            public testing::WithParamInterface<MinimiseCase> {};
 
 TEST_P(ApplicationMinimise, HidesTheFormAndRestoringBringsItBackActive) {
     const MinimiseCase& row = GetParam();
@@ -385,7 +389,7 @@ struct KeyCase {
     const char* name;
     const char* control;  // the focused control, by name
     WORD key;
-    int clicks;           // presses of Button1 that follow
+    int clicks;  // presses of Button1 that follow
     std::size_t memoLines;
 };
 

@@ -54,8 +54,8 @@ TEST(Ownership, FormTakesItsControlsWindowsWithIt) {
     HWND form;
     HWND memo;
     {
-        auto owned = FormFromText(
-            "object TestForm: TTestForm\n  object Memo1: TMemo\n  end\nend\n");
+        auto owned =
+            FormFromText("object TestForm: TTestForm\n  object Memo1: TMemo\n  end\nend\n");
         form = owned->Handle();
         memo = owned->Memo1->Handle();
         ASSERT_TRUE(IsWindow(form));

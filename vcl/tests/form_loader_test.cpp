@@ -125,7 +125,7 @@ struct ControlCase {
     const char* name;
     const char* windowClass;  // named after the component class
     const char* text;
-    RECT rect;                // left, top, right, bottom in the form's client area
+    RECT rect;  // left, top, right, bottom in the form's client area
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -154,34 +154,36 @@ TEST_P(ControlsFromDescription, AreStandardControlsInTheirOwnClassWithTheFormsFo
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font, form->FontHandle());
     LOGFONTA description{};
-    ASSERT_EQ(GetObjectA(font, sizeof description, &description), static_cast<int>(sizeof description));
+    ASSERT_EQ(GetObjectA(font, sizeof description, &description),
+              static_cast<int>(sizeof description));
     EXPECT_EQ(description.lfHeight, -11);
     EXPECT_STREQ(description.lfFaceName, "MS Sans Serif");
     EXPECT_EQ(description.lfCharSet, DEFAULT_CHARSET);
     EXPECT_EQ(description.lfWeight, FW_NORMAL);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FormLoader, ControlsFromDescription,
-    testing::ValuesIn(std::vector<ControlCase>{
-        {"Edit1", "TEdit", "Edit1", {10, 20, 131, 41}},
-        {"Button1", "TButton", "Button1", {150, 20, 225, 45}},
-        {"Memo1", "TMemo", "Memo1", {10, 60, 211, 160}},
-    }),
-    test_helpers::CaseName);
+INSTANTIATE_TEST_SUITE_P(FormLoader, ControlsFromDescription,
+                         testing::ValuesIn(std::vector<ControlCase>{
+                             {"Edit1", "TEdit", "Edit1", {10, 20, 131, 41}},
+                             {"Button1", "TButton", "Button1", {150, 20, 225, 45}},
+                             {"Memo1", "TMemo", "Memo1", {10, 60, 211, 160}},
+                         }),
+                         test_helpers::CaseName);
 
 TEST(FormLoader, ControlsBehaveAsTheStandardControls) {
     auto form = FormFromText(Form);
     // An EDIT answers EM_ messages; a BUTTON answers BM_CLICK with its click.
     SendMessageA(form->Edit1->Handle(), EM_SETSEL, 0, 2);
     DWORD start = 0, end = 0;
-    SendMessageA(form->Edit1->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SendMessageA(form->Edit1->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, 0u);
     EXPECT_EQ(end, 2u);
     const auto memoStyle = static_cast<DWORD>(GetWindowLongA(form->Memo1->Handle(), GWL_STYLE));
     EXPECT_NE(memoStyle & ES_MULTILINE, 0u);
     EXPECT_NE(memoStyle & ES_WANTRETURN, 0u);
-    EXPECT_EQ(memoStyle & (ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL), 0u) << "words wrap, no scroll bars";
+    EXPECT_EQ(memoStyle & (ES_AUTOHSCROLL | WS_HSCROLL | WS_VSCROLL), 0u)
+        << "words wrap, no scroll bars";
 }
 
 TEST(FormLoader, ClickEventRunsTheNamedHandlerWithTheButtonAsSender) {
@@ -232,8 +234,8 @@ TEST(FormLoader, DefaultsStandForPropertiesNotStored) {
 struct FaultCase {
     const char* name;
     std::string text;
-    bool classNotFound;               // EClassNotFound rather than a plain EReadError
-    std::vector<const char*> parts;   // each must appear in the message
+    bool classNotFound;              // EClassNotFound rather than a plain EReadError
+    std::vector<const char*> parts;  // each must appear in the message
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -246,37 +248,61 @@ std::string FormWith(const std::string& body) {
 std::vector<FaultCase> FaultCases() {
     return {
         {"UnknownPropertyOfAControl",
-         FormWith("  object Edit1: TEdit\n    Bogus = 1\n  end\n"), false,
+         FormWith("  object Edit1: TEdit\n    Bogus = 1\n  end\n"),
+         false,
          {"TTESTFORM", "unknown property Bogus", "Edit1", "TEdit"}},
-        {"UnknownPropertyOfTheForm", FormWith("  Opacity = 3\n"), false,
+        {"UnknownPropertyOfTheForm",
+         FormWith("  Opacity = 3\n"),
+         false,
          {"unknown property Opacity", "TestForm"}},
-        {"UnknownNestedProperty", FormWith("  Font.Weight = 700\n"), false,
+        {"UnknownNestedProperty",
+         FormWith("  Font.Weight = 700\n"),
+         false,
          {"unknown property Font.Weight", "TestForm"}},
-        {"UnknownClass", FormWith("  object ListBox1: TListBox\n  end\n"), true,
+        {"UnknownClass",
+         FormWith("  object ListBox1: TListBox\n  end\n"),
+         true,
          {"unknown component class TListBox", "ListBox1"}},
         {"UnknownHandler",
-         FormWith("  object Button1: TButton\n    OnClick = Button2Click\n  end\n"), false,
+         FormWith("  object Button1: TButton\n    OnClick = Button2Click\n  end\n"),
+         false,
          {"unknown event handler Button2Click", "Button1.OnClick"}},
-        {"WrongKindOfValue", FormWith("  object Edit1: TEdit\n    Left = 'ten'\n  end\n"), false,
+        {"WrongKindOfValue",
+         FormWith("  object Edit1: TEdit\n    Left = 'ten'\n  end\n"),
+         false,
          {"Edit1.Left", "expected an integer, found a string"}},
-        {"IntegerOutOfRange", FormWith("  Left = 4294967296\n"), false,
+        {"IntegerOutOfRange",
+         FormWith("  Left = 4294967296\n"),
+         false,
          {"TestForm.Left", "out of range"}},
         {"UnknownColour", FormWith("  Color = clPlaid\n"), false, {"TestForm.Color", "clPlaid"}},
-        {"UnknownFontStyle", FormWith("  Font.Style = [fsWavy]\n"), false,
+        {"UnknownFontStyle",
+         FormWith("  Font.Style = [fsWavy]\n"),
+         false,
          {"TestForm.Font.Style", "fsWavy"}},
-        {"UnknownCharset", FormWith("  Font.Charset = KLINGON_CHARSET\n"), false,
+        {"UnknownCharset",
+         FormWith("  Font.Charset = KLINGON_CHARSET\n"),
+         false,
          {"TestForm.Font.Charset", "KLINGON_CHARSET"}},
-        {"NegativeInterval", FormWith("  object Timer1: TTimer\n    Interval = -5\n  end\n"), false,
+        {"NegativeInterval",
+         FormWith("  object Timer1: TTimer\n    Interval = -5\n  end\n"),
+         false,
          {"Timer1.Interval", "negative"}},
-        {"DescriptionOfAnotherClass", "object Form1: TForm1\nend\n", false,
+        {"DescriptionOfAnotherClass",
+         "object Form1: TForm1\nend\n",
+         false,
          {"of class TForm1, not TTestForm"}},
         {"DuplicateName",
-         FormWith("  object Edit1: TEdit\n  end\n  object Edit1: TEdit\n  end\n"), false,
+         FormWith("  object Edit1: TEdit\n  end\n  object Edit1: TEdit\n  end\n"),
+         false,
          {"second component named Edit1"}},
         {"ControlInsideAControl",
-         FormWith("  object Edit1: TEdit\n    object Button1: TButton\n    end\n  end\n"), false,
+         FormWith("  object Edit1: TEdit\n    object Button1: TButton\n    end\n  end\n"),
+         false,
          {"Edit1", "cannot hold components"}},
-        {"FieldOfAnotherClass", FormWith("  object Button1: TEdit\n  end\n"), false,
+        {"FieldOfAnotherClass",
+         FormWith("  object Button1: TEdit\n  end\n"),
+         false,
          {"field Button1", "TEdit"}},
     };
 }

@@ -29,7 +29,14 @@ std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), t
 
 // A stream holding one component "A" of class "TX" with the single property "P".
 std::vector<std::uint8_t> OnePropertyStream(std::string_view valueBytes) {
-    std::string stream = "TPF0" "\x02" "TX" "\x01" "A" "\x01" "P";
+    std::string stream =
+        "TPF0"
+        "\x02"
+        "TX"
+        "\x01"
+        "A"
+        "\x01"
+        "P";
     stream.append(valueBytes);
     stream.append("\0\0"sv);  // end of the property list, end of the child list
     return Bytes(stream);
@@ -76,35 +83,79 @@ std::vector<ValueCase> ValueCases() {
         {"Int32JustAboveInt16", "32768", "\x04\x00\x80\x00\x00"s, FormValue::Integer(32768)},
         {"Int32JustBelowInt16", "-32769", "\x04\xFF\x7F\xFF\xFF", FormValue::Integer(-32769)},
         {"Int32Largest", "2147483647", "\x04\xFF\xFF\xFF\x7F", FormValue::Integer(2147483647)},
-        {"Int32Smallest", "-2147483648", "\x04\x00\x00\x00\x80"s, FormValue::Integer(-2147483647 - 1)},
+        {"Int32Smallest", "-2147483648", "\x04\x00\x00\x00\x80"s,
+         FormValue::Integer(-2147483647 - 1)},
         {"Int64JustAboveInt32", "2147483648", "\x13\x00\x00\x00\x80\x00\x00\x00\x00"s,
          FormValue::Integer(2147483648LL)},
-        {"StringPlain", "'Form1'", "\x06\x05" "Form1", FormValue::String("Form1")},
+        {"StringPlain", "'Form1'",
+         "\x06\x05"
+         "Form1",
+         FormValue::String("Form1")},
         {"StringEmpty", "''", "\x06\x00"s, FormValue::String("")},
-        {"StringDoubledQuote", "'It''s'", "\x06\x04" "It's", FormValue::String("It's")},
+        {"StringDoubledQuote", "'It''s'",
+         "\x06\x04"
+         "It's",
+         FormValue::String("It's")},
         {"StringCodesOnly", "#13#10", "\x06\x02\x0D\x0A", FormValue::String("\r\n")},
-        {"StringCodesBetweenPieces", "'a'#9'b'", "\x06\x03" "a\tb", FormValue::String("a\tb")},
-        {"StringHexCode", "#$41", "\x06\x01" "A", FormValue::String("A")},
+        {"StringCodesBetweenPieces", "'a'#9'b'",
+         "\x06\x03"
+         "a\tb",
+         FormValue::String("a\tb")},
+        {"StringHexCode", "#$41",
+         "\x06\x01"
+         "A",
+         FormValue::String("A")},
         {"StringHighByteCode", "#255", "\x06\x01\xFF", FormValue::String("\xFF")},
-        {"StringJoinedByPlus", "'ab' +\n    'cd'", "\x06\x04" "abcd", FormValue::String("abcd")},
+        {"StringJoinedByPlus", "'ab' +\n    'cd'",
+         "\x06\x04"
+         "abcd",
+         FormValue::String("abcd")},
         {"StringLongIsLString", "'" + longText + "'", "\x0C\x2C\x01\x00\x00"s + longText,
          FormValue::String(longText)},
-        {"StringWideCode", "'A'#8364", "\x12\x02\x00\x00\x00" "A\x00\xAC\x20"s,
+        {"StringWideCode", "'A'#8364",
+         "\x12\x02\x00\x00\x00"
+         "A\x00\xAC\x20"s,
          FormValue::WideString(u"A\u20AC")},
-        {"IdentColour", "clBtnFace", "\x07\x09" "clBtnFace", FormValue::Ident("clBtnFace")},
-        {"IdentHandler", "Button1Click", "\x07\x0C" "Button1Click", FormValue::Ident("Button1Click")},
-        {"IdentCharset", "DEFAULT_CHARSET", "\x07\x0F" "DEFAULT_CHARSET", FormValue::Ident("DEFAULT_CHARSET")},
+        {"IdentColour", "clBtnFace",
+         "\x07\x09"
+         "clBtnFace",
+         FormValue::Ident("clBtnFace")},
+        {"IdentHandler", "Button1Click",
+         "\x07\x0C"
+         "Button1Click",
+         FormValue::Ident("Button1Click")},
+        {"IdentCharset", "DEFAULT_CHARSET",
+         "\x07\x0F"
+         "DEFAULT_CHARSET",
+         FormValue::Ident("DEFAULT_CHARSET")},
         {"BooleanTrue", "True", "\x09", FormValue::Boolean(true)},
         {"BooleanFalse", "False", "\x08", FormValue::Boolean(false)},
         {"BooleanAnyCase", "false", "\x08", FormValue::Boolean(false)},
         {"SetEmpty", "[]", "\x0B\x00"s, FormValue::Set({})},
-        {"SetOne", "[fsBold]", "\x0B\x06" "fsBold" "\x00"s, FormValue::Set({"fsBold"})},
-        {"SetTwo", "[fsBold, fsItalic]", "\x0B\x06" "fsBold" "\x08" "fsItalic" "\x00"s,
+        {"SetOne", "[fsBold]",
+         "\x0B\x06"
+         "fsBold"
+         "\x00"s,
+         FormValue::Set({"fsBold"})},
+        {"SetTwo", "[fsBold, fsItalic]",
+         "\x0B\x06"
+         "fsBold"
+         "\x08"
+         "fsItalic"
+         "\x00"s,
          FormValue::Set({"fsBold", "fsItalic"})},
-        {"ListOneString", "(\n  'Memo1')", "\x01\x06\x05" "Memo1" "\x00"s,
+        {"ListOneString", "(\n  'Memo1')",
+         "\x01\x06\x05"
+         "Memo1"
+         "\x00"s,
          FormValue::List({FormValue::String("Memo1")})},
         {"ListEmpty", "()", "\x01\x00"s, FormValue::List({})},
-        {"ListMixed", "(1 'a' x)", "\x01\x02\x01\x06\x01" "a" "\x07\x01" "x" "\x00"s,
+        {"ListMixed", "(1 'a' x)",
+         "\x01\x02\x01\x06\x01"
+         "a"
+         "\x07\x01"
+         "x"
+         "\x00"s,
          FormValue::List({FormValue::Integer(1), FormValue::String("a"), FormValue::Ident("x")})},
         {"ListNested", "((1))", "\x01\x01\x02\x01\x00\x00"s,
          FormValue::List({FormValue::List({FormValue::Integer(1)})})},
@@ -113,10 +164,12 @@ std::vector<ValueCase> ValueCases() {
         {"RealHalf", "0.5", "\x05\x00\x00\x00\x00\x00\x00\x00\x80\xFE\x3F"s,
          FormValue::Real(Extended{0x8000000000000000, 0x3FFE})},
         {"RealIntegralWithFraction", "1000.000000000000000000",
-         "\x05\x00\x00\x00\x00\x00\x00\x00\xFA\x08\x40"s, FormValue::Real(Extended{0xFA00000000000000, 0x4008})},
+         "\x05\x00\x00\x00\x00\x00\x00\x00\xFA\x08\x40"s,
+         FormValue::Real(Extended{0xFA00000000000000, 0x4008})},
         {"RealExponentOnly", "1E15", "\x05\x00\x00\x00\xA0\x31\xA9\x5F\xE3\x30\x40"s,
          FormValue::Real(Extended{0xE35FA931A0000000, 0x4030})},
-        {"RealNegativeWithNegativeExponent", "-1.5E-3", "\x05\xD9\xCE\xF7\x53\xE3\xA5\x9B\xC4\xF5\xBF",
+        {"RealNegativeWithNegativeExponent", "-1.5E-3",
+         "\x05\xD9\xCE\xF7\x53\xE3\xA5\x9B\xC4\xF5\xBF",
          FormValue::Real(Extended{0xC49BA5E353F7CED9, 0xBFF5})},
         {"RealInAList", "(0.5 -2.25)",
          "\x01\x05\x00\x00\x00\x00\x00\x00\x00\x80\xFE\x3F\x05\x00\x00\x00\x00\x00\x00\x00\x90\x00\xC0\x00"s,
@@ -124,20 +177,41 @@ std::vector<ValueCase> ValueCases() {
                           FormValue::Real(Extended{0x9000000000000000, 0xC000})})},
         {"CollectionEmpty", "<>", "\x0E\x00"s, Collection({})},
         {"CollectionOneItem", "<\n    item\n      Width = 50\n    end>",
-         "\x0E\x01\x05" "Width" "\x02\x32\x00\x00"s, Collection({{std::nullopt, {{"Width", FormValue::Integer(50)}}}})},
+         "\x0E\x01\x05"
+         "Width"
+         "\x02\x32\x00\x00"s,
+         Collection({{std::nullopt, {{"Width", FormValue::Integer(50)}}}})},
         // "Text" is four characters: without the List byte its length would read as an Int32 index.
         {"CollectionItemWithShortFirstName", "< item Text = 'a' Tag = 2 end >",
-         "\x0E\x01\x04" "Text" "\x06\x01" "a" "\x03" "Tag" "\x02\x02\x00\x00"s,
-         Collection({{std::nullopt, {{"Text", FormValue::String("a")}, {"Tag", FormValue::Integer(2)}}}})},
-        {"CollectionIndexedItems", "<\n    item [0]\n    end\n    item [200]\n      Tag = 1\n    end>",
-         "\x0E\x02\x00\x01\x00\x03\xC8\x00\x01\x03" "Tag" "\x02\x01\x00\x00"s,
+         "\x0E\x01\x04"
+         "Text"
+         "\x06\x01"
+         "a"
+         "\x03"
+         "Tag"
+         "\x02\x02\x00\x00"s,
+         Collection(
+             {{std::nullopt, {{"Text", FormValue::String("a")}, {"Tag", FormValue::Integer(2)}}}})},
+        {"CollectionIndexedItems",
+         "<\n    item [0]\n    end\n    item [200]\n      Tag = 1\n    end>",
+         "\x0E\x02\x00\x01\x00\x03\xC8\x00\x01\x03"
+         "Tag"
+         "\x02\x01\x00\x00"s,
          Collection({{0, {}}, {200, {{"Tag", FormValue::Integer(1)}}}})},
         {"CollectionItemIndexAtTheLimits", "< item [-2147483648] end item [2147483647] end >",
          "\x0E\x04\x00\x00\x00\x80\x01\x00\x04\xFF\xFF\xFF\x7F\x01\x00\x00"s,
          Collection({{-2147483647LL - 1, {}}, {2147483647, {}}})},
         {"CollectionNested", "< item Sub = < item end > Caption = 'x' end >",
-         "\x0E\x01\x03" "Sub" "\x0E\x01\x00\x00\x07" "Caption" "\x06\x01" "x" "\x00\x00"s,
-         Collection({{std::nullopt, {{"Sub", Collection({{std::nullopt, {}}})}, {"Caption", FormValue::String("x")}}}})},
+         "\x0E\x01\x03"
+         "Sub"
+         "\x0E\x01\x00\x00\x07"
+         "Caption"
+         "\x06\x01"
+         "x"
+         "\x00\x00"s,
+         Collection(
+             {{std::nullopt,
+               {{"Sub", Collection({{std::nullopt, {}}})}, {"Caption", FormValue::String("x")}}}})},
     };
 }
 
@@ -169,7 +243,9 @@ TEST_P(ValueKinds, StreamBytesReadBackAsTheValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormStream, ValueKinds, testing::ValuesIn(ValueCases()),
-                         [](const testing::TestParamInfo<ValueCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<ValueCase>& param) {
+                             return param.param.name;
+                         });
 
 // Values the text form has no way to write, but that a stream may hold: the reader knows them.
 struct StreamOnlyCase {
@@ -199,7 +275,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"Single", "\x0F\x00\x00\xC0\x3F"s, Real(1.5)},
         {"Double", "\x15\x00\x00\x00\x00\x00\x00\xF8\x3F"s, Real(1.5)},
         {"Currency", "\x10\x98\x3A\x00\x00\x00\x00\x00\x00"s, Real(1.5)},  // 15000 / 10000
-        {"Utf8String", "\x14\x02\x00\x00\x00" "ab"s, FormValue::String("ab")},
+        {"Utf8String",
+         "\x14\x02\x00\x00\x00"
+         "ab"s,
+         FormValue::String("ab")},
         // 0.75 as the nearest extended value of the decimal 0.75.
         {"CurrencyFraction", "\x10\x4C\x1D\x00\x00\x00\x00\x00\x00"s,
          FormValue::Real(Extended{0xC000000000000000, 0x3FFE})},  // 7500 / 10000
@@ -240,29 +319,33 @@ INSTANTIATE_TEST_SUITE_P(
         {"Half", "0.5", 0x8000000000000000, 0x3FFE, 0.5},
         {"One", "1", 0x8000000000000000, 0x3FFF, 1.0},
         {"Thousand", "1000", 0xFA00000000000000, 0x4008, 1000.0},
-        {"ThousandWithEighteenZeros", "1000.000000000000000000", 0xFA00000000000000, 0x4008, 1000.0},
+        {"ThousandWithEighteenZeros", "1000.000000000000000000", 0xFA00000000000000, 0x4008,
+         1000.0},
         {"TenToTheFifteen", "1E15", 0xE35FA931A0000000, 0x4030, 1e15},
         {"ExponentWithPlusSign", "2.5e+2", 0xFA00000000000000, 0x4006, 250.0},
         {"NegativeQuarterAndTwo", "-2.25", 0x9000000000000000, 0xC000, -2.25},
         {"NegativeSmall", "-1.5E-3", 0xC49BA5E353F7CED9, 0xBFF5, -1.5e-3},
         // 0.1 = 0xCCCC...CCCC.CCC... * 2^-67: rounded up. Through a double it would end in ...D000.
         {"OneTenthRoundsUp", "0.1", 0xCCCCCCCCCCCCCCCD, 0x3FFB, 0.1},
-        {"OneThirdRoundsUp", "0.3333333333333333333333333333", 0xAAAAAAAAAAAAAAAB, 0x3FFD, 1.0 / 3.0},
+        {"OneThirdRoundsUp", "0.3333333333333333333333333333", 0xAAAAAAAAAAAAAAAB, 0x3FFD,
+         1.0 / 3.0},
         {"PointWithoutFraction", "1.", 0x8000000000000000, 0x3FFF, 1.0},
         {"FractionWithoutInteger", ".25", 0x8000000000000000, 0x3FFD, 0.25},
         {"Zero", "0.0", 0, 0x0000, 0.0},
         {"NegativeZero", "-0.0", 0, 0x8000, -0.0},
         // 2^64 + 1 lies halfway between 2^64 and 2^64 + 2: to the even significand 2^63.
-        {"TieToEvenDown", "18446744073709551617", 0x8000000000000000, 0x403F, 18446744073709551616.0},
+        {"TieToEvenDown", "18446744073709551617", 0x8000000000000000, 0x403F,
+         18446744073709551616.0},
         // 2^64 + 3 lies halfway between 2^64 + 2 (odd significand) and 2^64 + 4 (even).
         {"TieToEvenUp", "18446744073709551619", 0x8000000000000002, 0x403F, 18446744073709551616.0},
         // 2^64 - 0.5: halfway between 2^64 - 1 (odd, all ones) and 2^64, which carries.
         {"RoundingCarriesIntoTheExponent", "18446744073709551615.5", 0x8000000000000000, 0x403F,
          18446744073709551616.0},
-        // Just above the first tie, far past the 800 digits taken exactly: the last one still counts.
+        // Just above the first tie, far past the 800 digits taken exactly: the last one still
+        // counts.
         {"DigitsBeyondTheExactOnesBreakATie",
-         "18446744073709551617." + std::string(1000, '0') + "1",
-         0x8000000000000001, 0x403F, 18446744073709551616.0},
+         "18446744073709551617." + std::string(1000, '0') + "1", 0x8000000000000001, 0x403F,
+         18446744073709551616.0},
         {"Largest", "1.18973149535723176502E4932", 0xFFFFFFFFFFFFFFFF, 0x7FFE,
          std::numeric_limits<double>::infinity()},
         {"SmallestSubnormal", "3.6E-4951", 0x0000000000000001, 0x0000, 0.0},
@@ -332,7 +415,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"Zero", 0.0, 0, 0x0000},
         {"NegativeZero", -0.0, 0, 0x8000},
         // 2^-1074 = 2^(15309 - 16383).
-        {"SmallestSubnormalDouble", std::numeric_limits<double>::denorm_min(), 0x8000000000000000, 0x3BCD},
+        {"SmallestSubnormalDouble", std::numeric_limits<double>::denorm_min(), 0x8000000000000000,
+         0x3BCD},
         // (2 - 2^-52) * 2^1023.
         {"LargestDouble", std::numeric_limits<double>::max(), 0xFFFFFFFFFFFFF800, 0x43FE},
         {"NegativeInfinity", -std::numeric_limits<double>::infinity(), 0x8000000000000000, 0xFFFF},
@@ -357,9 +441,21 @@ TEST(FormStream, ComponentHeaderFlagsRoundTrip) {
     // Prefix byte 0xF0 | flags: 1 inherited, 2 child position (an integer value follows), 4 inline.
     const std::vector<std::uint8_t> expected = Bytes(
         "TPF0"
-        "\xF1\x02" "TX" "\x04" "Base" "\x00"
-        "\xF2\x02\x03\x02" "TY" "\x03" "Kid" "\x00\x00"
-        "\xF4\x02" "TZ" "\x04" "Part" "\x00\x00"
+        "\xF1\x02"
+        "TX"
+        "\x04"
+        "Base"
+        "\x00"
+        "\xF2\x02\x03\x02"
+        "TY"
+        "\x03"
+        "Kid"
+        "\x00\x00"
+        "\xF4\x02"
+        "TZ"
+        "\x04"
+        "Part"
+        "\x00\x00"
         "\x00"sv);
     const vcl::FormObject parsed = vcl::ParseTextForm(text);
     EXPECT_EQ(vcl::WriteFormStream(parsed), expected);
@@ -382,7 +478,8 @@ TEST(FormStream, NestedComponentsKeepTheirOrder) {
         "  object B: TMemo\n"
         "  end\n"
         "end\n";
-    const vcl::FormObject read = vcl::ReadFormStream(vcl::WriteFormStream(vcl::ParseTextForm(text)));
+    const vcl::FormObject read =
+        vcl::ReadFormStream(vcl::WriteFormStream(vcl::ParseTextForm(text)));
     ASSERT_EQ(read.children.size(), 2u);
     EXPECT_EQ(read.children[0].name, "A");
     ASSERT_EQ(read.children[0].children.size(), 1u);
@@ -406,42 +503,125 @@ std::string Nested(int depth) { return std::string(static_cast<std::size_t>(dept
 std::vector<DamagedCase> DamagedCases() {
     return {
         {"Empty", "", {"truncated", "offset 0", "signature"}},
-        {"WrongSignature", "TPF1\x02" "TX\x01" "A\x00\x00"s, {"signature TPF0", "offset 0"}},
+        {"WrongSignature",
+         "TPF1\x02"
+         "TX\x01"
+         "A\x00\x00"s,
+         {"signature TPF0", "offset 0"}},
         {"TextFormInsteadOfBinary", "object A: TX\nend\n", {"signature TPF0"}},
         {"SignatureOnly", "TPF0", {"truncated", "offset 4", "root component"}},
-        {"TruncatedInsideClassName", "TPF0\x06" "TFo", {"truncated", "offset 5", "root component"}},
-        {"TruncatedInsideStringValue", "TPF0\x02" "TX\x01" "F\x07" "Caption\x06\x05" "Fo",
+        {"TruncatedInsideClassName",
+         "TPF0\x06"
+         "TFo",
+         {"truncated", "offset 5", "root component"}},
+        {"TruncatedInsideStringValue",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x07"
+         "Caption\x06\x05"
+         "Fo",
          {"truncated", "5 byte(s) needed, 2 left", "offset 19", "F.Caption"}},
-        {"TruncatedInsideInteger", "TPF0\x02" "TX\x01" "F\x04" "Left\x03\xC9",
+        {"TruncatedInsideInteger",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x04"
+         "Left\x03\xC9",
          {"truncated", "offset 15", "F.Left"}},
-        {"TruncatedBeforePropertyListEnd", "TPF0\x02" "TX\x01" "F\x04" "Left\x02\x01",
+        {"TruncatedBeforePropertyListEnd",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x04"
+         "Left\x02\x01",
          {"truncated", "offset 16", "property list of F"}},
-        {"TruncatedBeforeChildListEnd", "TPF0\x02" "TX\x01" "F\x00"s, {"truncated", "offset 10", "child list of F"}},
-        {"TruncatedInsideChild", "TPF0\x02" "TX\x01" "F\x00\x05" "TEdit\x05" "Ed"s,
+        {"TruncatedBeforeChildListEnd",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x00"s,
+         {"truncated", "offset 10", "child list of F"}},
+        {"TruncatedInsideChild",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x00\x05"
+         "TEdit\x05"
+         "Ed"s,
          {"truncated", "offset 17", "component header in F"}},
-        {"LengthPastTheEnd", "TPF0\x02" "TX\x01" "F\x01" "P\x0C\xE8\x03\x00\x00" "abc"s,
+        {"LengthPastTheEnd",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x01"
+         "P\x0C\xE8\x03\x00\x00"
+         "abc"s,
          {"truncated", "length of 1000", "offset 12", "F.P"}},
-        {"HugeLengthPastTheEnd", "TPF0\x02" "TX\x01" "F\x01" "P\x0A\xFF\xFF\xFF\xFF\x00"s,
+        {"HugeLengthPastTheEnd",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x01"
+         "P\x0A\xFF\xFF\xFF\xFF\x00"s,
          {"truncated", "length of 4294967295", "F.P"}},
-        {"UnknownTypeByte", "TPF0\x02" "TX\x01" "F\x04" "Left\x63\x00\x00"s,
+        {"UnknownTypeByte",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x04"
+         "Left\x63\x00\x00"s,
          {"unknown value type 0x63", "offset 14", "F.Left"}},
-        {"TypeByteJustPastTheTable", "TPF0\x02" "TX\x01" "F\x01" "P\x16\x00\x00"s,
+        {"TypeByteJustPastTheTable",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x01"
+         "P\x16\x00\x00"s,
          {"unknown value type 0x16", "offset 11", "F.P"}},
-        {"ListEndWhereAValueBelongs", "TPF0\x02" "TX\x01" "F\x01" "P\x00\x00\x00"s,
+        {"ListEndWhereAValueBelongs",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x01"
+         "P\x00\x00\x00"s,
          {"list end", "offset 11", "F.P"}},
-        {"UnterminatedSet", "TPF0\x02" "TX\x01" "F\x01" "P\x0B\x06" "fsBold", {"truncated", "F.P"}},
-        {"ChildPositionNotAnInteger", "TPF0\xF2\x06\x01" "x\x02" "TX\x01" "F\x00\x00"s,
+        {"UnterminatedSet",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x01"
+         "P\x0B\x06"
+         "fsBold",
+         {"truncated", "F.P"}},
+        {"ChildPositionNotAnInteger",
+         "TPF0\xF2\x06\x01"
+         "x\x02"
+         "TX\x01"
+         "F\x00\x00"s,
          {"child position must be an integer", "offset 5"}},
-        {"NestingTooDeep", "TPF0\x02" "TX\x01" "F\x01" "P" + Nested(100), {"deeper than 64"}},
-        {"UnknownComponentFlags", "TPF0\xF8\x02" "TX\x01" "F\x00\x00"s,
+        {"NestingTooDeep",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x01"
+         "P" +
+             Nested(100),
+         {"deeper than 64"}},
+        {"UnknownComponentFlags",
+         "TPF0\xF8\x02"
+         "TX\x01"
+         "F\x00\x00"s,
          {"unknown component flags", "0xF8", "offset 4"}},
-        {"CollectionItemWithoutList", "TPF0\x02" "TX\x01" "F\x01" "P\x0E\x05" "Width\x02\x01\x00\x00\x00\x00"s,
+        {"CollectionItemWithoutList",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x01"
+         "P\x0E\x05"
+         "Width\x02\x01\x00\x00\x00\x00"s,
          {"collection item must begin with a list", "found 0x05", "offset 12", "F.P"}},
         // Without the List byte a first property name of four characters reads as an Int32 index.
         {"CollectionItemWithoutListAfterAFourCharacterName",
-         "TPF0\x02" "TX\x01" "F\x01" "P\x0E\x04" "Text\x06\x01" "a\x00\x00\x00\x00"s,
+         "TPF0\x02"
+         "TX\x01"
+         "F\x01"
+         "P\x0E\x04"
+         "Text\x06\x01"
+         "a\x00\x00\x00\x00"s,
          {"collection item must begin with a list", "found 0x06", "offset 17"}},
-        {"TruncatedInsideExtended", "TPF0\x02" "TX\x01" "F\x01" "P\x05\x00\x00\x00\x00\x00\x00\x00\x80\xFF"s,
+        {"TruncatedInsideExtended",
+         "TPF0\x02"
+         "TX\x01"
+         "F\x01"
+         "P\x05\x00\x00\x00\x00\x00\x00\x00\x80\xFF"s,
          {"truncated", "10 byte(s) needed, 9 left", "F.P"}},
     };
 }
@@ -462,31 +642,35 @@ TEST_P(DamagedStreams, RaiseReadErrorSayingWhatAndWhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormStream, DamagedStreams, testing::ValuesIn(DamagedCases()),
-                         [](const testing::TestParamInfo<DamagedCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<DamagedCase>& param) {
+                             return param.param.name;
+                         });
 
 // Every cut of a whole form stream, at every byte, is reported as truncated and read no further.
 TEST(FormStream, EveryTruncationIsReported) {
-    const std::vector<std::uint8_t> whole = vcl::WriteFormStream(vcl::ParseTextForm(
-        "object Form1: TForm1\n"
-        "  Left = 201\n"
-        "  Scale = 0.5\n"
-        "  Panels = <\n"
-        "    item [1]\n"
-        "      Text = 'a'\n"
-        "    end>\n"
-        "  Caption = 'Form1'\n"
-        "  Font.Style = []\n"
-        "  object Memo1: TMemo\n"
-        "    Lines.Strings = (\n"
-        "      'Memo1')\n"
-        "    Data = {0102}\n"
-        "  end\n"
-        "end\n"));
+    const std::vector<std::uint8_t> whole =
+        vcl::WriteFormStream(vcl::ParseTextForm("object Form1: TForm1\n"
+                                                "  Left = 201\n"
+                                                "  Scale = 0.5\n"
+                                                "  Panels = <\n"
+                                                "    item [1]\n"
+                                                "      Text = 'a'\n"
+                                                "    end>\n"
+                                                "  Caption = 'Form1'\n"
+                                                "  Font.Style = []\n"
+                                                "  object Memo1: TMemo\n"
+                                                "    Lines.Strings = (\n"
+                                                "      'Memo1')\n"
+                                                "    Data = {0102}\n"
+                                                "  end\n"
+                                                "end\n"));
     ASSERT_NO_THROW(vcl::ReadFormStream(whole));
     for (std::size_t length = 0; length < whole.size(); ++length) {
-        SCOPED_TRACE("cut after " + std::to_string(length) + " of " + std::to_string(whole.size()) + " bytes");
+        SCOPED_TRACE("cut after " + std::to_string(length) + " of " + std::to_string(whole.size()) +
+                     " bytes");
         // A copy of exactly that length, so that reading past it would be a real overrun.
-        const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+        const std::vector<std::uint8_t> cut(whole.begin(),
+                                            whole.begin() + static_cast<std::ptrdiff_t>(length));
         try {
             vcl::ReadFormStream(cut);
             ADD_FAILURE() << "no exception";
@@ -556,40 +740,48 @@ TEST_P(StreamLimits, AcceptedTextReadsBackAndTheRestIsRefusedWhereItStands) {
 INSTANTIATE_TEST_SUITE_P(
     FormText, StreamLimits,
     testing::ValuesIn(std::vector<LimitCase>{
-        {"ClassNameOf239", "object A: T" + Repeated('x', 238) + "\nend\n", nullptr, "length byte 0xEF"},
-        {"ClassNameOf240", "object A: T" + Repeated('x', 239) + "\nend\n", "line 1, column 11:",
-         "a class name of 240 characters; a class name holds at most 239"},
-        {"ClassNameOf255", "object A: T" + Repeated('x', 254) + "\nend\n", "line 1, column 11:",
-         "a class name of 255 characters"},
-        {"UnnamedClassNameOf240", "object T" + Repeated('x', 239) + "\nend\n", "line 1, column 8:",
-         "a class name of 240 characters"},
-        {"ComponentNameOf255", "object " + Repeated('n', 255) + ": TX\nend\n", nullptr, "a short string"},
-        {"ComponentNameOf256", "object " + Repeated('n', 256) + ": TX\nend\n", "line 1, column 8:",
-         "a component name of 256 characters; a name holds at most 255"},
-        {"PropertyNameOf255", "object A: TX\n  " + Repeated('p', 255) + " = 1\nend\n", nullptr, "a short string"},
+        {"ClassNameOf239", "object A: T" + Repeated('x', 238) + "\nend\n", nullptr,
+         "length byte 0xEF"},
+        {"ClassNameOf240", "object A: T" + Repeated('x', 239) + "\nend\n",
+         "line 1, column 11:", "a class name of 240 characters; a class name holds at most 239"},
+        {"ClassNameOf255", "object A: T" + Repeated('x', 254) + "\nend\n",
+         "line 1, column 11:", "a class name of 255 characters"},
+        {"UnnamedClassNameOf240", "object T" + Repeated('x', 239) + "\nend\n",
+         "line 1, column 8:", "a class name of 240 characters"},
+        {"ComponentNameOf255", "object " + Repeated('n', 255) + ": TX\nend\n", nullptr,
+         "a short string"},
+        {"ComponentNameOf256", "object " + Repeated('n', 256) + ": TX\nend\n",
+         "line 1, column 8:", "a component name of 256 characters; a name holds at most 255"},
+        {"PropertyNameOf255", "object A: TX\n  " + Repeated('p', 255) + " = 1\nend\n", nullptr,
+         "a short string"},
         {"DottedPropertyNameOf256", "object A: TX\n  Font." + Repeated('p', 251) + " = 1\nend\n",
          "line 2, column 3:", "a property name of 256 characters"},
-        {"IdentifierOf255", "object A: TX\n  P = " + Repeated('i', 255) + "\nend\n", nullptr, "a short string"},
-        {"IdentifierOf256", "object A: TX\n  P = " + Repeated('i', 256) + "\nend\n", "line 2, column 7:",
-         "an identifier of 256 characters"},
-        {"SetMemberOf256", "object A: TX\n  P = [a, " + Repeated('m', 256) + "]\nend\n", "line 2, column 11:",
-         "a set member of 256 characters"},
-        {"CollectionItemPropertyNameOf256", "object A: TX\n  P = < item " + Repeated('p', 256) + " = 1 end >\nend\n",
+        {"IdentifierOf255", "object A: TX\n  P = " + Repeated('i', 255) + "\nend\n", nullptr,
+         "a short string"},
+        {"IdentifierOf256", "object A: TX\n  P = " + Repeated('i', 256) + "\nend\n",
+         "line 2, column 7:", "an identifier of 256 characters"},
+        {"SetMemberOf256", "object A: TX\n  P = [a, " + Repeated('m', 256) + "]\nend\n",
+         "line 2, column 11:", "a set member of 256 characters"},
+        {"CollectionItemPropertyNameOf256",
+         "object A: TX\n  P = < item " + Repeated('p', 256) + " = 1 end >\nend\n",
          "line 2, column 14:", "a property name of 256 characters"},
         {"SixtyFourComponents", NestedObjects(64), nullptr, "the deepest level"},
-        {"SixtyFiveComponents", NestedObjects(65), "line 65, column 129:", "nesting deeper than 64 levels"},
+        {"SixtyFiveComponents", NestedObjects(65),
+         "line 65, column 129:", "nesting deeper than 64 levels"},
         {"ChildPositionAtLevel63", NestedObjects(63, " [1]"), nullptr, "the position at level 64"},
-        {"ChildPositionAtLevel64", NestedObjects(64, " [1]"), "line 64, column 142:",
-         "nesting deeper than 64 levels"},
+        {"ChildPositionAtLevel64", NestedObjects(64, " [1]"),
+         "line 64, column 142:", "nesting deeper than 64 levels"},
         {"PropertyAtLevel64", NestedObjects(63, "", "Tag = 1"), nullptr, "the value at level 64"},
-        {"PropertyAtLevel65", NestedObjects(64, "", "Tag = 1"), "line 65, column 135:",
-         "nesting deeper than 64 levels"},
-        {"ListItemAtLevel65", NestedObjects(63, "", "Items = (1)"), "line 64, column 136:",
-         "nesting deeper than 64 levels"},
-        {"EmptyCollectionAtLevel64", NestedObjects(63, "", "Panels = <>"), nullptr, "the collection at 64"},
-        {"EmptyItemAtLevel64", NestedObjects(63, "", "Panels = < item end >"), nullptr, "an item is no value"},
-        {"ItemIndexAtLevel65", NestedObjects(63, "", "Panels = < item [0] end >"), "line 64, column 143:",
-         "nesting deeper than 64 levels"},
+        {"PropertyAtLevel65", NestedObjects(64, "", "Tag = 1"),
+         "line 65, column 135:", "nesting deeper than 64 levels"},
+        {"ListItemAtLevel65", NestedObjects(63, "", "Items = (1)"),
+         "line 64, column 136:", "nesting deeper than 64 levels"},
+        {"EmptyCollectionAtLevel64", NestedObjects(63, "", "Panels = <>"), nullptr,
+         "the collection at 64"},
+        {"EmptyItemAtLevel64", NestedObjects(63, "", "Panels = < item end >"), nullptr,
+         "an item is no value"},
+        {"ItemIndexAtLevel65", NestedObjects(63, "", "Panels = < item [0] end >"),
+         "line 64, column 143:", "nesting deeper than 64 levels"},
         {"ItemPropertyAtLevel65", NestedObjects(63, "", "Panels = < item Width = 1 end >"),
          "line 64, column 151:", "nesting deeper than 64 levels"},
     }),
@@ -642,7 +834,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"ClassNameOf240", [] { return Component("A", Repeated('T', 240)); },
          "the class name of A is 240 characters long; a class name holds at most 239"},
         {"NoClassName", [] { return Component("A", ""); }, "A has no class name"},
-        {"ComponentNameOf256", [] { return Component(Repeated('n', 256)); }, "a name holds at most 255"},
+        {"ComponentNameOf256", [] { return Component(Repeated('n', 256)); },
+         "a name holds at most 255"},
         {"PropertyNameOf256",
          [] {
              vcl::FormObject object = Component("A");
@@ -665,7 +858,8 @@ INSTANTIATE_TEST_SUITE_P(
          },
          "component flags"},
         {"SixtyFiveComponents", [] { return Chain(65); }, "C65 nests deeper than 64 levels"},
-        {"ChildPositionAtLevel64", [] { return Chain(64, [](vcl::FormObject& o) { o.childPosition = 1; }); },
+        {"ChildPositionAtLevel64",
+         [] { return Chain(64, [](vcl::FormObject& o) { o.childPosition = 1; }); },
          "the child position of C64 nests deeper than 64 levels"},
         {"ListItemAtLevel65",
          [] {
@@ -689,7 +883,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BadTextCase {
     const char* name;
     std::string text;
-    const char* where;    // what the message begins with: the line, and the column
+    const char* where;  // what the message begins with: the line, and the column
     const char* reason;
 };
 
@@ -714,25 +908,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<BadTextCase>{
         {"NoObjectKeyword", "thing A: TX\nend\n", "line 1, column 1:", "expected 'object'"},
         {"MissingEnd", "object A: TX\n  Left = 1\n", "line 3, column 1:",
-         "object A (begun at line 1, column 1) is not closed: expected 'end', found the end of the text"},
+         "object A (begun at line 1, column 1) is not closed: expected 'end', found the end of the "
+         "text"},
         {"MissingEquals", "object A: TX\n  Left 1\nend\n", "line 2, column 8", "expected '='"},
-        {"UnterminatedString", "object A: TX\n  Caption = 'abc\nend\n", "line 2", "unterminated string"},
-        {"IntegerTooLarge", "object A: TX\n  P = 9223372036854775808\nend\n", "line 2", "out of range"},
-        {"FloatTooLarge", "object A: TX\n  P = 1E5000\nend\n", "line 2, column 7:",
-         "1E5000 is beyond the range of a floating-point value"},
-        {"FloatTooSmall", "object A: TX\n  P = -1E-5000\nend\n", "line 2, column 7:", "beyond the range"},
+        {"UnterminatedString", "object A: TX\n  Caption = 'abc\nend\n", "line 2",
+         "unterminated string"},
+        {"IntegerTooLarge", "object A: TX\n  P = 9223372036854775808\nend\n", "line 2",
+         "out of range"},
+        {"FloatTooLarge", "object A: TX\n  P = 1E5000\nend\n",
+         "line 2, column 7:", "1E5000 is beyond the range of a floating-point value"},
+        {"FloatTooSmall", "object A: TX\n  P = -1E-5000\nend\n",
+         "line 2, column 7:", "beyond the range"},
         {"FloatTypeSuffix", "object A: TX\n  P = 1.5s\nend\n", "line 2, column 10:", "type suffix"},
-        {"FloatWithLetters", "object A: TX\n  P = 1.5x\nend\n", "line 2, column 10:", "unexpected 'x' in a number"},
-        {"FloatAsChildPosition", "object A: TX [1.5]\nend\n", "line 1, column 15:", "expected an integer"},
-        {"FloatAsCharacterCode", "object A: TX\n  P = #65.5\nend\n", "line 2, column 8:", "expected an integer"},
+        {"FloatWithLetters", "object A: TX\n  P = 1.5x\nend\n",
+         "line 2, column 10:", "unexpected 'x' in a number"},
+        {"FloatAsChildPosition", "object A: TX [1.5]\nend\n",
+         "line 1, column 15:", "expected an integer"},
+        {"FloatAsCharacterCode", "object A: TX\n  P = #65.5\nend\n",
+         "line 2, column 8:", "expected an integer"},
         {"CollectionNotClosed", "object A: TX\n  P = <\n    item\n    end\n", "line 5, column 1:",
          "collection (begun at line 2, column 7) is not closed: expected 'item' or '>'"},
-        {"CollectionItemNotClosed", "object A: TX\n  P = <\n    item\n      Width = 1\n", "line 5, column 1:",
-         "item (begun at line 3, column 5) is not closed: expected 'end'"},
-        {"CollectionWithoutItem", "object A: TX\n  P = < Width = 1 >\nend\n", "line 2, column 9:",
-         "expected 'item' or '>', found 'Width'"},
-        {"CollectionWithAValue", "object A: TX\n  P = < 1 >\nend\n", "line 2, column 9:",
-         "expected 'item' or '>', found '1'"},
+        {"CollectionItemNotClosed", "object A: TX\n  P = <\n    item\n      Width = 1\n",
+         "line 5, column 1:", "item (begun at line 3, column 5) is not closed: expected 'end'"},
+        {"CollectionWithoutItem", "object A: TX\n  P = < Width = 1 >\nend\n",
+         "line 2, column 9:", "expected 'item' or '>', found 'Width'"},
+        {"CollectionWithAValue", "object A: TX\n  P = < 1 >\nend\n",
+         "line 2, column 9:", "expected 'item' or '>', found '1'"},
         {"CollectionItemWithAComponent", "object A: TX\n  P = < item object B: TY end end >\nend\n",
          "line 2, column 21:", "expected '='"},
         {"CollectionItemIndexBeyond32Bits", "object A: TX\n  P = < item [2147483648] end >\nend\n",
@@ -744,15 +945,21 @@ INSTANTIATE_TEST_SUITE_P(
         {"PropertyAfterChild", "object A: TX\n  object B: TY\n  end\n  Left = 1\nend\n", "line 4",
          "properties come first"},
         {"TextAfterEnd", "object A: TX\nend\nend\n", "line 3, column 1", "after the final 'end'"},
-        {"CodeOutOfRange", "object A: TX\n  P = #70000\nend\n", "line 2", "character code out of range"},
+        {"CodeOutOfRange", "object A: TX\n  P = #70000\nend\n", "line 2",
+         "character code out of range"},
         // Bytes that would not show are named, not shown raw.
-        {"Utf8ByteOrderMark", "\xEF\xBB\xBFobject A: TX\nend\n", "line 1, column 1:", "UTF-8 byte order mark"},
+        {"Utf8ByteOrderMark", "\xEF\xBB\xBFobject A: TX\nend\n",
+         "line 1, column 1:", "UTF-8 byte order mark"},
         {"Utf16ByteOrderMark", "\xFF\xFEo\0b\0"s, "line 1, column 1:", "UTF-16 byte order mark"},
-        {"BinaryStream", "TPF0\x06TForm1\x05" "Form1\0\0"s, "line 1, column 1:", "binary form"},
+        {"BinaryStream",
+         "TPF0\x06TForm1\x05"
+         "Form1\0\0"s,
+         "line 1, column 1:", "binary form"},
         {"BinaryFormFile", "\xFF\x0A\0TFORM1\0\x30\x10"s, "line 1, column 1:", "binary form"},
-        {"NulWhereAValueBelongs", "object A: TX\n  P = \0\nend\n"s, "line 2, column 7:",
-         "expected a value, found byte 0x00"},
-        {"ControlByteWhereAPropertyBelongs", "object A: TX\n\x01\nend\n", "line 2, column 1:", "found byte 0x01"},
+        {"NulWhereAValueBelongs", "object A: TX\n  P = \0\nend\n"s,
+         "line 2, column 7:", "expected a value, found byte 0x00"},
+        {"ControlByteWhereAPropertyBelongs", "object A: TX\n\x01\nend\n",
+         "line 2, column 1:", "found byte 0x01"},
         {"HighByteInAName", "object A: T\xE9\nend\n", "line 1, column 12:", "found byte 0xE9"},
         // A missing 'end' inside: the next 'end' closes the inner component, and the text runs out
         // in the outer one. The 'end' that stands in another column than its keyword tells which.
@@ -763,16 +970,19 @@ INSTANTIATE_TEST_SUITE_P(
          "object Form1: TForm1\n  object Panel1: TPanel\n    object Button1: TButton\n  end\nend\n",
          "line 6, column 1:", "object Button1 (begun at line 3, column 5) is not closed"},
         {"MissingMiddleEnd",
-         "object Form1: TForm1\n  object Panel1: TPanel\n    object Button1: TButton\n    end\nend\n",
+         "object Form1: TForm1\n  object Panel1: TPanel\n    object Button1: TButton\n    "
+         "end\nend\n",
          "line 6, column 1:", "object Panel1 (begun at line 2, column 3) is not closed"},
-        {"MissingEndUnindented", "object Form1: TForm1\nobject Button1: TButton\nend\n", "line 4, column 1:",
-         "object Form1 (begun at line 1, column 1) is not closed"},
-        {"MissingEndOfAnUnnamedInherited", "inherited TX\n", "line 2, column 1:",
-         "unnamed inherited TX (begun at line 1, column 1) is not closed"},
+        {"MissingEndUnindented", "object Form1: TForm1\nobject Button1: TButton\nend\n",
+         "line 4, column 1:", "object Form1 (begun at line 1, column 1) is not closed"},
+        {"MissingEndOfAnUnnamedInherited", "inherited TX\n",
+         "line 2, column 1:", "unnamed inherited TX (begun at line 1, column 1) is not closed"},
         // Line ends: LF, CR LF and a lone CR each end one line.
         {"LoneCrLineEnds", "object A: TX\r  Left 1\rend\r", "line 2, column 8:", "expected '='"},
-        {"CrLfLineEnds", "object A: TX\r\n  Left 1\r\nend\r\n", "line 2, column 8:", "expected '='"},
-        {"MixedLineEnds", "object A: TX\r\n\r\n  Top = 1\r  Left 1\nend\n", "line 4, column 8:", "expected '='"},
+        {"CrLfLineEnds", "object A: TX\r\n  Left 1\r\nend\r\n",
+         "line 2, column 8:", "expected '='"},
+        {"MixedLineEnds", "object A: TX\r\n\r\n  Top = 1\r  Left 1\nend\n",
+         "line 4, column 8:", "expected '='"},
     }),
     [](const testing::TestParamInfo<BadTextCase>& param) { return param.param.name; });
 

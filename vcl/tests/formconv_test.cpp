@@ -78,7 +78,8 @@ protected:
     // Nothing but the input, and the output when there is one, is left in the folder.
     std::vector<std::string> FilesLeft() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder_))
+            names.push_back(entry.path().filename().string());
         return names;
     }
 
@@ -90,7 +91,7 @@ struct RunCase {
     std::optional<std::string> text;  // the input file; nothing: there is none
     bool earlierOutput;               // an output of an earlier run is there
     DWORD exitCode;
-    const char* message;              // part of standard error (nullptr: it stays empty)
+    const char* message;  // part of standard error (nullptr: it stays empty)
 };
 
 // Names the case in test listings instead of dumping its text.
@@ -153,7 +154,8 @@ TEST_P(FormconvRuns, ExitStatusMessageAndOutputFile) {
         const vcl::FormObject parsed = vcl::ParseTextForm(*c.text);
         const std::vector<std::uint8_t> expected = vcl::WriteFormStream(parsed);
         EXPECT_EQ(written, std::string(expected.begin(), expected.end()));
-        EXPECT_EQ(vcl::ReadFormStream({reinterpret_cast<const std::uint8_t*>(written.data()), written.size()}),
+        EXPECT_EQ(vcl::ReadFormStream(
+                      {reinterpret_cast<const std::uint8_t*>(written.data()), written.size()}),
                   parsed);
         EXPECT_EQ(FilesLeft(), (std::vector<std::string>{"form.bin", "form.dfm"}));
     } else {
@@ -161,7 +163,8 @@ TEST_P(FormconvRuns, ExitStatusMessageAndOutputFile) {
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
         // The message names the file (the input, or the output when that is what failed).
         EXPECT_NE(run.errors.find(input().string()), std::string::npos) << run.errors;
-        EXPECT_EQ(FilesLeft(), c.text ? std::vector<std::string>{"form.dfm"} : std::vector<std::string>{});
+        EXPECT_EQ(FilesLeft(),
+                  c.text ? std::vector<std::string>{"form.dfm"} : std::vector<std::string>{});
     }
 }
 
@@ -171,8 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         {"PlainForm", Form, false, 0, nullptr},
         {"ReplacesAnEarlierOutput", Form, true, 0, nullptr},
         {"FloatsAndCollections", FormWithFloatsAndCollections, true, 0, nullptr},
-        {"SyntaxError", "object A: TX\n  Left 1\nend\n", true, 1, ": line 2, column 8: expected '='"},
-        // Once written and then refused by the reader: the class name's length byte read as a prefix.
+        {"SyntaxError", "object A: TX\n  Left 1\nend\n", true, 1,
+         ": line 2, column 8: expected '='"},
+        // Once written and then refused by the reader: the class name's length byte read as a
+        // prefix.
         {"ClassNameOf240", "object A: T" + std::string(239, 'x') + "\nend\n", true, 1,
          ": line 1, column 11: a class name of 240 characters"},
         // Once written and then refused by the reader: the position counted as level 65.
@@ -180,12 +185,19 @@ INSTANTIATE_TEST_SUITE_P(
          ": line 64, column 142: nesting deeper than 64 levels"},
         {"NameOf256", "object A: TX\n  " + std::string(256, 'p') + " = 1\nend\n", true, 1,
          ": line 2, column 3: a property name of 256 characters"},
-        {"ByteOrderMark", "\xEF\xBB\xBFobject A: TX\nend\n", true, 1, ": line 1, column 1: the text begins with a UTF-8 byte order mark"},
-        {"BinaryForm", "TPF0\x02TX\x01" "A\0\0"s, true, 1, ": line 1, column 1: this is a binary form"},
-        {"NulByte", "object A: TX\n  Left = \0\nend\n"s, true, 1, ": line 2, column 10: expected a value, found byte 0x00"},
-        {"MissingInnerEnd", "object Form1: TForm1\n  object Button1: TButton\n    Caption = 'OK'\nend\n", true, 1,
+        {"ByteOrderMark", "\xEF\xBB\xBFobject A: TX\nend\n", true, 1,
+         ": line 1, column 1: the text begins with a UTF-8 byte order mark"},
+        {"BinaryForm",
+         "TPF0\x02TX\x01"
+         "A\0\0"s,
+         true, 1, ": line 1, column 1: this is a binary form"},
+        {"NulByte", "object A: TX\n  Left = \0\nend\n"s, true, 1,
+         ": line 2, column 10: expected a value, found byte 0x00"},
+        {"MissingInnerEnd",
+         "object Form1: TForm1\n  object Button1: TButton\n    Caption = 'OK'\nend\n", true, 1,
          ": line 5, column 1: object Button1 (begun at line 2, column 3) is not closed"},
-        {"LoneCrLineEnds", "object A: TX\r  Top = 1\r  Left 1\rend\r", true, 1, ": line 3, column 8: expected '='"},
+        {"LoneCrLineEnds", "object A: TX\r  Top = 1\r  Left 1\rend\r", true, 1,
+         ": line 3, column 8: expected '='"},
         {"NoInput", std::nullopt, true, 1, "formconv: cannot read "},
     }),
     [](const testing::TestParamInfo<RunCase>& param) { return param.param.name; });
@@ -193,10 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Formconv, WrongUsageExitsWithTwoAndTouchesNothing) {
     WriteFile(input(), Form);
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{}, {input().string()}, {input().string(), output().string(), "extra"}}) {
+         {std::vector<std::string>{},
+          {input().string()},
+          {input().string(), output().string(), "extra"}}) {
         const RunResult run = Convert(arguments);
         EXPECT_EQ(run.exitCode, std::optional<DWORD>(2u));
-        EXPECT_NE(run.errors.find("usage: formconv TEXTFORM OUTPUT"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("usage: formconv TEXTFORM OUTPUT"), std::string::npos)
+            << run.errors;
     }
     EXPECT_EQ(FilesLeft(), std::vector<std::string>{"form.dfm"});
 }
@@ -206,7 +221,8 @@ TEST_F(Formconv, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
     const fs::path unreachable = folder_ / "no such folder" / "form.bin";
     const RunResult run = Convert({input().string(), unreachable.string()});
     EXPECT_EQ(run.exitCode, std::optional<DWORD>(1u));
-    EXPECT_NE(run.errors.find("formconv: cannot write " + unreachable.string()), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("formconv: cannot write " + unreachable.string()), std::string::npos)
+        << run.errors;
     EXPECT_EQ(FilesLeft(), std::vector<std::string>{"form.dfm"});
 }
 
@@ -217,8 +233,8 @@ TEST_F(Formconv, ConvertsTheViewersForm) {
     const RunResult run = Convert({form.string(), output().string()});
     ASSERT_EQ(run.exitCode, std::optional<DWORD>(0u)) << run.errors;
     const std::string written = ReadFile(output());
-    const vcl::FormObject read =
-        vcl::ReadFormStream({reinterpret_cast<const std::uint8_t*>(written.data()), written.size()});
+    const vcl::FormObject read = vcl::ReadFormStream(
+        {reinterpret_cast<const std::uint8_t*>(written.data()), written.size()});
     EXPECT_EQ(read, vcl::ParseTextForm(ReadFile(form)));
     EXPECT_EQ(read.className, "TForm1");
 }

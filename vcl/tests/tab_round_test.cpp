@@ -35,7 +35,8 @@ constexpr const char* TabForm =
 TEST(TabRound, FollowsTabOrderForwardAndBackRoundTheEnds) {
     auto form = FormFromText(TabForm);
     form->Show();
-    HWND edit = form->Edit1->Handle(), button = form->Button1->Handle(), memo = form->Memo1->Handle();
+    HWND edit = form->Edit1->Handle(), button = form->Button1->Handle(),
+         memo = form->Memo1->Handle();
     ASSERT_EQ(GetFocus(), edit) << "showing the form focuses the first control in TabOrder";
 
     const std::vector<HWND> forward = {button, memo, edit, button};

@@ -63,8 +63,14 @@ bool ReadPicture(const char* path, Picture& picture) {
         const std::string& text = lines[n];
         const std::string where = std::string(path) + ":" + std::to_string(n + 1) + ": ";
         if (text.empty() || text[0] == '#') continue;
-        if (text == "palette") { section = Palette; continue; }
-        if (text == "picture") { section = Picture; continue; }
+        if (text == "palette") {
+            section = Palette;
+            continue;
+        }
+        if (text == "picture") {
+            section = Picture;
+            continue;
+        }
         if (section == Palette) {
             unsigned rgb = 0;
             const int index = HexValue(text[0]);
@@ -77,7 +83,8 @@ bool ReadPicture(const char* path, Picture& picture) {
         } else if (section == Picture) {
             if (text.size() != Side) return Fail(where + "a row has 32 pixels");
             for (char c : text) {
-                if (c != '.' && HexValue(c) < 0) return Fail(where + "a pixel is a hex digit or '.'");
+                if (c != '.' && HexValue(c) < 0)
+                    return Fail(where + "a pixel is a hex digit or '.'");
             }
             picture.rows.push_back(text);
         } else {
@@ -134,8 +141,12 @@ std::vector<std::uint8_t> IconFile(const Picture& picture) {
     for (int y = Side - 1; y >= 0; --y) {
         const std::string& row = picture.rows[static_cast<std::size_t>(y)];
         for (int x = 0; x < Side; x += 2) {
-            const int left = row[static_cast<std::size_t>(x)] == '.' ? 0 : HexValue(row[static_cast<std::size_t>(x)]);
-            const int right = row[static_cast<std::size_t>(x + 1)] == '.' ? 0 : HexValue(row[static_cast<std::size_t>(x + 1)]);
+            const int left = row[static_cast<std::size_t>(x)] == '.'
+                                 ? 0
+                                 : HexValue(row[static_cast<std::size_t>(x)]);
+            const int right = row[static_cast<std::size_t>(x + 1)] == '.'
+                                  ? 0
+                                  : HexValue(row[static_cast<std::size_t>(x + 1)]);
             out.push_back(static_cast<std::uint8_t>(left << 4 | right));
         }
     }
@@ -163,8 +174,10 @@ int main(int argc, char** argv) {
     if (!ReadPicture(argv[1], picture)) return 1;
     const std::vector<std::uint8_t> icon = IconFile(picture);
     std::FILE* out = std::fopen(argv[2], "wb");
-    const bool written = out != nullptr && std::fwrite(icon.data(), 1, icon.size(), out) == icon.size();
-    if (out != nullptr && std::fclose(out) != 0) return Fail(std::string("cannot write ") + argv[2]), 1;
+    const bool written =
+        out != nullptr && std::fwrite(icon.data(), 1, icon.size(), out) == icon.size();
+    if (out != nullptr && std::fclose(out) != 0)
+        return Fail(std::string("cannot write ") + argv[2]), 1;
     if (!written) {
         Fail(std::string("cannot write ") + argv[2]);
         std::remove(argv[2]);

@@ -37,8 +37,9 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
     const std::string second = std::to_string(static_cast<int32_t>(row.second));
     // A block of a name of this process's own, so that it meets neither the one the viewer's
     // tests publish nor that of another row run at the same time.
-    auto block = info_block::SharedBlock::Create(
-        {.name = "blockpeek.block_reader_test." + std::to_string(GetCurrentProcessId())}).value();
+    auto block = info_block::SharedBlock::Create({.name = "blockpeek.block_reader_test." +
+                                                          std::to_string(GetCurrentProcessId())})
+                     .value();
     const auto* view = reinterpret_cast<const InfoBlock*>(block.Bytes().data());
     viewer_driver::NumberFlipper flipper(block.Bytes(), row.first, row.second);
 
@@ -59,7 +60,8 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
     }
     EXPECT_EQ(torn, 0) << "of " << reads << " reads; the first showed " << firstTorn;
     // Both words came up: the writer was running while the numbers were read.
-    EXPECT_EQ(seen.size(), 2u) << "after " << reads << " reads and " << flipper.Rounds() << " rounds";
+    EXPECT_EQ(seen.size(), 2u) << "after " << reads << " reads and " << flipper.Rounds()
+                               << " rounds";
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, BlockReaderWhileWritten, testing::ValuesIn(FlipCases),

@@ -65,16 +65,18 @@ public:
         if (!CopyFileA("blockpeek.exe", path_.c_str(), FALSE)) return;
 
         WORD language = 0;
-        const win32::UniqueModule original(LoadLibraryExA("blockpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        const win32::UniqueModule original(
+            LoadLibraryExA("blockpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE));
         if (original) {
-            EnumResourceLanguagesA(original.get(), RcData, "TFORM1", NoteLanguage, reinterpret_cast<LONG_PTR>(&language));
+            EnumResourceLanguagesA(original.get(), RcData, "TFORM1", NoteLanguage,
+                                   reinterpret_cast<LONG_PTR>(&language));
         }
         HANDLE update = BeginUpdateResourceA(path_.c_str(), FALSE);
         if (update == nullptr) return;
         std::vector<std::uint8_t> data = description;
-        const BOOL replaced = UpdateResourceA(update, RcData, "TFORM1", language,
-                                              data.empty() ? nullptr : data.data(),
-                                              static_cast<DWORD>(data.size()));
+        const BOOL replaced =
+            UpdateResourceA(update, RcData, "TFORM1", language,
+                            data.empty() ? nullptr : data.data(), static_cast<DWORD>(data.size()));
         ready_ = EndUpdateResourceA(update, replaced ? FALSE : TRUE) && replaced;
     }
     ~ProgramCopy() { DeleteFileA(path_.c_str()); }
@@ -95,7 +97,8 @@ std::vector<std::uint8_t> Convert(const std::string& text) {
 }
 
 // The viewer's own description with one change.
-std::string ViewerFormWith(const std::string& extraEditProperty, const std::string& extraComponent) {
+std::string ViewerFormWith(const std::string& extraEditProperty,
+                           const std::string& extraComponent) {
     return "object Form1: TForm1\n"
            "  Left = 201\n"
            "  Top = 170\n"
@@ -137,21 +140,30 @@ std::vector<DamagedFormCase> DamagedFormCases() {
     std::vector<std::uint8_t> wrongSignature = good;
     wrongSignature[3] = '1';
     // The value of Form1.Left, the first property, begins right after its name.
-    const std::string header = "TPF0\x06" "TForm1\x05" "Form1\x04" "Left";
+    const std::string header =
+        "TPF0\x06"
+        "TForm1\x05"
+        "Form1\x04"
+        "Left";
     std::vector<std::uint8_t> unknownType(header.begin(), header.end());
     unknownType.push_back(0x63);
-    unknownType.insert(unknownType.end(), good.begin() + static_cast<std::ptrdiff_t>(header.size() + 1), good.end());
+    unknownType.insert(unknownType.end(),
+                       good.begin() + static_cast<std::ptrdiff_t>(header.size() + 1), good.end());
     return {
         {"Truncated", truncated, {"Error reading TFORM1", "truncated", "offset"}},
         {"WrongSignature", wrongSignature, {"Error reading TFORM1", "signature TPF0"}},
-        {"UnknownTypeByte", unknownType,
+        {"UnknownTypeByte",
+         unknownType,
          {"Error reading TFORM1", "unknown value type 0x63", "offset 22", "Form1.Left"}},
-        {"UnknownProperty", Convert(ViewerFormWith("    Bogus = 1\n", "")),
+        {"UnknownProperty",
+         Convert(ViewerFormWith("    Bogus = 1\n", "")),
          {"Error reading TFORM1", "unknown property Bogus", "Edit1"}},
-        {"UnknownClass", Convert(ViewerFormWith("", "  object List1: TListBox\n  end\n")),
+        {"UnknownClass",
+         Convert(ViewerFormWith("", "  object List1: TListBox\n  end\n")),
          {"Error reading TFORM1", "unknown component class TListBox", "List1"}},
         {"UnknownHandler",
-         Convert(ViewerFormWith("", "  object Button2: TButton\n    OnClick = Button2Click\n  end\n")),
+         Convert(
+             ViewerFormWith("", "  object Button2: TButton\n    OnClick = Button2Click\n  end\n")),
          {"Error reading TFORM1", "unknown event handler Button2Click", "Button2.OnClick"}},
     };
 }
@@ -167,8 +179,8 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     std::string commandLine = "\"" + program.path() + "\"";
-    ASSERT_TRUE(CreateProcessA(program.path().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &startup, &process));
+    ASSERT_TRUE(CreateProcessA(program.path().c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                               0, nullptr, nullptr, &startup, &process));
     const win32::UniqueHandle thread(process.hThread);
     const win32::UniqueHandle processHandle(process.hProcess);
 
@@ -183,11 +195,13 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
     if (box != nullptr) {
         EXPECT_EQ(WindowTitle(box), program.title());
         std::string text;
-        for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
             if (WindowClass(child) == "Static" && text.empty()) text = WindowTitle(child);
         }
         for (const char* part : c.messageParts) {
-            EXPECT_NE(text.find(part), std::string::npos) << "'" << part << "' missing from: " << text;
+            EXPECT_NE(text.find(part), std::string::npos)
+                << "'" << part << "' missing from: " << text;
         }
         // Only the box: no form was left standing.
         for (HWND window : VisibleWindowsOf(process.dwProcessId)) {

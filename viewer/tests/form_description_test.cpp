@@ -27,8 +27,10 @@ struct ExpectedComponent {
 };
 
 Properties Placed(int left, int top, int width, int height, int tabOrder) {
-    return {{"Left", FormValue::Integer(left)},   {"Top", FormValue::Integer(top)},
-            {"Width", FormValue::Integer(width)}, {"Height", FormValue::Integer(height)},
+    return {{"Left", FormValue::Integer(left)},
+            {"Top", FormValue::Integer(top)},
+            {"Width", FormValue::Integer(width)},
+            {"Height", FormValue::Integer(height)},
             {"TabOrder", FormValue::Integer(tabOrder)}};
 }
 
@@ -40,7 +42,8 @@ Properties With(Properties base, const Properties& more) {
 // The form's table: components in creation order, each with exactly the properties it stores.
 std::vector<ExpectedComponent> ExpectedForm() {
     return {
-        {"Form1", "TForm1",
+        {"Form1",
+         "TForm1",
          {{"Left", FormValue::Integer(201)},
           {"Top", FormValue::Integer(170)},
           {"Width", FormValue::Integer(783)},
@@ -55,16 +58,20 @@ std::vector<ExpectedComponent> ExpectedForm() {
           {"OldCreateOrder", FormValue::Boolean(false)},
           {"PixelsPerInch", FormValue::Integer(96)},
           {"TextHeight", FormValue::Integer(13)}}},
-        {"Edit1", "TEdit", With(Placed(112, 112, 121, 21, 0), {{"Text", FormValue::String("Edit1")}})},
+        {"Edit1", "TEdit",
+         With(Placed(112, 112, 121, 21, 0), {{"Text", FormValue::String("Edit1")}})},
         {"Button1", "TButton",
-         With(Placed(120, 64, 75, 25, 1),
-              {{"Caption", FormValue::String("Button1")}, {"OnClick", FormValue::Ident("Button1Click")}})},
-        {"Edit2", "TEdit", With(Placed(112, 144, 121, 21, 2), {{"Text", FormValue::String("Edit2")}})},
-        {"Edit3", "TEdit", With(Placed(112, 176, 121, 21, 3), {{"Text", FormValue::String("Edit3")}})},
+         With(Placed(120, 64, 75, 25, 1), {{"Caption", FormValue::String("Button1")},
+                                           {"OnClick", FormValue::Ident("Button1Click")}})},
+        {"Edit2", "TEdit",
+         With(Placed(112, 144, 121, 21, 2), {{"Text", FormValue::String("Edit2")}})},
+        {"Edit3", "TEdit",
+         With(Placed(112, 176, 121, 21, 3), {{"Text", FormValue::String("Edit3")}})},
         {"Memo1", "TMemo",
          With(Placed(288, 128, 201, 225, 4),
               {{"Lines.Strings", FormValue::List({FormValue::String("Memo1")})}})},
-        {"Timer1", "TTimer",
+        {"Timer1",
+         "TTimer",
          {{"Interval", FormValue::Integer(50)},
           {"OnTimer", FormValue::Ident("Timer1Timer")},
           {"Left", FormValue::Integer(328)},
@@ -103,14 +110,16 @@ std::string ReadSourceForm() {
     if (file == nullptr) return {};
     std::string text;
     char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
     std::fclose(file);
     return text;
 }
 
 // The "TFORM1" RT_RCDATA resource of the shipped program, which lies beside this test.
 std::vector<std::uint8_t> ShippedFormResource() {
-    const win32::UniqueModule program(LoadLibraryExA("blockpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    const win32::UniqueModule program(
+        LoadLibraryExA("blockpeek.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!program) return {};
     std::vector<std::uint8_t> bytes;
     const auto rcdata = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(10));  // RT_RCDATA

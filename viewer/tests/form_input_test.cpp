@@ -59,14 +59,15 @@ TEST_F(ViewerKeyboard, TabWalksEdit1Button1Edit2Edit3Memo1AndRoundAgain) {
     HWND memo = viewer().ControlOfClass("TMemo");
     for (HWND control : {edits[0], edits[1], edits[2], button, memo}) ASSERT_NE(control, nullptr);
     const std::vector<std::pair<HWND, const char*>> order = {
-        {button, "Button1"}, {edits[1], "Edit2"}, {edits[2], "Edit3"}, {memo, "Memo1"},
-        {edits[0], "Edit1"}, {button, "Button1"}};
+        {button, "Button1"}, {edits[1], "Edit2"}, {edits[2], "Edit3"},
+        {memo, "Memo1"},     {edits[0], "Edit1"}, {button, "Button1"}};
 
     ASSERT_TRUE(viewer().Focus(edits[0]));
     HWND focused = edits[0];
     for (const auto& [expected, name] : order) {
         SCOPED_TRACE(std::string("Tab to ") + name);
-        ASSERT_TRUE(viewer().PressKeyAndWaitForFocusToLeave(VK_TAB, focused)) << "Tab did not move the focus";
+        ASSERT_TRUE(viewer().PressKeyAndWaitForFocusToLeave(VK_TAB, focused))
+            << "Tab did not move the focus";
         focused = viewer().FocusedControl();
         EXPECT_EQ(focused, expected);
     }
@@ -132,8 +133,7 @@ TEST_P(ViewerKey, PressesButton1OnlyWhenItHasTheFocus) {
     EXPECT_EQ(viewer().FocusedControl(), control) << "the focus stays";
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ViewerKey, testing::ValuesIn(KeyCases),
-                         test_helpers::CaseName);
+INSTANTIATE_TEST_SUITE_P(Keys, ViewerKey, testing::ValuesIn(KeyCases), test_helpers::CaseName);
 
 TEST_F(ViewerKeyboard, ReturnOnButton1WithABlockAppendsItsTwelveLines) {
     auto block = viewer_test::CreateBlock({0, {"a", "b", "c", "d"}, {0, 1, 2, 3, 4, 5, 6, 7}});
@@ -143,8 +143,8 @@ TEST_F(ViewerKeyboard, ReturnOnButton1WithABlockAppendsItsTwelveLines) {
     const viewer_driver::PressOutcome press = viewer().PressWithKey(button, VK_RETURN);
     ASSERT_TRUE(press.settled);
     EXPECT_FALSE(press.box.has_value());
-    EXPECT_EQ(press.newLines,
-              (std::vector<std::string>{"a", "c", "b", "d", "2", "3", "0", "1", "4", "5", "6", "7"}));
+    EXPECT_EQ(press.newLines, (std::vector<std::string>{"a", "c", "b", "d", "2", "3", "0", "1", "4",
+                                                        "5", "6", "7"}));
 }
 
 TEST_F(ViewerKeyboard, TypingChangesOnlyTheBoxTypedInto) {

@@ -47,10 +47,8 @@ struct ControlCase {
 void PrintTo(const ControlCase& control, std::ostream* out) { *out << control.text; }
 
 const ControlCase ControlCases[] = {
-    {"TEdit", "Edit1", 112, 112, 121, 21},
-    {"TButton", "Button1", 120, 64, 75, 25},
-    {"TEdit", "Edit2", 112, 144, 121, 21},
-    {"TEdit", "Edit3", 112, 176, 121, 21},
+    {"TEdit", "Edit1", 112, 112, 121, 21},  {"TButton", "Button1", 120, 64, 75, 25},
+    {"TEdit", "Edit2", 112, 144, 121, 21},  {"TEdit", "Edit3", 112, 176, 121, 21},
     {"TMemo", "Memo1", 288, 128, 201, 225},
 };
 
@@ -88,7 +86,8 @@ TEST_P(ViewerControl, ShowsItsText) {
 }
 
 // The edit-based controls, whose character positions can be read from outside.
-const ControlCase EditCases[] = {ControlCases[0], ControlCases[2], ControlCases[3], ControlCases[4]};
+const ControlCase EditCases[] = {ControlCases[0], ControlCases[2], ControlCases[3],
+                                 ControlCases[4]};
 
 class ViewerEditFont : public ViewerControl {};
 
@@ -116,7 +115,8 @@ TEST_P(ViewerEditFont, IsTheFormsFont) {
         SIZE extent{};
         GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(i), &extent);
         const LRESULT position = SendMessageA(window, EM_POSFROMCHAR, i, 0);
-        const int advance = static_cast<short>(LOWORD(position)) - static_cast<short>(LOWORD(origin));
+        const int advance =
+            static_cast<short>(LOWORD(position)) - static_cast<short>(LOWORD(origin));
         EXPECT_EQ(advance, extent.cx) << "start of character " << i << " of " << text;
     }
 
@@ -124,7 +124,9 @@ TEST_P(ViewerEditFont, IsTheFormsFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormTable, ViewerEditFont, testing::ValuesIn(EditCases),
-                         [](const testing::TestParamInfo<ControlCase>& row) { return std::string(row.param.text); });
+                         [](const testing::TestParamInfo<ControlCase>& row) {
+                             return std::string(row.param.text);
+                         });
 
 // The font every control shows is the form's: height -11, "MS Sans Serif".
 TEST_P(ViewerControl, ShowsTheFormsFontOfHeightMinus11MsSansSerif) {
@@ -168,6 +170,8 @@ TEST_P(ViewerControl, IsTheMatchingStandardControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FormTable, ViewerControl, testing::ValuesIn(ControlCases),
-                         [](const testing::TestParamInfo<ControlCase>& row) { return std::string(row.param.text); });
+                         [](const testing::TestParamInfo<ControlCase>& row) {
+                             return std::string(row.param.text);
+                         });
 
 }  // namespace

@@ -47,7 +47,8 @@ Bytes Copy(std::span<const std::byte> bytes) { return Bytes(bytes.begin(), bytes
 bool AllowBlockAccess(HANDLE mapping, DWORD access) {
     SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
     PSID everyone = nullptr;
-    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) return false;
+    if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
+        return false;
     alignas(DWORD) unsigned char aclBytes[128];
     auto* acl = reinterpret_cast<ACL*>(aclBytes);
     SECURITY_DESCRIPTOR descriptor{};
@@ -72,9 +73,12 @@ enum class Before { Nothing, FailedPress, SuccessfulPress };
 
 const char* BeforeName(Before before) {
     switch (before) {
-    case Before::Nothing: return "Nothing";
-    case Before::FailedPress: return "FailedPress";
-    case Before::SuccessfulPress: return "SuccessfulPress";
+        case Before::Nothing:
+            return "Nothing";
+        case Before::FailedPress:
+            return "FailedPress";
+        case Before::SuccessfulPress:
+            return "SuccessfulPress";
     }
     return "Unknown";
 }
@@ -92,17 +96,22 @@ TEST_P(ViewerClose, EndsTheProgramWithExitCodeZero) {
         ASSERT_TRUE(viewer().Press().settled);
     }
     if (block) {
-        EXPECT_EQ(ObjectHandleCount(block->Mapping()), std::optional<unsigned long>(2u)) << "ours and the viewer's";
+        EXPECT_EQ(ObjectHandleCount(block->Mapping()), std::optional<unsigned long>(2u))
+            << "ours and the viewer's";
     }
     EXPECT_EQ(viewer().Close(), std::optional<DWORD>(0u));
     if (block) {
-        EXPECT_EQ(ObjectHandleCount(block->Mapping()), std::optional<unsigned long>(1u)) << "ours alone";
+        EXPECT_EQ(ObjectHandleCount(block->Mapping()), std::optional<unsigned long>(1u))
+            << "ours alone";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(After, ViewerClose,
-                         testing::Values(Before::Nothing, Before::FailedPress, Before::SuccessfulPress),
-                         [](const testing::TestParamInfo<Before>& row) { return std::string(BeforeName(row.param)); });
+                         testing::Values(Before::Nothing, Before::FailedPress,
+                                         Before::SuccessfulPress),
+                         [](const testing::TestParamInfo<Before>& row) {
+                             return std::string(BeforeName(row.param));
+                         });
 
 // Each press opens and maps the block afresh; the viewer lets the previous press's handle and
 // view go once the new ones are in their place, so however many presses, it holds at most one
@@ -165,7 +174,8 @@ TEST_F(ViewerLifetime, TheBlockOutlivesItsPublisherThroughTheViewer) {
     ASSERT_EQ(viewer().Close(), std::optional<DWORD>(0u));
     const auto opened = info_block::SharedBlock::Open();
     ASSERT_FALSE(opened.has_value()) << "the block is still there after the viewer ended";
-    EXPECT_EQ(opened.error().kind, info_block::BlockError::Kind::NotFound) << opened.error().message;
+    EXPECT_EQ(opened.error().kind, info_block::BlockError::Kind::NotFound)
+        << opened.error().message;
 }
 
 // An open that is refused leaves the viewer without a handle (it closes the one it had) and
@@ -175,7 +185,8 @@ TEST_F(ViewerLifetime, ARefusedOpenLetsTheHandleGoAndKeepsTheEarlierView) {
     auto block = CreateBlock({0, {"refused", "then", "open", "again"}, {9, 8, 7, 6, 5, 4, 3, 2}});
     const Bytes content = Copy(block.Bytes());
     ASSERT_EQ(viewer().Press().newLines.size(), 12u);
-    ASSERT_EQ(ObjectHandleCount(block.Mapping()), std::optional<unsigned long>(2u)) << "ours and the viewer's";
+    ASSERT_EQ(ObjectHandleCount(block.Mapping()), std::optional<unsigned long>(2u))
+        << "ours and the viewer's";
     const std::set<uintptr_t> firstView = ViewsHolding(viewer(), content);
     ASSERT_EQ(firstView.size(), 1u);
 
@@ -183,14 +194,17 @@ TEST_F(ViewerLifetime, ARefusedOpenLetsTheHandleGoAndKeepsTheEarlierView) {
     for (int press = 2; press <= 3; ++press) {
         SCOPED_TRACE("refused press " + std::to_string(press));
         ExpectBox(viewer().Press(), NoBlockMessage);
-        EXPECT_EQ(ObjectHandleCount(block.Mapping()), std::optional<unsigned long>(1u)) << "ours alone";
+        EXPECT_EQ(ObjectHandleCount(block.Mapping()), std::optional<unsigned long>(1u))
+            << "ours alone";
         EXPECT_EQ(ViewsHolding(viewer(), content), firstView) << "the earlier view, unmoved";
     }
 
-    ASSERT_TRUE(AllowBlockAccess(block.Mapping(), FILE_MAP_ALL_ACCESS)) << "error " << GetLastError();
+    ASSERT_TRUE(AllowBlockAccess(block.Mapping(), FILE_MAP_ALL_ACCESS))
+        << "error " << GetLastError();
     EXPECT_EQ(viewer().Press().newLines,
               (Lines{"refused", "open", "then", "again", "7", "6", "9", "8", "5", "4", "3", "2"}));
-    EXPECT_EQ(ObjectHandleCount(block.Mapping()), std::optional<unsigned long>(2u)) << "ours and the viewer's";
+    EXPECT_EQ(ObjectHandleCount(block.Mapping()), std::optional<unsigned long>(2u))
+        << "ours and the viewer's";
     EXPECT_EQ(ViewsHolding(viewer(), content).size(), 1u);
 }
 
@@ -199,7 +213,8 @@ TEST_F(ViewerLifetime, ARefusedOpenLetsTheHandleGoAndKeepsTheEarlierView) {
 TEST_F(ViewerLifetime, AFailedMapLetsTheEarlierViewGo) {
     Bytes firstContent;
     {
-        auto first = CreateBlock({0, {"an", "earlier", "block", "here"}, {1, 1, 2, 3, 5, 8, 13, 21}});
+        auto first =
+            CreateBlock({0, {"an", "earlier", "block", "here"}, {1, 1, 2, 3, 5, 8, 13, 21}});
         firstContent = Copy(first.Bytes());
         ASSERT_EQ(viewer().Press().newLines.size(), 12u);
         ASSERT_TRUE(AllowBlockAccess(first.Mapping(), FILE_MAP_READ)) << "error " << GetLastError();
@@ -210,9 +225,11 @@ TEST_F(ViewerLifetime, AFailedMapLetsTheEarlierViewGo) {
     auto unreadable = info_block::SharedBlock::Create({.reserveOnly = true}).value();
     ExpectBox(viewer().Press(), NoViewMessage);
     EXPECT_EQ(ViewsHolding(viewer(), firstContent).size(), 0u);
-    EXPECT_EQ(ObjectHandleCount(unreadable.Mapping()), std::optional<unsigned long>(2u)) << "ours and the viewer's";
+    EXPECT_EQ(ObjectHandleCount(unreadable.Mapping()), std::optional<unsigned long>(2u))
+        << "ours and the viewer's";
     EXPECT_EQ(viewer().Close(), std::optional<DWORD>(0u));
-    EXPECT_EQ(ObjectHandleCount(unreadable.Mapping()), std::optional<unsigned long>(1u)) << "ours alone";
+    EXPECT_EQ(ObjectHandleCount(unreadable.Mapping()), std::optional<unsigned long>(1u))
+        << "ours alone";
 }
 
 // Thousands of lines, past the 32 K characters at which a plain multi-line edit stops taking
@@ -237,8 +254,18 @@ TEST_F(ViewerLifetime, ThousandsOfLinesAreAllKept) {
     ASSERT_EQ(lines.size(), 1u + 12u * Presses);
     EXPECT_EQ(lines[0], "Memo1");
     for (int press = 0; press < Presses; ++press) {
-        const Lines expected = {"press " + std::to_string(press), "group", filler, filler, "0", "0",
-                                std::to_string(press), "0", "0", "0", "0", std::to_string(-press)};
+        const Lines expected = {"press " + std::to_string(press),
+                                "group",
+                                filler,
+                                filler,
+                                "0",
+                                "0",
+                                std::to_string(press),
+                                "0",
+                                "0",
+                                "0",
+                                "0",
+                                std::to_string(-press)};
         const auto first = lines.begin() + 1 + 12 * press;
         ASSERT_EQ(Lines(first, first + 12), expected) << "group " << press;
     }

@@ -35,7 +35,8 @@ Lines Concat(std::initializer_list<Lines> parts) {
 
 void ExpectMessageBox(const PressOutcome& press, const char* message) {
     ASSERT_TRUE(press.settled) << "the press neither showed a box nor ended";
-    ASSERT_TRUE(press.box.has_value()) << "no message box; lines appended: " << press.newLines.size();
+    ASSERT_TRUE(press.box.has_value())
+        << "no message box; lines appended: " << press.newLines.size();
     EXPECT_EQ(press.box->text, message);
     EXPECT_EQ(press.box->title, BoxTitle);
     EXPECT_EQ(press.box->buttons, Lines{"OK"});
@@ -98,7 +99,9 @@ const BlockCase BlockCases[] = {
      {0, {"a", "b", "c", FullZ}, {0x5A5A5A5A, 1, 2, 3, 4, 5, 6, 7}},
      {"a", "c", "b", FullZ, "2", "3", "1515870810", "1", "4", "5", "6", "7"}},
     {"TextEndsAtItsFirstNul",
-     {0, {std::string("abc\0def", 7), "b", std::string("\0hidden", 7), "d"}, {0, 1, 2, 3, 4, 5, 6, 7}},
+     {0,
+      {std::string("abc\0def", 7), "b", std::string("\0hidden", 7), "d"},
+      {0, 1, 2, 3, 4, 5, 6, 7}},
      {"abc", "", "b", "d", "2", "3", "0", "1", "4", "5", "6", "7"}},
     {"NegativeNumbers",
      {0, {"a", "b", "c", "d"}, {INT32_MIN, -1, -2, -10, -100, -65536, -2147483647, -123456789}},
@@ -109,7 +112,8 @@ const BlockCase BlockCases[] = {
      {"a", "c", "b", "d", "7", "0", "2147483647", "1000000", "65536", "100", "99999", "1"}},
     {"TextsShownAsTheyStand",
      {0, {"  padded  ", "it's \"quoted\"", "%i %s", "\xE9t\xE9 \xFC"}, {0, 1, 2, 3, 4, 5, 6, 7}},
-     {"  padded  ", "%i %s", "it's \"quoted\"", "\xE9t\xE9 \xFC", "2", "3", "0", "1", "4", "5", "6", "7"}},
+     {"  padded  ", "%i %s", "it's \"quoted\"", "\xE9t\xE9 \xFC", "2", "3", "0", "1", "4", "5", "6",
+      "7"}},
     {"LeadWordIsNotShown",
      {0xFFFFFFFF, {"a", "b", "c", "d"}, {0, 1, 2, 3, 4, 5, 6, 7}},
      {"a", "c", "b", "d", "2", "3", "0", "1", "4", "5", "6", "7"}},
@@ -135,8 +139,10 @@ TEST_F(ViewerPress, TwoPressesAppendTwoGroupsEachInTheFixedOrder) {
     const Lines first = {"one", "three", "two", "four", "3", "4", "1", "2", "5", "6", "7", "8"};
     ASSERT_EQ(viewer().Press().newLines, first);
 
-    viewer_test::Publish(block, {0, {"five", "six", "seven", "eight"}, {-1, -2, -3, -4, -5, -6, -7, -8}});
-    const Lines second = {"five", "seven", "six", "eight", "-3", "-4", "-1", "-2", "-5", "-6", "-7", "-8"};
+    viewer_test::Publish(block,
+                         {0, {"five", "six", "seven", "eight"}, {-1, -2, -3, -4, -5, -6, -7, -8}});
+    const Lines second = {"five", "seven", "six", "eight", "-3", "-4",
+                          "-1",   "-2",    "-5",  "-6",    "-7", "-8"};
     EXPECT_EQ(viewer().Press().newLines, second);
     EXPECT_EQ(viewer().MemoLines(), Concat({{"Memo1"}, first, second}));
 }
@@ -155,7 +161,8 @@ TEST_F(ViewerPress, ChangingOnlyTheLeadWordShowsNothingNew) {
 TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     auto publisher = viewer_driver::ChildProcess::Start(
         win32::PathBeside("blockpub.exe"),
-        {"--text", "0=from blockpub", "--value", "2=-42", "--lead-word", "9"}, {.captureOutput = true});
+        {"--text", "0=from blockpub", "--value", "2=-42", "--lead-word", "9"},
+        {.captureOutput = true});
     // Ready once the block can be opened.
     std::optional<info_block::SharedBlock> opened;
     win32::WaitUntil(
@@ -167,9 +174,11 @@ TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     ASSERT_TRUE(opened.has_value()) << publisher.Errors();
     opened.reset();
 
-    const Lines published = {"from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"};
+    const Lines published = {
+        "from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"};
     EXPECT_EQ(viewer().Press().newLines, published);
-    auto stopper = viewer_driver::ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
+    auto stopper =
+        viewer_driver::ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
     EXPECT_EQ(stopper.WaitForExit(30000), std::optional<DWORD>(0u));
     EXPECT_EQ(publisher.WaitForExit(30000), std::optional<DWORD>(0u));
 
@@ -211,7 +220,8 @@ TEST_P(ViewerPressWhileWritten, ShowsEachNumberAsOneOfTheStoredWords) {
         const PressOutcome outcome = viewer().Press();
         ASSERT_TRUE(outcome.settled);
         ASSERT_EQ(outcome.newLines.size(), 12u);
-        EXPECT_EQ(Lines(outcome.newLines.begin(), outcome.newLines.begin() + 4), (Lines{"a", "c", "b", "d"}));
+        EXPECT_EQ(Lines(outcome.newLines.begin(), outcome.newLines.begin() + 4),
+                  (Lines{"a", "c", "b", "d"}));
         for (std::size_t line = 4; line < 12; ++line) {
             const std::string& number = outcome.newLines[line];
             ASSERT_TRUE(number == first || number == second)

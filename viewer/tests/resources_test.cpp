@@ -38,7 +38,8 @@ uint16_t Word(std::span<const uint8_t> bytes, std::size_t at) {
     return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 uint32_t Dword(std::span<const uint8_t> bytes, std::size_t at) {
-    return static_cast<uint32_t>(Word(bytes, at)) | static_cast<uint32_t>(Word(bytes, at + 2)) << 16;
+    return static_cast<uint32_t>(Word(bytes, at)) | static_cast<uint32_t>(Word(bytes, at + 2))
+                                                        << 16;
 }
 
 TEST_F(ViewerResources, FormDescriptionIsABinaryStreamOfTForm1) {
@@ -48,7 +49,8 @@ TEST_F(ViewerResources, FormDescriptionIsABinaryStreamOfTForm1) {
     // The top component follows the signature: its class name, then its name, each a length
     // byte and that many characters.
     const std::string head(stream.begin() + 4, stream.begin() + 4 + 13);
-    EXPECT_EQ(head, std::string("\x06TForm1\x05" "Form1"));
+    EXPECT_EQ(head, std::string("\x06TForm1\x05"
+                                "Form1"));
 }
 
 TEST_F(ViewerResources, MainIconHoldsOne32By32ImageOf16Colours) {

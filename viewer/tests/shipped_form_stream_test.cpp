@@ -82,34 +82,44 @@ private:
     std::string Value() {
         const uint8_t type = Byte();
         switch (type) {
-        case 1: {  // list
-            std::string list(1, '(');
-            for (bool first = true; Peek() != 0; first = false) {
-                if (!first) list.push_back(' ');
-                list.append(Value());
+            case 1: {  // list
+                std::string list(1, '(');
+                for (bool first = true; Peek() != 0; first = false) {
+                    if (!first) list.push_back(' ');
+                    list.append(Value());
+                }
+                ++at_;
+                list.push_back(')');
+                return list;
             }
-            ++at_;
-            list.push_back(')');
-            return list;
-        }
-        case 2: return std::to_string(Little(1));
-        case 3: return std::to_string(Little(2));
-        case 4: return std::to_string(Little(4));
-        case 6: return Quoted(Short());
-        case 7: return Identifier(Short());
-        case 8: return "False";
-        case 9: return "True";
-        case 11: {  // set
-            std::string set(1, '[');
-            for (std::string item = Short(); !item.empty(); item = Short()) {
-                if (set.size() > 1) set.append(", ");
-                set.append(item);
+            case 2:
+                return std::to_string(Little(1));
+            case 3:
+                return std::to_string(Little(2));
+            case 4:
+                return std::to_string(Little(4));
+            case 6:
+                return Quoted(Short());
+            case 7:
+                return Identifier(Short());
+            case 8:
+                return "False";
+            case 9:
+                return "True";
+            case 11: {  // set
+                std::string set(1, '[');
+                for (std::string item = Short(); !item.empty(); item = Short()) {
+                    if (set.size() > 1) set.append(", ");
+                    set.append(item);
+                }
+                set.push_back(']');
+                return set;
             }
-            set.push_back(']');
-            return set;
-        }
-        case 12: return Quoted(Take(static_cast<std::size_t>(Little(4))));
-        default: throw std::runtime_error("value type " + std::to_string(type) + " at " + std::to_string(at_ - 1));
+            case 12:
+                return Quoted(Take(static_cast<std::size_t>(Little(4))));
+            default:
+                throw std::runtime_error("value type " + std::to_string(type) + " at " +
+                                         std::to_string(at_ - 1));
         }
     }
 
@@ -135,31 +145,76 @@ private:
 
 // The form's table, component by component in the order of creation.
 const std::vector<Component> ExpectedForm = {
-    {"TForm1", "Form1", {{"Left", "201"}, {"Top", "170"}, {"Width", "783"}, {"Height", "540"},
-                          {"Caption", "'Form1'"}, {"Color", "-16777201"}, {"Font.Charset", "1"},
-                          {"Font.Color", "-16777208"}, {"Font.Height", "-11"}, {"Font.Name", "'MS Sans Serif'"},
-                          {"Font.Style", "[]"}, {"OldCreateOrder", "False"}, {"PixelsPerInch", "96"},
-                          {"TextHeight", "13"}}},
-    {"TEdit", "Edit1", {{"Left", "112"}, {"Top", "112"}, {"Width", "121"}, {"Height", "21"},
-                        {"TabOrder", "0"}, {"Text", "'Edit1'"}}},
-    {"TButton", "Button1", {{"Left", "120"}, {"Top", "64"}, {"Width", "75"}, {"Height", "25"},
-                            {"TabOrder", "1"}, {"Caption", "'Button1'"}, {"OnClick", "Button1Click"}}},
-    {"TEdit", "Edit2", {{"Left", "112"}, {"Top", "144"}, {"Width", "121"}, {"Height", "21"},
-                        {"TabOrder", "2"}, {"Text", "'Edit2'"}}},
-    {"TEdit", "Edit3", {{"Left", "112"}, {"Top", "176"}, {"Width", "121"}, {"Height", "21"},
-                        {"TabOrder", "3"}, {"Text", "'Edit3'"}}},
-    {"TMemo", "Memo1", {{"Left", "288"}, {"Top", "128"}, {"Width", "201"}, {"Height", "225"},
-                        {"TabOrder", "4"}, {"Lines.Strings", "('Memo1')"}}},
-    {"TTimer", "Timer1", {{"Left", "328"}, {"Top", "40"}, {"Interval", "50"}, {"OnTimer", "Timer1Timer"}}},
+    {"TForm1",
+     "Form1",
+     {{"Left", "201"},
+      {"Top", "170"},
+      {"Width", "783"},
+      {"Height", "540"},
+      {"Caption", "'Form1'"},
+      {"Color", "-16777201"},
+      {"Font.Charset", "1"},
+      {"Font.Color", "-16777208"},
+      {"Font.Height", "-11"},
+      {"Font.Name", "'MS Sans Serif'"},
+      {"Font.Style", "[]"},
+      {"OldCreateOrder", "False"},
+      {"PixelsPerInch", "96"},
+      {"TextHeight", "13"}}},
+    {"TEdit",
+     "Edit1",
+     {{"Left", "112"},
+      {"Top", "112"},
+      {"Width", "121"},
+      {"Height", "21"},
+      {"TabOrder", "0"},
+      {"Text", "'Edit1'"}}},
+    {"TButton",
+     "Button1",
+     {{"Left", "120"},
+      {"Top", "64"},
+      {"Width", "75"},
+      {"Height", "25"},
+      {"TabOrder", "1"},
+      {"Caption", "'Button1'"},
+      {"OnClick", "Button1Click"}}},
+    {"TEdit",
+     "Edit2",
+     {{"Left", "112"},
+      {"Top", "144"},
+      {"Width", "121"},
+      {"Height", "21"},
+      {"TabOrder", "2"},
+      {"Text", "'Edit2'"}}},
+    {"TEdit",
+     "Edit3",
+     {{"Left", "112"},
+      {"Top", "176"},
+      {"Width", "121"},
+      {"Height", "21"},
+      {"TabOrder", "3"},
+      {"Text", "'Edit3'"}}},
+    {"TMemo",
+     "Memo1",
+     {{"Left", "288"},
+      {"Top", "128"},
+      {"Width", "201"},
+      {"Height", "225"},
+      {"TabOrder", "4"},
+      {"Lines.Strings", "('Memo1')"}}},
+    {"TTimer",
+     "Timer1",
+     {{"Left", "328"}, {"Top", "40"}, {"Interval", "50"}, {"OnTimer", "Timer1Timer"}}},
 };
 
 std::optional<std::vector<uint8_t>> FormResource() {
-    const win32::UniqueModule module(LoadLibraryExA(win32::PathBeside("blockpeek.exe").c_str(), nullptr,
-                                                    LOAD_LIBRARY_AS_DATAFILE));
+    const win32::UniqueModule module(LoadLibraryExA(win32::PathBeside("blockpeek.exe").c_str(),
+                                                    nullptr, LOAD_LIBRARY_AS_DATAFILE));
     if (!module) return std::nullopt;
     std::optional<std::vector<uint8_t>> copy;
     if (HRSRC found = FindResourceA(module.get(), "TFORM1", MAKEINTRESOURCEA(10))) {  // RT_RCDATA
-        const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module.get(), found)));
+        const auto* bytes =
+            static_cast<const uint8_t*>(LockResource(LoadResource(module.get(), found)));
         copy.emplace(bytes, bytes + SizeofResource(module.get(), found));
     }
     return copy;

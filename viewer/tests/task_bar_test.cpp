@@ -91,11 +91,13 @@ TEST_F(ViewerTaskBar, PressMessageBoxBelongsToTheFormAndAddsNoButton) {
     ASSERT_NE(button, nullptr);
     PostMessageA(button, BM_CLICK, 0, 0);
     std::optional<viewer_driver::MessageBoxInfo> box;
-    ASSERT_TRUE(win32::WaitUntil([&] { return (box = viewer().FindMessageBox()).has_value(); }, SettleMs, 5));
+    ASSERT_TRUE(win32::WaitUntil([&] { return (box = viewer().FindMessageBox()).has_value(); },
+                                 SettleMs, 5));
     EXPECT_EQ(box->title, "blockpeek");
     EXPECT_EQ(box->text, "Could not open file mapping object.");
     EXPECT_EQ(GetWindow(box->window, GW_OWNER), viewer().Form());
-    EXPECT_EQ(WindowsWithButtons(), std::vector<HWND>{application}) << Describe(WindowsWithButtons());
+    EXPECT_EQ(WindowsWithButtons(), std::vector<HWND>{application})
+        << Describe(WindowsWithButtons());
     EXPECT_TRUE(viewer().CloseMessageBox(*box));
 }
 
@@ -107,19 +109,24 @@ TEST_F(ViewerTaskBar, MinimisingTheFormMinimisesTheApplicationAndRestoringBrings
 
     // The form's minimise box.
     PostMessageA(form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(win32::WaitUntil([&] { return IsIconic(application) && !IsWindowVisible(form); }, SettleMs, 5))
-        << "application minimised " << IsIconic(application) << ", form visible " << IsWindowVisible(form);
+    ASSERT_TRUE(win32::WaitUntil([&] { return IsIconic(application) && !IsWindowVisible(form); },
+                                 SettleMs, 5))
+        << "application minimised " << IsIconic(application) << ", form visible "
+        << IsWindowVisible(form);
     EXPECT_FALSE(IsIconic(form)) << "the form is hidden, not minimised on its own";
     EXPECT_EQ(WindowsWithButtons(), std::vector<HWND>{application}) << "the button stays";
 
     // "Restore" on the task bar button.
     PostMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
-    ASSERT_TRUE(win32::WaitUntil([&] { return !IsIconic(application) && IsWindowVisible(form); }, SettleMs, 5))
-        << "application minimised " << IsIconic(application) << ", form visible " << IsWindowVisible(form);
+    ASSERT_TRUE(win32::WaitUntil([&] { return !IsIconic(application) && IsWindowVisible(form); },
+                                 SettleMs, 5))
+        << "application minimised " << IsIconic(application) << ", form visible "
+        << IsWindowVisible(form);
     EXPECT_FALSE(IsIconic(form));
     const RECT after = ScreenRect(form);
-    EXPECT_TRUE(EqualRect(&before, &after)) << "form at " << after.left << "," << after.top << " "
-                                            << after.right - after.left << "x" << after.bottom - after.top;
+    EXPECT_TRUE(EqualRect(&before, &after))
+        << "form at " << after.left << "," << after.top << " " << after.right - after.left << "x"
+        << after.bottom - after.top;
     // And it works as before.
     const viewer_driver::PressOutcome press = viewer().Press();
     ASSERT_TRUE(press.box.has_value());

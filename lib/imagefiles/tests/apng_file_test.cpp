@@ -26,7 +26,8 @@ class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& suffix = "") {
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("apng_") + test->test_suite_name() + "_" + test->name() + suffix;
+        std::string name =
+            std::string("apng_") + test->test_suite_name() + "_" + test->name() + suffix;
         for (char& c : name)
             if (c == '/') c = '_';
         base_ = (std::filesystem::temp_directory_path() / name).string();
@@ -43,7 +44,8 @@ private:
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
@@ -118,9 +120,15 @@ const SequenceCase Sequences[] = {
          return frames;
      }},
     {"OneRow",
-     [] { return std::vector<RgbImage>{NoisePicture(50, 1, 4), NoisePicture(50, 1, 5), SolidPicture(50, 1, 0)}; }},
+     [] {
+         return std::vector<RgbImage>{NoisePicture(50, 1, 4), NoisePicture(50, 1, 5),
+                                      SolidPicture(50, 1, 0)};
+     }},
     {"OneColumn",
-     [] { return std::vector<RgbImage>{NoisePicture(1, 50, 4), SolidPicture(1, 50, 0), NoisePicture(1, 50, 6)}; }},
+     [] {
+         return std::vector<RgbImage>{NoisePicture(1, 50, 4), SolidPicture(1, 50, 0),
+                                      NoisePicture(1, 50, 6)};
+     }},
     {"HostWindowForThreeSeconds",
      [] {
          std::vector<RgbImage> frames;
@@ -173,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Sequences, ApngRoundTrip, testing::ValuesIn(Sequences),
 struct ChangeCase {
     const char* name;
     std::vector<std::pair<int, int>> pixels;  // changed in all three bytes
-    int changedByte;                          // one byte of the first pixel only: 0 red, 1 green, 2 blue; -1 none
-    uint32_t x, y, width, height;             // the rectangle expected
+    int changedByte;  // one byte of the first pixel only: 0 red, 1 green, 2 blue; -1 none
+    uint32_t x, y, width, height;  // the rectangle expected
 };
 
 void PrintTo(const ChangeCase& row, std::ostream* out) { *out << row.name; }
@@ -242,7 +250,8 @@ TEST(ApngWriter, SpendsUnderAHundredBytesOnAnUnchangedFrame) {
     TemporaryFile one("_one"), many("_many");
     ASSERT_TRUE(WriteAnimation(one.Path(), {picture}));
     ASSERT_TRUE(WriteAnimation(many.Path(), std::vector<RgbImage>(75, picture)));
-    const uintmax_t extra = std::filesystem::file_size(many.Path()) - std::filesystem::file_size(one.Path());
+    const uintmax_t extra =
+        std::filesystem::file_size(many.Path()) - std::filesystem::file_size(one.Path());
     EXPECT_LT(extra, 74u * 100u);
 }
 
@@ -295,12 +304,16 @@ const MisuseCase Misuses[] = {
          return refused;
      },
      "frame 1 of BASE.png holds 35 bytes of pixels, not the 36 that its size needs", 1},
-    {"NoColumns", [](ApngWriter& w, const std::string& base) { return w.Open(base + ".png", 0, 3); },
+    {"NoColumns",
+     [](ApngWriter& w, const std::string& base) { return w.Open(base + ".png", 0, 3); },
      "cannot make an animation of 0x3 pixels: it needs at least 1x1", -1},
-    {"NegativeHeight", [](ApngWriter& w, const std::string& base) { return w.Open(base + ".png", 4, -1); },
+    {"NegativeHeight",
+     [](ApngWriter& w, const std::string& base) { return w.Open(base + ".png", 4, -1); },
      "cannot make an animation of 4x-1 pixels: it needs at least 1x1", -1},
     {"FolderThatDoesNotExist",
-     [](ApngWriter& w, const std::string& base) { return w.Open(base + "_missing\\frames.png", 4, 3); },
+     [](ApngWriter& w, const std::string& base) {
+         return w.Open(base + "_missing\\frames.png", 4, 3);
+     },
      "cannot create BASE_missing\\frames.png", -1},
     {"FinishWithoutFrames",
      [](ApngWriter& w, const std::string& base) {
@@ -327,8 +340,10 @@ TEST_P(ApngWriterMisuse, IsRefusedInOneLineAndLosesNothing) {
     ApngWriter writer;
     EXPECT_FALSE(c.calls(writer, file.Base()));
     std::string expected = c.error;
-    if (const size_t at = expected.find("BASE"); at != std::string::npos) expected.replace(at, 4, file.Base());
-    if (const size_t at = expected.find("BASE"); at != std::string::npos) expected.replace(at, 4, file.Base());
+    if (const size_t at = expected.find("BASE"); at != std::string::npos)
+        expected.replace(at, 4, file.Base());
+    if (const size_t at = expected.find("BASE"); at != std::string::npos)
+        expected.replace(at, 4, file.Base());
     EXPECT_EQ(writer.Error(), expected);
     EXPECT_FALSE(Exists(file.Base() + "_second.png"));
 
@@ -362,11 +377,14 @@ TEST(ApngWriter, RemovesAFileItNeverFinished) {
 TEST(ApngWriter, WritesAnotherFileAfterFinishing) {
     TemporaryFile first("_first"), second("_second");
     ApngWriter writer;
-    ASSERT_TRUE(writer.Open(first.Path(), 4, 3) && writer.AddFrame(Good, {}) && writer.Finish()) << writer.Error();
-    ASSERT_TRUE(writer.Open(second.Path(), 2, 2) && writer.AddFrame(SolidPicture(2, 2, 0x445566), {1, 10}) &&
+    ASSERT_TRUE(writer.Open(first.Path(), 4, 3) && writer.AddFrame(Good, {}) && writer.Finish())
+        << writer.Error();
+    ASSERT_TRUE(writer.Open(second.Path(), 2, 2) &&
+                writer.AddFrame(SolidPicture(2, 2, 0x445566), {1, 10}) &&
                 writer.AddFrame(SolidPicture(2, 2, 0x778899), {1, 10}) && writer.Finish())
         << writer.Error();
-    const ApngReadResult one = ReadApng(ReadFile(first.Path())), two = ReadApng(ReadFile(second.Path()));
+    const ApngReadResult one = ReadApng(ReadFile(first.Path())),
+                         two = ReadApng(ReadFile(second.Path()));
     ASSERT_TRUE(one.ok && two.ok) << one.error << two.error;
     EXPECT_EQ(one.frames.size(), 1u);
     ASSERT_EQ(two.frames.size(), 2u);
@@ -388,8 +406,10 @@ std::vector<RawChunk> SplitChunks(const std::vector<uint8_t>& file) {
         const uint32_t length = (uint32_t{file[at]} << 24) | (uint32_t{file[at + 1]} << 16) |
                                 (uint32_t{file[at + 2]} << 8) | file[at + 3];
         RawChunk chunk;
-        chunk.type.assign(file.begin() + static_cast<long>(at + 4), file.begin() + static_cast<long>(at + 8));
-        chunk.body.assign(file.begin() + static_cast<long>(at + 8), file.begin() + static_cast<long>(at + 8 + length));
+        chunk.type.assign(file.begin() + static_cast<long>(at + 4),
+                          file.begin() + static_cast<long>(at + 8));
+        chunk.body.assign(file.begin() + static_cast<long>(at + 8),
+                          file.begin() + static_cast<long>(at + 8 + length));
         chunks.push_back(chunk);
         at += 12 + length;
     }
@@ -397,7 +417,8 @@ std::vector<RawChunk> SplitChunks(const std::vector<uint8_t>& file) {
 }
 
 void PutBig32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
 }
 
 std::vector<uint8_t> JoinChunks(const std::vector<RawChunk>& chunks) {
@@ -408,7 +429,8 @@ std::vector<uint8_t> JoinChunks(const std::vector<RawChunk>& chunks) {
         PutBig32(file, at, static_cast<uint32_t>(chunk.body.size()));
         std::copy(chunk.type.begin(), chunk.type.end(), file.begin() + static_cast<long>(at + 4));
         std::copy(chunk.body.begin(), chunk.body.end(), file.begin() + static_cast<long>(at + 8));
-        uint32_t crc = static_cast<uint32_t>(crc32(0, &file[at + 4], static_cast<uInt>(4 + chunk.body.size())));
+        uint32_t crc = static_cast<uint32_t>(
+            crc32(0, &file[at + 4], static_cast<uInt>(4 + chunk.body.size())));
         PutBig32(file, at + 8 + chunk.body.size(), chunk.breakCrc ? crc ^ 1 : crc);
     }
     return file;
@@ -426,8 +448,10 @@ struct DamageCase {
 void PrintTo(const DamageCase& row, std::ostream* out) { *out << row.name; }
 
 const DamageCase Damages[] = {
-    {"AcTLCountsOneFrameMore", [](auto& c) { PutBig32(c[Actl].body, 0, 4); }, "acTL counts 4 frames, the file holds 3"},
-    {"AcTLCountsOneFrameLess", [](auto& c) { PutBig32(c[Actl].body, 0, 2); }, "acTL counts 2 frames, the file holds 3"},
+    {"AcTLCountsOneFrameMore", [](auto& c) { PutBig32(c[Actl].body, 0, 4); },
+     "acTL counts 4 frames, the file holds 3"},
+    {"AcTLCountsOneFrameLess", [](auto& c) { PutBig32(c[Actl].body, 0, 2); },
+     "acTL counts 2 frames, the file holds 3"},
     {"AcTLCountsNoFrame", [](auto& c) { PutBig32(c[Actl].body, 0, 0); }, "acTL counts 0 frames"},
     {"AcTLMissing", [](auto& c) { c.erase(c.begin() + Actl); }, "fcTL before acTL"},
     {"AcTLTwice", [](auto& c) { c.insert(c.begin() + Actl, c[Actl]); }, "a second acTL"},
@@ -435,7 +459,11 @@ const DamageCase Damages[] = {
      "fcTL has the sequence number 0 where 1 was due"},
     {"FdATSkipsASequenceNumber", [](auto& c) { PutBig32(c[Fdat2].body, 0, 3); },
      "fdAT has the sequence number 3 where 2 was due"},
-    {"FramesInTheWrongOrder", [](auto& c) { std::swap(c[Fctl1], c[Fctl3]); std::swap(c[Fdat2], c[Fdat4]); },
+    {"FramesInTheWrongOrder",
+     [](auto& c) {
+         std::swap(c[Fctl1], c[Fctl3]);
+         std::swap(c[Fdat2], c[Fdat4]);
+     },
      "fcTL has the sequence number 3 where 1 was due"},
     {"FrameWithoutData",
      [](auto& c) {
@@ -448,22 +476,32 @@ const DamageCase Damages[] = {
      "frame 2's rectangle of 1x1 at (8, 3) leaves the canvas"},
     {"FrameOffsetThatWrapsAround", [](auto& c) { PutBig32(c[Fctl1].body, 12, 0xFFFFFFFF); },
      "frame 2's rectangle of 1x1 at (4294967295, 3) leaves the canvas"},
-    {"FrameOfNoRows", [](auto& c) { PutBig32(c[Fctl1].body, 8, 0); }, "frame 2 has an empty rectangle"},
+    {"FrameOfNoRows", [](auto& c) { PutBig32(c[Fctl1].body, 8, 0); },
+     "frame 2 has an empty rectangle"},
     {"FirstFrameSmallerThanTheCanvas", [](auto& c) { PutBig32(c[Fctl0].body, 4, 7); },
      "frame 1, whose data is the IDAT picture, does not cover the canvas"},
     {"FrameLargerThanItsData", [](auto& c) { PutBig32(c[Fctl1].body, 4, 2); },
      "frame 2: image data has the wrong length"},
-    {"DisposeBackground", [](auto& c) { c[Fctl1].body[24] = 1; }, "frame 2: dispose_op BACKGROUND is not supported"},
-    {"DisposePrevious", [](auto& c) { c[Fctl1].body[24] = 2; }, "frame 2: dispose_op PREVIOUS is not supported"},
-    {"DisposeUnknown", [](auto& c) { c[Fctl1].body[24] = 3; }, "frame 2 has the unknown dispose_op 3"},
+    {"DisposeBackground", [](auto& c) { c[Fctl1].body[24] = 1; },
+     "frame 2: dispose_op BACKGROUND is not supported"},
+    {"DisposePrevious", [](auto& c) { c[Fctl1].body[24] = 2; },
+     "frame 2: dispose_op PREVIOUS is not supported"},
+    {"DisposeUnknown", [](auto& c) { c[Fctl1].body[24] = 3; },
+     "frame 2 has the unknown dispose_op 3"},
     {"BlendUnknown", [](auto& c) { c[Fctl1].body[25] = 2; }, "frame 2 has the unknown blend_op 2"},
     {"FdATCrcBroken", [](auto& c) { c[Fdat2].breakCrc = true; }, "CRC mismatch in fdAT"},
     {"FcTLCrcBroken", [](auto& c) { c[Fctl3].breakCrc = true; }, "CRC mismatch in fcTL"},
-    {"FdATZlibHeaderDamaged", [](auto& c) { c[Fdat2].body[4] ^= 0x01; }, "frame 2: incorrect header check"},
+    {"FdATZlibHeaderDamaged", [](auto& c) { c[Fdat2].body[4] ^= 0x01; },
+     "frame 2: incorrect header check"},
     {"FdATWithoutItsSequenceNumber", [](auto& c) { c[Fdat2].body.resize(3); }, "fdAT length"},
     {"FcTLCutShort", [](auto& c) { c[Fctl1].body.pop_back(); }, "fcTL length"},
-    {"IDATAfterTheFirstFrame", [](auto& c) { c[Fdat2].type = "IDAT"; }, "IDAT after the first frame"},
-    {"FdATInTheFirstFrame", [](auto& c) { c.insert(c.begin() + Idat + 1, c[Fdat2]); PutBig32(c[Idat + 1].body, 0, 1); },
+    {"IDATAfterTheFirstFrame", [](auto& c) { c[Fdat2].type = "IDAT"; },
+     "IDAT after the first frame"},
+    {"FdATInTheFirstFrame",
+     [](auto& c) {
+         c.insert(c.begin() + Idat + 1, c[Fdat2]);
+         PutBig32(c[Idat + 1].body, 0, 1);
+     },
      "fdAT in frame 1, whose data is IDAT"},
 };
 
@@ -475,7 +513,8 @@ TEST_P(ApngReaderDamage, IsReportedAsSuch) {
     TemporaryFile file;
     ASSERT_TRUE(WriteAnimation(file.Path(), {first, second, third}));
     std::vector<RawChunk> chunks = SplitChunks(ReadFile(file.Path()));
-    const char* expectedTypes[] = {"IHDR", "acTL", "fcTL", "IDAT", "fcTL", "fdAT", "fcTL", "fdAT", "IEND"};
+    const char* expectedTypes[] = {"IHDR", "acTL", "fcTL", "IDAT", "fcTL",
+                                   "fdAT", "fcTL", "fdAT", "IEND"};
     ASSERT_EQ(chunks.size(), std::size(expectedTypes));
     for (size_t i = 0; i < chunks.size(); ++i) ASSERT_EQ(chunks[i].type, expectedTypes[i]);
     ASSERT_TRUE(ReadApng(JoinChunks(chunks)).ok);  // split and joined again, nothing damaged yet

@@ -10,8 +10,8 @@
 namespace {
 
 uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t at) {
-    return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
-           bytes[at + 3];
+    return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+           (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];
 }
 
 // Every PNG file ends with the same twelve bytes: an empty IEND chunk and its CRC-32, the value
@@ -81,9 +81,10 @@ TEST(PngReader, DecodesStreamsOfAStandardEncoder) {
         std::vector<uint8_t> stream;
         std::string text;
     } cases[] = {
-        {{0x78, 0xDA, 0xCB, 0x48, 0xCD, 0xC9, 0xC9, 0x57, 0xC8, 0x40, 0x27, 0x75, 0x14, 0x12, 0x15, 0x4A,
-          0x52, 0x8B, 0x4B, 0x14, 0xF2, 0xD3, 0x14, 0x4A, 0x32, 0x52, 0x15, 0x0A, 0xF2, 0xD2, 0x15, 0xCA,
-          0x8B, 0x32, 0x4B, 0x52, 0x8B, 0x14, 0x0C, 0xE0, 0x00, 0x00, 0x89, 0x37, 0x13, 0xB6},
+        {{0x78, 0xDA, 0xCB, 0x48, 0xCD, 0xC9, 0xC9, 0x57, 0xC8, 0x40, 0x27, 0x75,
+          0x14, 0x12, 0x15, 0x4A, 0x52, 0x8B, 0x4B, 0x14, 0xF2, 0xD3, 0x14, 0x4A,
+          0x32, 0x52, 0x15, 0x0A, 0xF2, 0xD2, 0x15, 0xCA, 0x8B, 0x32, 0x4B, 0x52,
+          0x8B, 0x14, 0x0C, 0xE0, 0x00, 0x00, 0x89, 0x37, 0x13, 0xB6},
          "hello hello hello hello, a test of the png writer 0000000000"},
         {{0x78, 0xDA, 0x4B, 0x4C, 0x24, 0x0C, 0x92, 0x92, 0xE1, 0x08, 0x00, 0xAB, 0xEC, 0x11, 0xDC},
          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaabcabcabcabc"},
@@ -102,10 +103,18 @@ RgbImage Pattern(int width, int height, int kind) {
         for (int x = 0; x < width; ++x) {
             uint32_t rgb = 0;
             switch (kind) {
-                case 0: rgb = 0x202830; break;                                  // one colour
-                case 1: rgb = x < width / 2 ? 0xFEFE00u : 0x0000FEu; break;     // two blocks
-                case 2: rgb = (static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u) & 0xFFFFFF; break;  // noise
-                default: rgb = static_cast<uint32_t>(x * 0x010203 + y * 0x030201) & 0xFFFFFF; break;          // ramps
+                case 0:
+                    rgb = 0x202830;
+                    break;  // one colour
+                case 1:
+                    rgb = x < width / 2 ? 0xFEFE00u : 0x0000FEu;
+                    break;  // two blocks
+                case 2:
+                    rgb = (static_cast<uint32_t>(x * 7919 + y * 104729) * 2654435761u) & 0xFFFFFF;
+                    break;  // noise
+                default:
+                    rgb = static_cast<uint32_t>(x * 0x010203 + y * 0x030201) & 0xFFFFFF;
+                    break;  // ramps
             }
             picture.SetRgb(x, y, rgb);
         }
@@ -116,7 +125,8 @@ TEST(PngWriter, RoundTripsThroughAnIndependentReader) {
     const struct {
         int width, height, kind;
     } cases[] = {
-        {1, 1, 0}, {1, 1, 2}, {3, 2, 3}, {200, 120, 0}, {200, 120, 1}, {97, 31, 2}, {300, 40, 3}, {1000, 3, 1},
+        {1, 1, 0},     {1, 1, 2},   {3, 2, 3},    {200, 120, 0},
+        {200, 120, 1}, {97, 31, 2}, {300, 40, 3}, {1000, 3, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " kind " << c.kind);
@@ -165,10 +175,8 @@ TEST(BmpFile, RefusesWhatItCannotRead) {
         size_t keep;
     };
     const Case cases[] = {
-        {"not BM", 0, 'X', good.size()},
-        {"32 bits per pixel", 28, 32, good.size()},
-        {"compressed", 30, 1, good.size()},
-        {"pixels cut short", 0, 'B', good.size() - 1},
+        {"not BM", 0, 'X', good.size()},    {"32 bits per pixel", 28, 32, good.size()},
+        {"compressed", 30, 1, good.size()}, {"pixels cut short", 0, 'B', good.size() - 1},
         {"header cut short", 0, 'B', 40},
     };
     for (const Case& c : cases) {

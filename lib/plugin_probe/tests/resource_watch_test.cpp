@@ -28,8 +28,10 @@ protected:
     void SetUp() override {
         module_ = LoadLibraryA(win32::PathBeside("watched_calls.dll").c_str());
         ASSERT_NE(module_, nullptr) << "watched_calls.dll not loaded, error " << GetLastError();
-        take_ = reinterpret_cast<TakeProc>(reinterpret_cast<void*>(GetProcAddress(module_, "Take")));
-        giveBack_ = reinterpret_cast<GiveBackProc>(reinterpret_cast<void*>(GetProcAddress(module_, "GiveBack")));
+        take_ =
+            reinterpret_cast<TakeProc>(reinterpret_cast<void*>(GetProcAddress(module_, "Take")));
+        giveBack_ = reinterpret_cast<GiveBackProc>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "GiveBack")));
         ASSERT_TRUE(take_ && giveBack_);
         screen_ = GetDC(nullptr);
     }
@@ -48,7 +50,8 @@ protected:
 std::string CallsText(const ResourceWatch& watch, ResourceKind kind) {
     std::string text;
     for (const ImportCalls& calls : watch.Calls(kind))
-        if (calls.calls != 0) text += (text.empty() ? "" : ", ") + calls.function + " " + std::to_string(calls.calls);
+        if (calls.calls != 0)
+            text += (text.empty() ? "" : ", ") + calls.function + " " + std::to_string(calls.calls);
     return text;
 }
 
@@ -79,10 +82,11 @@ bool HasBox(void* region, bool exactly) {
     RECT box{};
     if (GetRgnBox(static_cast<HRGN>(region), &box) == ERROR) return false;
     if (exactly)
-        return box.left == WatchedRegion[0] && box.top == WatchedRegion[1] && box.right == WatchedRegion[2] &&
-               box.bottom == WatchedRegion[3];
-    return box.left >= WatchedRegion[0] && box.top >= WatchedRegion[1] && box.right <= WatchedRegion[2] &&
-           box.bottom <= WatchedRegion[3] && box.left < box.right && box.top < box.bottom;
+        return box.left == WatchedRegion[0] && box.top == WatchedRegion[1] &&
+               box.right == WatchedRegion[2] && box.bottom == WatchedRegion[3];
+    return box.left >= WatchedRegion[0] && box.top >= WatchedRegion[1] &&
+           box.right <= WatchedRegion[2] && box.bottom <= WatchedRegion[3] &&
+           box.left < box.right && box.top < box.bottom;
 }
 
 bool IsZeroed(const void* block, size_t size) {
@@ -96,9 +100,9 @@ struct WatchedCallCase {
     const char* name;
     WatchedCallRow row;
     ResourceKind kind;
-    size_t taken;        // by Take; GiveBack gives back as many
-    long held;           // after Take
-    const char* calls;   // the calls of the kind's imports after both, as CallsText writes them
+    size_t taken;       // by Take; GiveBack gives back as many
+    long held;          // after Take
+    const char* calls;  // the calls of the kind's imports after both, as CallsText writes them
     std::function<bool(void*)> madeAsAsked;  // the arguments reached the system
 };
 
@@ -109,7 +113,8 @@ const WatchedCallCase watchedCallCases[] = {
     {"HeapAlloc", RowHeapAlloc, ResourceKind::HeapBlock, 1, 1, "HeapAlloc 1, HeapFree 1",
      [](void* block) { return HeapSize(GetProcessHeap(), 0, block) == WatchedBlockSize; }},
     // A reallocation gives the small block back for the new one.
-    {"HeapReAlloc", RowHeapReAlloc, ResourceKind::HeapBlock, 2, 1, "HeapAlloc 1, HeapReAlloc 1, HeapFree 1",
+    {"HeapReAlloc", RowHeapReAlloc, ResourceKind::HeapBlock, 2, 1,
+     "HeapAlloc 1, HeapReAlloc 1, HeapFree 1",
      [](void* block) { return HeapSize(GetProcessHeap(), 0, block) == WatchedBlockSize; }},
     {"LocalAlloc", RowLocalAlloc, ResourceKind::HeapBlock, 1, 1, "LocalAlloc 1, LocalFree 1",
      [](void* block) { return LocalSize(block) == WatchedBlockSize; }},
@@ -118,24 +123,34 @@ const WatchedCallCase watchedCallCases[] = {
     {"malloc", RowMalloc, ResourceKind::HeapBlock, 1, 1, "malloc 1, free 1",
      [](void* block) { return _msize(block) == WatchedBlockSize; }},
     {"calloc", RowCalloc, ResourceKind::HeapBlock, 1, 1, "calloc 1, free 1",
-     [](void* block) { return _msize(block) == WatchedBlockSize && IsZeroed(block, WatchedBlockSize); }},
+     [](void* block) {
+         return _msize(block) == WatchedBlockSize && IsZeroed(block, WatchedBlockSize);
+     }},
     {"realloc", RowRealloc, ResourceKind::HeapBlock, 1, 1, "realloc 2",
      [](void* block) { return _msize(block) == WatchedBlockSize; }},
-    {"GetDC", RowGetDC, ResourceKind::WindowDc, 1, 1, "GetDC 1, ReleaseDC 1", [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
+    {"GetDC", RowGetDC, ResourceKind::WindowDc, 1, 1, "GetDC 1, ReleaseDC 1",
+     [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
     {"GetDCEx", RowGetDCEx, ResourceKind::WindowDc, 1, 1, "GetDCEx 1, ReleaseDC 1",
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
     {"GetWindowDC", RowGetWindowDC, ResourceKind::WindowDc, 1, 1, "GetWindowDC 1, ReleaseDC 1",
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
-    {"CreateSolidBrush", RowCreateSolidBrush, ResourceKind::GdiObject, 1, 1, "CreateSolidBrush 1, DeleteObject 1",
-     [](void* brush) { return BrushOf(brush).lbStyle == BS_SOLID && BrushOf(brush).lbColor == WatchedColour; }},
-    {"CreateHatchBrush", RowCreateHatchBrush, ResourceKind::GdiObject, 1, 1, "CreateHatchBrush 1, DeleteObject 1",
+    {"CreateSolidBrush", RowCreateSolidBrush, ResourceKind::GdiObject, 1, 1,
+     "CreateSolidBrush 1, DeleteObject 1",
+     [](void* brush) {
+         return BrushOf(brush).lbStyle == BS_SOLID && BrushOf(brush).lbColor == WatchedColour;
+     }},
+    {"CreateHatchBrush", RowCreateHatchBrush, ResourceKind::GdiObject, 1, 1,
+     "CreateHatchBrush 1, DeleteObject 1",
      [](void* brush) {
          const LOGBRUSH logical = BrushOf(brush);
-         return logical.lbStyle == BS_HATCHED && logical.lbHatch == HS_CROSS && logical.lbColor == WatchedColour;
+         return logical.lbStyle == BS_HATCHED && logical.lbHatch == HS_CROSS &&
+                logical.lbColor == WatchedColour;
      }},
     {"CreatePatternBrush", RowCreatePatternBrush, ResourceKind::GdiObject, 2, 2,
-     "CreatePatternBrush 1, CreateBitmap 1, DeleteObject 2", [](void* brush) { return BrushOf(brush).lbStyle == BS_PATTERN; }},
-    {"CreateBrushIndirect", RowCreateBrushIndirect, ResourceKind::GdiObject, 1, 1, "CreateBrushIndirect 1, DeleteObject 1",
+     "CreatePatternBrush 1, CreateBitmap 1, DeleteObject 2",
+     [](void* brush) { return BrushOf(brush).lbStyle == BS_PATTERN; }},
+    {"CreateBrushIndirect", RowCreateBrushIndirect, ResourceKind::GdiObject, 1, 1,
+     "CreateBrushIndirect 1, DeleteObject 1",
      [](void* brush) { return BrushOf(brush).lbColor == WatchedColour; }},
     {"CreatePen", RowCreatePen, ResourceKind::GdiObject, 1, 1, "CreatePen 1, DeleteObject 1",
      [](void* pen) {
@@ -143,59 +158,69 @@ const WatchedCallCase watchedCallCases[] = {
          return GetObjectA(static_cast<HGDIOBJ>(pen), sizeof logical, &logical) != 0 &&
                 logical.lopnWidth.x == WatchedPenWidth && logical.lopnColor == WatchedColour;
      }},
-    {"CreatePenIndirect", RowCreatePenIndirect, ResourceKind::GdiObject, 1, 1, "CreatePenIndirect 1, DeleteObject 1",
+    {"CreatePenIndirect", RowCreatePenIndirect, ResourceKind::GdiObject, 1, 1,
+     "CreatePenIndirect 1, DeleteObject 1",
      [](void* pen) {
          LOGPEN logical{};
          return GetObjectA(static_cast<HGDIOBJ>(pen), sizeof logical, &logical) != 0 &&
                 logical.lopnWidth.x == WatchedPenWidth && logical.lopnColor == WatchedColour;
      }},
-    {"ExtCreatePen", RowExtCreatePen, ResourceKind::GdiObject, 1, 1, "ExtCreatePen 1, DeleteObject 1",
+    {"ExtCreatePen", RowExtCreatePen, ResourceKind::GdiObject, 1, 1,
+     "ExtCreatePen 1, DeleteObject 1",
      [](void* pen) {
          EXTLOGPEN logical{};
          return GetObjectA(static_cast<HGDIOBJ>(pen), sizeof logical, &logical) != 0 &&
                 logical.elpWidth == WatchedPenWidth && logical.elpColor == WatchedColour;
      }},
-    {"CreateFontA", RowCreateFontA, ResourceKind::GdiObject, 1, 1, "CreateFontA 1, DeleteObject 1", IsOurFont},
-    {"CreateFontW", RowCreateFontW, ResourceKind::GdiObject, 1, 1, "CreateFontW 1, DeleteObject 1", IsOurFont},
-    {"CreateFontIndirectA", RowCreateFontIndirectA, ResourceKind::GdiObject, 1, 1, "CreateFontIndirectA 1, DeleteObject 1",
+    {"CreateFontA", RowCreateFontA, ResourceKind::GdiObject, 1, 1, "CreateFontA 1, DeleteObject 1",
      IsOurFont},
-    {"CreateFontIndirectW", RowCreateFontIndirectW, ResourceKind::GdiObject, 1, 1, "CreateFontIndirectW 1, DeleteObject 1",
+    {"CreateFontW", RowCreateFontW, ResourceKind::GdiObject, 1, 1, "CreateFontW 1, DeleteObject 1",
      IsOurFont},
-    {"CreateBitmap", RowCreateBitmap, ResourceKind::GdiObject, 1, 1, "CreateBitmap 1, DeleteObject 1", IsOurBitmap},
+    {"CreateFontIndirectA", RowCreateFontIndirectA, ResourceKind::GdiObject, 1, 1,
+     "CreateFontIndirectA 1, DeleteObject 1", IsOurFont},
+    {"CreateFontIndirectW", RowCreateFontIndirectW, ResourceKind::GdiObject, 1, 1,
+     "CreateFontIndirectW 1, DeleteObject 1", IsOurFont},
+    {"CreateBitmap", RowCreateBitmap, ResourceKind::GdiObject, 1, 1,
+     "CreateBitmap 1, DeleteObject 1", IsOurBitmap},
     {"CreateCompatibleBitmap", RowCreateCompatibleBitmap, ResourceKind::GdiObject, 1, 1,
      "CreateCompatibleBitmap 1, DeleteObject 1", IsOurBitmap},
-    {"CreateDIBSection", RowCreateDIBSection, ResourceKind::GdiObject, 1, 1, "CreateDIBSection 1, DeleteObject 1",
+    {"CreateDIBSection", RowCreateDIBSection, ResourceKind::GdiObject, 1, 1,
+     "CreateDIBSection 1, DeleteObject 1",
      [](void* bitmap) {
          DIBSECTION section{};
          return IsOurBitmap(bitmap) &&
-                GetObjectA(static_cast<HGDIOBJ>(bitmap), sizeof section, &section) == sizeof section &&
+                GetObjectA(static_cast<HGDIOBJ>(bitmap), sizeof section, &section) ==
+                    sizeof section &&
                 section.dsBmih.biBitCount == 32;
      }},
-    {"CreateDIBitmap", RowCreateDIBitmap, ResourceKind::GdiObject, 1, 1, "CreateDIBitmap 1, DeleteObject 1", IsOurBitmap},
-    {"CreateRectRgn", RowCreateRectRgn, ResourceKind::GdiObject, 1, 1, "CreateRectRgn 1, DeleteObject 1",
-     [](void* region) { return HasBox(region, true); }},
+    {"CreateDIBitmap", RowCreateDIBitmap, ResourceKind::GdiObject, 1, 1,
+     "CreateDIBitmap 1, DeleteObject 1", IsOurBitmap},
+    {"CreateRectRgn", RowCreateRectRgn, ResourceKind::GdiObject, 1, 1,
+     "CreateRectRgn 1, DeleteObject 1", [](void* region) { return HasBox(region, true); }},
     {"CreateRectRgnIndirect", RowCreateRectRgnIndirect, ResourceKind::GdiObject, 1, 1,
      "CreateRectRgnIndirect 1, DeleteObject 1", [](void* region) { return HasBox(region, true); }},
-    {"CreateEllipticRgn", RowCreateEllipticRgn, ResourceKind::GdiObject, 1, 1, "CreateEllipticRgn 1, DeleteObject 1",
-     [](void* region) { return HasBox(region, false); }},
-    {"CreateRoundRectRgn", RowCreateRoundRectRgn, ResourceKind::GdiObject, 1, 1, "CreateRoundRectRgn 1, DeleteObject 1",
-     [](void* region) { return HasBox(region, false); }},
-    {"CreatePolygonRgn", RowCreatePolygonRgn, ResourceKind::GdiObject, 1, 1, "CreatePolygonRgn 1, DeleteObject 1",
-     [](void* region) { return HasBox(region, true); }},
-    {"CreatePalette", RowCreatePalette, ResourceKind::GdiObject, 1, 1, "CreatePalette 1, DeleteObject 1",
+    {"CreateEllipticRgn", RowCreateEllipticRgn, ResourceKind::GdiObject, 1, 1,
+     "CreateEllipticRgn 1, DeleteObject 1", [](void* region) { return HasBox(region, false); }},
+    {"CreateRoundRectRgn", RowCreateRoundRectRgn, ResourceKind::GdiObject, 1, 1,
+     "CreateRoundRectRgn 1, DeleteObject 1", [](void* region) { return HasBox(region, false); }},
+    {"CreatePolygonRgn", RowCreatePolygonRgn, ResourceKind::GdiObject, 1, 1,
+     "CreatePolygonRgn 1, DeleteObject 1", [](void* region) { return HasBox(region, true); }},
+    {"CreatePalette", RowCreatePalette, ResourceKind::GdiObject, 1, 1,
+     "CreatePalette 1, DeleteObject 1",
      [](void* palette) {
          PALETTEENTRY entry{};
-         return GetPaletteEntries(static_cast<HPALETTE>(palette), 0, 1, &entry) == 1 && entry.peRed == 10 &&
-                entry.peGreen == 20 && entry.peBlue == 30;
+         return GetPaletteEntries(static_cast<HPALETTE>(palette), 0, 1, &entry) == 1 &&
+                entry.peRed == 10 && entry.peGreen == 20 && entry.peBlue == 30;
      }},
-    {"CreateCompatibleDC", RowCreateCompatibleDC, ResourceKind::GdiObject, 1, 1, "CreateCompatibleDC 1, DeleteDC 1",
-     [](void* dc) { return HasObjectType(dc, OBJ_MEMDC); }},
+    {"CreateCompatibleDC", RowCreateCompatibleDC, ResourceKind::GdiObject, 1, 1,
+     "CreateCompatibleDC 1, DeleteDC 1", [](void* dc) { return HasObjectType(dc, OBJ_MEMDC); }},
     {"CreateDCA", RowCreateDCA, ResourceKind::GdiObject, 1, 1, "CreateDCA 1, DeleteDC 1",
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
     {"CreateDCW", RowCreateDCW, ResourceKind::GdiObject, 1, 1, "CreateDCW 1, DeleteDC 1",
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
 };
-static_assert(std::size(watchedCallCases) == WatchedCallRows, "a case for every row of watched_calls.dll");
+static_assert(std::size(watchedCallCases) == WatchedCallRows,
+              "a case for every row of watched_calls.dll");
 
 class EachWatchedCall : public WatchedCalls, public testing::WithParamInterface<WatchedCallCase> {};
 
@@ -212,19 +237,22 @@ TEST_P(EachWatchedCall, PassesItsArgumentsAndCountsUnderItsKind) {
     EXPECT_EQ(tally.givenBack, c.taken);
     EXPECT_EQ(tally.refused, 0u);
     EXPECT_EQ(CallsText(watch, c.kind), c.calls);
-    for (const ResourceKind other : {ResourceKind::HeapBlock, ResourceKind::WindowDc, ResourceKind::GdiObject}) {
+    for (const ResourceKind other :
+         {ResourceKind::HeapBlock, ResourceKind::WindowDc, ResourceKind::GdiObject}) {
         if (other != c.kind) {
             EXPECT_EQ(watch.Tally(other).taken + watch.Tally(other).givenBack, 0u);
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WatchedCalls, EachWatchedCall, testing::ValuesIn(watchedCallCases), test_helpers::CaseName);
+INSTANTIATE_TEST_SUITE_P(WatchedCalls, EachWatchedCall, testing::ValuesIn(watchedCallCases),
+                         test_helpers::CaseName);
 
 TEST_F(WatchedCalls, RefusesEveryAllocationWhenAsked) {
     ResourceWatch watch(module_);
     watch.failAllocations = true;
-    for (const WatchedCallRow row : {RowHeapAlloc, RowHeapReAlloc, RowLocalAlloc, RowGlobalAlloc, RowMalloc, RowCalloc, RowRealloc}) {
+    for (const WatchedCallRow row : {RowHeapAlloc, RowHeapReAlloc, RowLocalAlloc, RowGlobalAlloc,
+                                     RowMalloc, RowCalloc, RowRealloc}) {
         SCOPED_TRACE(row);
         EXPECT_EQ(take_(row, screen_), nullptr);
     }
@@ -242,7 +270,8 @@ TEST_F(WatchedCalls, SeesOnlyTheModulesOwnCalls) {
     HeapFree(GetProcessHeap(), 0, block);
     DeleteObject(CreateSolidBrush(0));
     ReleaseDC(nullptr, GetDC(nullptr));
-    for (const ResourceKind kind : {ResourceKind::HeapBlock, ResourceKind::WindowDc, ResourceKind::GdiObject})
+    for (const ResourceKind kind :
+         {ResourceKind::HeapBlock, ResourceKind::WindowDc, ResourceKind::GdiObject})
         EXPECT_EQ(watch.Tally(kind).taken + watch.Tally(kind).givenBack, 0u);
 }
 
@@ -274,8 +303,8 @@ TEST(ResourceWatch, WatchesOnlyWhatTintvisImports) {
         const ResourceWatch watch(tintvis);
         std::vector<std::string> names;
         for (const ImportCalls& calls : watch.Calls()) names.push_back(calls.function);
-        EXPECT_EQ(names, (std::vector<std::string>{"HeapAlloc", "HeapFree", "GetDC", "ReleaseDC", "CreateSolidBrush",
-                                                   "DeleteObject"}));
+        EXPECT_EQ(names, (std::vector<std::string>{"HeapAlloc", "HeapFree", "GetDC", "ReleaseDC",
+                                                   "CreateSolidBrush", "DeleteObject"}));
     }
     FreeLibrary(tintvis);
 }

@@ -42,37 +42,53 @@ extern "C" __declspec(dllexport) void* Take(int row, HDC dc) {
     const RECT region{WatchedRegion[0], WatchedRegion[1], WatchedRegion[2], WatchedRegion[3]};
     LOGBRUSH brush{BS_SOLID, WatchedColour, 0};
     switch (row) {
-        case RowHeapAlloc: return HeapAlloc(GetProcessHeap(), 0, WatchedBlockSize);
+        case RowHeapAlloc:
+            return HeapAlloc(GetProcessHeap(), 0, WatchedBlockSize);
         case RowHeapReAlloc: {
             void* block = HeapAlloc(GetProcessHeap(), 0, 8);
             return block ? HeapReAlloc(GetProcessHeap(), 0, block, WatchedBlockSize) : nullptr;
         }
-        case RowLocalAlloc: return LocalAlloc(LMEM_FIXED, WatchedBlockSize);
-        case RowGlobalAlloc: return GlobalAlloc(GMEM_FIXED, WatchedBlockSize);
-        case RowMalloc: return std::malloc(WatchedBlockSize);
-        case RowCalloc: return std::calloc(WatchedBlockSize / 8, 8);
-        case RowRealloc: return std::realloc(nullptr, WatchedBlockSize);
-        case RowGetDC: return GetDC(nullptr);
-        case RowGetDCEx: return GetDCEx(nullptr, nullptr, DCX_WINDOW);
-        case RowGetWindowDC: return GetWindowDC(nullptr);
-        case RowCreateSolidBrush: return CreateSolidBrush(WatchedColour);
-        case RowCreateHatchBrush: return CreateHatchBrush(HS_CROSS, WatchedColour);
+        case RowLocalAlloc:
+            return LocalAlloc(LMEM_FIXED, WatchedBlockSize);
+        case RowGlobalAlloc:
+            return GlobalAlloc(GMEM_FIXED, WatchedBlockSize);
+        case RowMalloc:
+            return std::malloc(WatchedBlockSize);
+        case RowCalloc:
+            return std::calloc(WatchedBlockSize / 8, 8);
+        case RowRealloc:
+            return std::realloc(nullptr, WatchedBlockSize);
+        case RowGetDC:
+            return GetDC(nullptr);
+        case RowGetDCEx:
+            return GetDCEx(nullptr, nullptr, DCX_WINDOW);
+        case RowGetWindowDC:
+            return GetWindowDC(nullptr);
+        case RowCreateSolidBrush:
+            return CreateSolidBrush(WatchedColour);
+        case RowCreateHatchBrush:
+            return CreateHatchBrush(HS_CROSS, WatchedColour);
         case RowCreatePatternBrush:
             patternBitmap = CreateBitmap(WatchedBitmapWidth, WatchedBitmapHeight, 1, 1, nullptr);
             return CreatePatternBrush(patternBitmap);
-        case RowCreateBrushIndirect: return CreateBrushIndirect(&brush);
-        case RowCreatePen: return CreatePen(PS_SOLID, WatchedPenWidth, WatchedColour);
+        case RowCreateBrushIndirect:
+            return CreateBrushIndirect(&brush);
+        case RowCreatePen:
+            return CreatePen(PS_SOLID, WatchedPenWidth, WatchedColour);
         case RowCreatePenIndirect: {
             const LOGPEN pen{PS_SOLID, {WatchedPenWidth, 0}, WatchedColour};
             return CreatePenIndirect(&pen);
         }
-        case RowExtCreatePen: return ExtCreatePen(PS_GEOMETRIC | PS_SOLID, WatchedPenWidth, &brush, 0, nullptr);
+        case RowExtCreatePen:
+            return ExtCreatePen(PS_GEOMETRIC | PS_SOLID, WatchedPenWidth, &brush, 0, nullptr);
         case RowCreateFontA:
-            return CreateFontA(WatchedFontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
+            return CreateFontA(WatchedFontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH, "Arial");
         case RowCreateFontW:
-            return CreateFontW(WatchedFontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
+            return CreateFontW(WatchedFontHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH, L"Arial");
         case RowCreateFontIndirectA: {
             const LOGFONTA font = FontA();
             return CreateFontIndirectA(&font);
@@ -81,8 +97,10 @@ extern "C" __declspec(dllexport) void* Take(int row, HDC dc) {
             const LOGFONTW font = FontW();
             return CreateFontIndirectW(&font);
         }
-        case RowCreateBitmap: return CreateBitmap(WatchedBitmapWidth, WatchedBitmapHeight, 1, 32, nullptr);
-        case RowCreateCompatibleBitmap: return CreateCompatibleBitmap(dc, WatchedBitmapWidth, WatchedBitmapHeight);
+        case RowCreateBitmap:
+            return CreateBitmap(WatchedBitmapWidth, WatchedBitmapHeight, 1, 32, nullptr);
+        case RowCreateCompatibleBitmap:
+            return CreateCompatibleBitmap(dc, WatchedBitmapWidth, WatchedBitmapHeight);
         case RowCreateDIBSection: {
             const BITMAPINFO info = Info();
             void* bits = nullptr;
@@ -92,11 +110,15 @@ extern "C" __declspec(dllexport) void* Take(int row, HDC dc) {
             const BITMAPINFO info = Info();
             return CreateDIBitmap(dc, &info.bmiHeader, 0, nullptr, nullptr, DIB_RGB_COLORS);
         }
-        case RowCreateRectRgn: return CreateRectRgn(region.left, region.top, region.right, region.bottom);
-        case RowCreateRectRgnIndirect: return CreateRectRgnIndirect(&region);
-        case RowCreateEllipticRgn: return CreateEllipticRgn(region.left, region.top, region.right, region.bottom);
+        case RowCreateRectRgn:
+            return CreateRectRgn(region.left, region.top, region.right, region.bottom);
+        case RowCreateRectRgnIndirect:
+            return CreateRectRgnIndirect(&region);
+        case RowCreateEllipticRgn:
+            return CreateEllipticRgn(region.left, region.top, region.right, region.bottom);
         case RowCreateRoundRectRgn:
-            return CreateRoundRectRgn(region.left, region.top, region.right + 1, region.bottom + 1, 2, 2);
+            return CreateRoundRectRgn(region.left, region.top, region.right + 1, region.bottom + 1,
+                                      2, 2);
         case RowCreatePolygonRgn: {
             const POINT corners[4] = {{region.left, region.top},
                                       {region.right, region.top},
@@ -108,10 +130,14 @@ extern "C" __declspec(dllexport) void* Take(int row, HDC dc) {
             LOGPALETTE palette{0x300, 1, {{10, 20, 30, 0}}};
             return CreatePalette(&palette);
         }
-        case RowCreateCompatibleDC: return CreateCompatibleDC(dc);
-        case RowCreateDCA: return CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        case RowCreateDCW: return CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
-        default: return nullptr;
+        case RowCreateCompatibleDC:
+            return CreateCompatibleDC(dc);
+        case RowCreateDCA:
+            return CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+        case RowCreateDCW:
+            return CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+        default:
+            return nullptr;
     }
 }
 
@@ -119,22 +145,31 @@ extern "C" __declspec(dllexport) void* Take(int row, HDC dc) {
 extern "C" __declspec(dllexport) int GiveBack(int row, void* resource) {
     switch (row) {
         case RowHeapAlloc:
-        case RowHeapReAlloc: return HeapFree(GetProcessHeap(), 0, resource);
-        case RowLocalAlloc: return LocalFree(resource) == nullptr;
-        case RowGlobalAlloc: return GlobalFree(resource) == nullptr;
+        case RowHeapReAlloc:
+            return HeapFree(GetProcessHeap(), 0, resource);
+        case RowLocalAlloc:
+            return LocalFree(resource) == nullptr;
+        case RowGlobalAlloc:
+            return GlobalFree(resource) == nullptr;
         case RowMalloc:
-        case RowCalloc: std::free(resource); return 1;
-        case RowRealloc: return std::realloc(resource, 0) == nullptr;
+        case RowCalloc:
+            std::free(resource);
+            return 1;
+        case RowRealloc:
+            return std::realloc(resource, 0) == nullptr;
         case RowGetDC:
         case RowGetDCEx:
-        case RowGetWindowDC: return ReleaseDC(nullptr, static_cast<HDC>(resource));
+        case RowGetWindowDC:
+            return ReleaseDC(nullptr, static_cast<HDC>(resource));
         case RowCreatePatternBrush: {
             const BOOL brush = DeleteObject(resource);
             return brush && DeleteObject(patternBitmap);
         }
         case RowCreateCompatibleDC:
         case RowCreateDCA:
-        case RowCreateDCW: return DeleteDC(static_cast<HDC>(resource));
-        default: return DeleteObject(resource);
+        case RowCreateDCW:
+            return DeleteDC(static_cast<HDC>(resource));
+        default:
+            return DeleteObject(resource);
     }
 }

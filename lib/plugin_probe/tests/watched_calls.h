@@ -11,7 +11,7 @@ enum WatchedCallRow {
     RowGlobalAlloc,
     RowMalloc,
     RowCalloc,
-    RowRealloc,      // realloc(null, 40); given back with realloc(block, 0)
+    RowRealloc,  // realloc(null, 40); given back with realloc(block, 0)
     RowGetDC,
     RowGetDCEx,
     RowGetWindowDC,

@@ -52,11 +52,13 @@ TEST(Result, AskedForTheWrongSideThrowsALogicError) {
         (void)failure.value();
         ADD_FAILURE() << "a failure gave a value";
     } catch (const std::logic_error& error) {
-        EXPECT_NE(std::string(error.what()).find("the file is empty"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("the file is empty"), std::string::npos)
+            << error.what();
     }
     EXPECT_THROW((void)*failure, std::logic_error);
 
-    const Result<int, KindedError> kinded = Failure(KindedError{KindedError::Kind::Failed, "no block"});
+    const Result<int, KindedError> kinded =
+        Failure(KindedError{KindedError::Kind::Failed, "no block"});
     try {
         (void)kinded.value();
         ADD_FAILURE() << "a failure gave a value";
@@ -71,7 +73,8 @@ TEST(Result, AskedForTheWrongSideThrowsALogicError) {
 }
 
 TEST(Result, KeepsTheKindOfAStructuredError) {
-    const Result<int, KindedError> failure = Failure(KindedError{KindedError::Kind::NotFound, "not there"});
+    const Result<int, KindedError> failure =
+        Failure(KindedError{KindedError::Kind::NotFound, "not there"});
     ASSERT_FALSE(failure.has_value());
     EXPECT_EQ(failure.error().kind, KindedError::Kind::NotFound);
     EXPECT_EQ(failure.error().message, "not there");

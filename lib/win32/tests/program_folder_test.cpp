@@ -8,7 +8,9 @@
 
 namespace {
 
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 TEST(ProgramFolder, HoldsTheProgramWithoutATrailingBackslash) {
     const std::string path = win32::ProgramPath();
@@ -18,7 +20,8 @@ TEST(ProgramFolder, HoldsTheProgramWithoutATrailingBackslash) {
     EXPECT_NE(folder.back(), '/');
     ASSERT_GT(path.size(), folder.size());
     EXPECT_EQ(path.substr(0, folder.size()), folder);
-    EXPECT_EQ(path.find_first_of("\\/", folder.size() + 1), std::string::npos) << "the file lies right in the folder";
+    EXPECT_EQ(path.find_first_of("\\/", folder.size() + 1), std::string::npos)
+        << "the file lies right in the folder";
     EXPECT_TRUE(FileExists(path)) << path;
 }
 

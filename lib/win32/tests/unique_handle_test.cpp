@@ -59,8 +59,8 @@ TEST(UniqueHandle, NullAndInvalidHandleValueHoldNothing) {
     EXPECT_FALSE(win32::UniqueHandle());
     EXPECT_FALSE(win32::UniqueHandle(nullptr));
     // What CreateFile answers on failure: not a handle to close.
-    const win32::UniqueHandle failed(CreateFileA("Z:\\no\\such\\folder\\file", GENERIC_READ, 0, nullptr,
-                                                 OPEN_EXISTING, 0, nullptr));
+    const win32::UniqueHandle failed(CreateFileA("Z:\\no\\such\\folder\\file", GENERIC_READ, 0,
+                                                 nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_EQ(failed.get(), INVALID_HANDLE_VALUE);
     EXPECT_FALSE(failed);
 }
@@ -123,8 +123,9 @@ TEST(UniqueWindow, ItsLastMessagesStillFindTheWindow) {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "UniqueWindowTracked";
     ASSERT_NE(RegisterClassA(&windowClass), 0);
-    win32::UniqueWindow window(CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 10, 10,
-                                               nullptr, nullptr, windowClass.hInstance, nullptr));
+    win32::UniqueWindow window(CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP, 0, 0, 10,
+                                               10, nullptr, nullptr, windowClass.hInstance,
+                                               nullptr));
     ASSERT_TRUE(window);
     const HWND raw = window.get();
     g_ownerOfTracked = &window;

@@ -49,35 +49,51 @@ const BadArguments BadArgumentCases[] = {
     {"--text index past the last text", {"--text", "4=x"}, "--text 4=x: N must be 0 to 3"},
     {"--text index that is no number", {"--text", "a=x"}, "--text a=x: N must be 0 to 3"},
     {"--text index negative", {"--text", "-1=x"}, "--text -1=x: N must be 0 to 3"},
-    {"--text longer than its field", {"--text", "2=" + TooLongText}, "--text 2: at most 255 bytes (got 256)"},
+    {"--text longer than its field",
+     {"--text", "2=" + TooLongText},
+     "--text 2: at most 255 bytes (got 256)"},
     {"--value without its argument", {"--value"}, "--value needs N=NUMBER"},
     {"--value without '='", {"--value", "3"}, "--value needs N=NUMBER"},
     {"--value index past the last value", {"--value", "8=1"}, "--value 8=1: N must be 0 to 7"},
-    {"--value that is no number", {"--value", "0=abc"},
+    {"--value that is no number",
+     {"--value", "0=abc"},
      "--value 0=abc: not a whole number from -2147483648 to 2147483647"},
-    {"--value empty", {"--value", "1="}, "--value 1=: not a whole number from -2147483648 to 2147483647"},
-    {"--value with a fraction", {"--value", "1=1.5"},
+    {"--value empty",
+     {"--value", "1="},
+     "--value 1=: not a whole number from -2147483648 to 2147483647"},
+    {"--value with a fraction",
+     {"--value", "1=1.5"},
      "--value 1=1.5: not a whole number from -2147483648 to 2147483647"},
-    {"--value one above the largest", {"--value", "3=2147483648"},
+    {"--value one above the largest",
+     {"--value", "3=2147483648"},
      "--value 3=2147483648: not a whole number from -2147483648 to 2147483647"},
-    {"--value one below the smallest", {"--value", "3=-2147483649"},
+    {"--value one below the smallest",
+     {"--value", "3=-2147483649"},
      "--value 3=-2147483649: not a whole number from -2147483648 to 2147483647"},
-    {"--value with a plus sign", {"--value", "0=+5"},
+    {"--value with a plus sign",
+     {"--value", "0=+5"},
      "--value 0=+5: not a whole number from -2147483648 to 2147483647"},
-    {"--lead-word negative", {"--lead-word", "-1"}, "--lead-word -1: not a whole number from 0 to 4294967295"},
-    {"--lead-word too large", {"--lead-word", "4294967296"},
+    {"--lead-word negative",
+     {"--lead-word", "-1"},
+     "--lead-word -1: not a whole number from 0 to 4294967295"},
+    {"--lead-word too large",
+     {"--lead-word", "4294967296"},
      "--lead-word 4294967296: not a whole number from 0 to 4294967295"},
     {"--lead-word without a number", {"--lead-word"}, "--lead-word needs a number"},
     {"--seconds without a number", {"--seconds"}, "--seconds needs a number"},
     {"--tick without a number", {"--tick"}, "--tick needs a number"},
     {"--seconds zero", {"--seconds", "0"}, "--seconds 0: not a whole number from 1 to 1000000"},
-    {"--seconds not a number", {"--seconds", "soon"}, "--seconds soon: not a whole number from 1 to 1000000"},
+    {"--seconds not a number",
+     {"--seconds", "soon"},
+     "--seconds soon: not a whole number from 1 to 1000000"},
     {"--tick zero", {"--tick", "0"}, "--tick 0: not a whole number from 1 to 60000"},
     {"--tick too slow", {"--tick", "60001"}, "--tick 60001: not a whole number from 1 to 60000"},
     {"--stop with other options", {"--stop", "--seconds", "1"}, "--stop stands alone"},
     {"--help with other options", {"--value", "0=1", "--help"}, "--help stands alone"},
     {"-h with other options", {"-h", "--tick", "5"}, "-h stands alone"},
-    {"a bad option after good ones", {"--text", "0=fine", "--value", "9=1"}, "--value 9=1: N must be 0 to 7"},
+    {"a bad option after good ones",
+     {"--text", "0=fine", "--value", "9=1"},
+     "--value 9=1: N must be 0 to 7"},
 };
 
 void PrintTo(const BadArguments& bad, std::ostream* out) { *out << bad.reason; }
@@ -119,7 +135,8 @@ TEST(BlockpubHelp, PrintsUsageAndEndsWithStatusZero) {
         ASSERT_TRUE(run.exitCode.has_value());
         EXPECT_EQ(*run.exitCode, 0u);
         EXPECT_EQ(run.output.rfind("usage: blockpub", 0), 0u) << run.output;
-        for (const char* option : {"--text", "--value", "--lead-word", "--seconds", "--tick", "--stop"})
+        for (const char* option :
+             {"--text", "--value", "--lead-word", "--seconds", "--tick", "--stop"})
             EXPECT_NE(run.output.find(option), std::string::npos) << option;
         EXPECT_EQ(run.errors, "");
     }

@@ -37,7 +37,9 @@ constexpr std::size_t TextOffsets[] = {4, 259, 514, 769};
 constexpr std::size_t ValueOffsets[] = {1024, 1028, 1032, 1036, 1040, 1044, 1048, 1052};
 
 // A text field holding `text` and then NULs to the field's end.
-std::string PaddedField(const std::string& text) { return text + std::string(255 - text.size(), '\0'); }
+std::string PaddedField(const std::string& text) {
+    return text + std::string(255 - text.size(), '\0');
+}
 
 struct Publication {
     const char* name;
@@ -53,12 +55,14 @@ const Publication Publications[] = {
     {"Defaults",
      {},
      0,
-     {PaddedField("text[0]"), PaddedField("text[1]"), PaddedField("text[2]"), PaddedField("text[3]")},
+     {PaddedField("text[0]"), PaddedField("text[1]"), PaddedField("text[2]"),
+      PaddedField("text[3]")},
      {0, 1, 2, 3, 4, 5, 6, 7}},
     {"EveryFieldGiven",
-     {"--lead-word", "3735928559", "--text", "0=alpha", "--text", "1=bravo", "--text", "2=charlie",
-      "--text", "3=delta", "--value", "0=10", "--value", "1=-1", "--value", "2=2147483647", "--value",
-      "3=-2147483648", "--value", "4=0", "--value", "5=65536", "--value", "6=-65536", "--value", "7=7"},
+     {"--lead-word", "3735928559",   "--text",   "0=alpha",       "--text",  "1=bravo", "--text",
+      "2=charlie",   "--text",       "3=delta",  "--value",       "0=10",    "--value", "1=-1",
+      "--value",     "2=2147483647", "--value",  "3=-2147483648", "--value", "4=0",     "--value",
+      "5=65536",     "--value",      "6=-65536", "--value",       "7=7"},
      0xDEADBEEF,
      {PaddedField("alpha"), PaddedField("bravo"), PaddedField("charlie"), PaddedField("delta")},
      {10, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0, 0x10000, 0xFFFF0000, 7}},
@@ -70,7 +74,8 @@ const Publication Publications[] = {
     {"LastOfRepeatedOptionsWins",
      {"--value", "5=1", "--value", "5=2", "--text", "2=first", "--text", "2=second"},
      0,
-     {PaddedField("text[0]"), PaddedField("text[1]"), PaddedField("second"), PaddedField("text[3]")},
+     {PaddedField("text[0]"), PaddedField("text[1]"), PaddedField("second"),
+      PaddedField("text[3]")},
      {0, 1, 2, 3, 4, 2, 6, 7}},
 };
 
@@ -86,7 +91,8 @@ TEST_P(BlockpubPublishes, EachFieldAtItsOffset) {
 
     EXPECT_EQ(WordAt(*block, 0), expected.leadWord);
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(BytesAt(*block, TextOffsets[i], 255), expected.textFields[i]) << "text[" << i << "]";
+        EXPECT_EQ(BytesAt(*block, TextOffsets[i], 255), expected.textFields[i])
+            << "text[" << i << "]";
     for (std::size_t i = 0; i < 8; ++i)
         EXPECT_EQ(WordAt(*block, ValueOffsets[i]), expected.valueWords[i]) << "value[" << i << "]";
 
@@ -100,7 +106,8 @@ TEST(BlockpubLifetime, SaysOnStdoutThatItPublishesAndHowToStopIt) {
     ChildProcess publisher = StartBlockpub({});
     ASSERT_TRUE(blockpub_test::WaitForPublishedBlock(publisher).has_value());
     ASSERT_EQ(StopBlockpub(publisher), std::optional<DWORD>(0u));
-    EXPECT_EQ(publisher.Output(), "blockpub: publishing VELDRIXJUKORA; stop with Ctrl+C or blockpub --stop\r\n");
+    EXPECT_EQ(publisher.Output(),
+              "blockpub: publishing VELDRIXJUKORA; stop with Ctrl+C or blockpub --stop\r\n");
 }
 
 TEST(BlockpubLifetime, StopEndsThePublisherAndTheBlockGoes) {
@@ -123,7 +130,8 @@ TEST(BlockpubLifetime, SecondPublisherIsRefusedAndTheFirstKeepsItsBlock) {
 
     ChildProcess second = StartBlockpub({"--text", "0=second"});
     EXPECT_EQ(second.WaitForExit(ExitWaitMs), std::optional<DWORD>(1u));
-    EXPECT_EQ(second.Errors(), "blockpub: VELDRIXJUKORA already exists: another publisher is running\r\n");
+    EXPECT_EQ(second.Errors(),
+              "blockpub: VELDRIXJUKORA already exists: another publisher is running\r\n");
 
     const auto block = blockpub_test::CopyPublishedBlock();
     ASSERT_TRUE(block.has_value());
@@ -133,7 +141,8 @@ TEST(BlockpubLifetime, SecondPublisherIsRefusedAndTheFirstKeepsItsBlock) {
 }
 
 TEST(BlockpubTick, MovesEveryNumberAndLeavesTheTexts) {
-    ChildProcess publisher = StartBlockpub({"--tick", "1", "--value", "0=100", "--value", "7=2147483647"});
+    ChildProcess publisher =
+        StartBlockpub({"--tick", "1", "--value", "0=100", "--value", "7=2147483647"});
     const auto first = blockpub_test::WaitForPublishedBlock(publisher);
     ASSERT_TRUE(first.has_value());
 

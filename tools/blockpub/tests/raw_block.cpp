@@ -15,7 +15,8 @@ constexpr DWORD WaitMs = 20000;
 }  // namespace
 
 uint32_t WordAt(std::span<const std::byte> block, std::size_t offset) {
-    return std::to_integer<uint32_t>(block[offset]) | std::to_integer<uint32_t>(block[offset + 1]) << 8 |
+    return std::to_integer<uint32_t>(block[offset]) |
+           std::to_integer<uint32_t>(block[offset + 1]) << 8 |
            std::to_integer<uint32_t>(block[offset + 2]) << 16 |
            std::to_integer<uint32_t>(block[offset + 3]) << 24;
 }
@@ -34,16 +35,21 @@ std::optional<std::vector<std::byte>> CopyPublishedBlock() {
     return copy;
 }
 
-std::optional<std::vector<std::byte>> WaitForPublishedBlock(const viewer_driver::ChildProcess& publisher) {
+std::optional<std::vector<std::byte>> WaitForPublishedBlock(
+    const viewer_driver::ChildProcess& publisher) {
     const bool ready = win32::WaitUntil(
-        [&] { return publisher.Output().find("blockpub: publishing") != std::string::npos; }, WaitMs, 10);
+        [&] { return publisher.Output().find("blockpub: publishing") != std::string::npos; },
+        WaitMs, 10);
     if (!ready) return std::nullopt;
     return CopyPublishedBlock();
 }
 
 bool WaitForBlockGone() {
     return win32::WaitUntil(
-        [] { return !win32::UniqueHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA")); }, WaitMs, 10);
+        [] {
+            return !win32::UniqueHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"));
+        },
+        WaitMs, 10);
 }
 
 }  // namespace blockpub_test

@@ -27,11 +27,17 @@ std::vector<uint8_t> Samples(const Kind& kind, uint16_t channels) {
     std::vector<uint8_t> out;
     for (const double level : all) {
         std::vector<uint8_t> one;
-        if (kind.tag == 3) one = kind.bits == 32 ? SamplesFloat({static_cast<float>(level)}) : SamplesDouble({level});
-        else if (kind.bits == 8) one = {static_cast<uint8_t>(128 + static_cast<int>(level * 127))};
-        else if (kind.bits == 16) one = Samples16({static_cast<int16_t>(level * 32767)});
-        else if (kind.bits == 24) one = Samples24({static_cast<int32_t>(level * 8388607)});
-        else one = Samples32({static_cast<int32_t>(level * 2147483647.0)});
+        if (kind.tag == 3)
+            one = kind.bits == 32 ? SamplesFloat({static_cast<float>(level)})
+                                  : SamplesDouble({level});
+        else if (kind.bits == 8)
+            one = {static_cast<uint8_t>(128 + static_cast<int>(level * 127))};
+        else if (kind.bits == 16)
+            one = Samples16({static_cast<int16_t>(level * 32767)});
+        else if (kind.bits == 24)
+            one = Samples24({static_cast<int32_t>(level * 8388607)});
+        else
+            one = Samples32({static_cast<int32_t>(level * 2147483647.0)});
         out.insert(out.end(), one.begin(), one.end());
     }
     return out;
@@ -79,7 +85,8 @@ int main(int argc, char** argv) {
     chunks.bitsPerSample = 8;
     chunks.data = {1, 2, 3};
     chunks.chunkBeforeData = Chunk("LIST", {'I', 'N', 'F', 'O', 'x'});
-    const std::vector<uint8_t> fact = Chunk("fact", {3, 0, 0, 0}), cue = Chunk("cue ", {0, 0, 0, 0});
+    const std::vector<uint8_t> fact = Chunk("fact", {3, 0, 0, 0}),
+                               cue = Chunk("cue ", {0, 0, 0, 0});
     chunks.chunkBeforeData.insert(chunks.chunkBeforeData.end(), fact.begin(), fact.end());
     chunks.chunkAfterData = cue;
     write("int8-1ch-other-chunks", chunks);

@@ -23,13 +23,15 @@ using hostsim::ReadAudioFile;
 struct LosslessCase {
     const char* name;
     const char* file;
-    const char* reference;  // the WAV file it was made from
+    const char* reference;        // the WAV file it was made from
     const char* referenceFormat;  // as our WAV reader describes it
 };
 
 const LosslessCase LosslessCases[] = {
-    {"16-bit stereo FLAC", "levels.flac", "levels.wav", "2 channels of 16-bit integer PCM at 44100 Hz"},
-    {"24-bit mono FLAC", "mono24.flac", "mono24.wav", "1 channel (fed to both) of 24-bit integer PCM at 48000 Hz"},
+    {"16-bit stereo FLAC", "levels.flac", "levels.wav",
+     "2 channels of 16-bit integer PCM at 44100 Hz"},
+    {"24-bit mono FLAC", "mono24.flac", "mono24.wav",
+     "1 channel (fed to both) of 24-bit integer PCM at 48000 Hz"},
     {"5.1 FLAC mixed down", "surround.flac", "surround.wav",
      "6 channels (mixed down to two) of 16-bit integer PCM at 44100 Hz"},
 };
@@ -42,17 +44,21 @@ TEST_P(LosslessSong, GivesTheSamplesOfItsWavFile) {
     const LosslessCase& c = GetParam();
     const auto reference = ReadAudioFile(SongPath(c.reference));
     ASSERT_TRUE(reference.has_value()) << reference.error();
-    EXPECT_EQ(reference->description, c.referenceFormat);  // read by our own parser, not the system's
+    EXPECT_EQ(reference->description,
+              c.referenceFormat);  // read by our own parser, not the system's
     const auto decoded = ReadAudioFile(SongPath(c.file));
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
-    const std::string channels = std::string(c.referenceFormat).substr(0, std::string(c.referenceFormat).find(" of "));
+    const std::string channels =
+        std::string(c.referenceFormat).substr(0, std::string(c.referenceFormat).find(" of "));
     EXPECT_EQ(decoded->description.rfind(channels + " ", 0), 0u) << decoded->description;
-    EXPECT_NE(decoded->description.find(" Hz, decoded by the system to "), std::string::npos) << decoded->description;
+    EXPECT_NE(decoded->description.find(" Hz, decoded by the system to "), std::string::npos)
+        << decoded->description;
     EXPECT_EQ(decoded->audio.sampleRate, reference->audio.sampleRate);
     EXPECT_EQ(FirstDifference(decoded->audio, reference->audio), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, LosslessSong, testing::ValuesIn(LosslessCases), test_helpers::CaseName);
+INSTANTIATE_TEST_SUITE_P(Songs, LosslessSong, testing::ValuesIn(LosslessCases),
+                         test_helpers::CaseName);
 
 // The largest distance from the zero line (128) of channel `c` in samples [begin, end).
 int Peak(const Audio& audio, size_t c, size_t begin, size_t end) {
@@ -109,7 +115,8 @@ TEST(CutSong, PlaysWhatItHolds) {
     if (std::FILE* file = std::fopen(SongPath("levels.mp3").c_str(), "rb")) {
         uint8_t buffer[4096];
         size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + got);
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
         std::fclose(file);
     }
     ASSERT_GT(bytes.size(), 10000u);

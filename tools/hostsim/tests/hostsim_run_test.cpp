@@ -50,39 +50,75 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
     ASSERT_TRUE(WriteFileBytes(cutShort, cut));
 
     const FailureCase cases[] = {
-        {"unknown option", {"--colour"}, 2, "hostsim: unknown option --colour (hostsim --help shows the options)"},
+        {"unknown option",
+         {"--colour"},
+         2,
+         "hostsim: unknown option --colour (hostsim --help shows the options)"},
         {"missing plug-in", {"no_such_plugin.dll"}, 2, "hostsim: no plug-in at no_such_plugin.dll"},
         {"a folder", {folder}, 2, "hostsim: " + folder + " is a folder, not a plug-in"},
-        {"no export", {"hostsim_fixture_no_export.dll"}, 2,
-         "hostsim: hostsim_fixture_no_export.dll has no export JukoraPluginMain: it is not a plug-in of this protocol"},
-        {"record of the wrong size", {"hostsim_fixture_wrong_size.dll"}, 2,
+        {"no export",
+         {"hostsim_fixture_no_export.dll"},
+         2,
+         "hostsim: hostsim_fixture_no_export.dll has no export JukoraPluginMain: it is not a "
+         "plug-in of this protocol"},
+        {"record of the wrong size",
+         {"hostsim_fixture_wrong_size.dll"},
+         2,
          "hostsim: the registration record says it is 120 bytes; the layout has 124"},
-        {"wrong header numbers", {"hostsim_fixture_wrong_header.dll"}, 2,
+        {"wrong header numbers",
+         {"hostsim_fixture_wrong_header.dll"},
+         2,
          "hostsim: the registration header carries the numbers 9 and 5; the layout has 10 and 5"},
-        {"no registration", {"hostsim_fixture_no_registration.dll"}, 2,
-         "hostsim: the plug-in sent no registration: it did not call the host procedure during \"init\""},
-        {"missing WAV file", {"--wav", folder + "\\none.wav", "hostsim_fixture_sound.dll"}, 2,
+        {"no registration",
+         {"hostsim_fixture_no_registration.dll"},
+         2,
+         "hostsim: the plug-in sent no registration: it did not call the host procedure during "
+         "\"init\""},
+        {"missing WAV file",
+         {"--wav", folder + "\\none.wav", "hostsim_fixture_sound.dll"},
+         2,
          "hostsim: " + folder + "\\none.wav: cannot be opened"},
-        {"missing song", {"--audio", folder + "\\none.mp3", "hostsim_fixture_sound.dll"}, 2,
+        {"missing song",
+         {"--audio", folder + "\\none.mp3", "hostsim_fixture_sound.dll"},
+         2,
          "hostsim: " + folder + "\\none.mp3: cannot be opened"},
-        {"empty song", {"--audio", emptySong, "hostsim_fixture_sound.dll"}, 2,
+        {"empty song",
+         {"--audio", emptySong, "hostsim_fixture_sound.dll"},
+         2,
          "hostsim: " + emptySong + ": the file is empty"},
-        {"big-endian WAV file", {"--wav", bigEndian, "hostsim_fixture_sound.dll"}, 2,
+        {"big-endian WAV file",
+         {"--wav", bigEndian, "hostsim_fixture_sound.dll"},
+         2,
          "hostsim: " + bigEndian + ": not a RIFF file (it starts with \"RIFX\")"},
-        {"WAV file without samples", {"--wav", noSamples, "hostsim_fixture_sound.dll"}, 2,
+        {"WAV file without samples",
+         {"--wav", noSamples, "hostsim_fixture_sound.dll"},
+         2,
          "hostsim: " + noSamples + ": its \"data\" chunk holds no samples"},
-        {"WAV file of 12-bit samples", {"--wav", twelveBits, "hostsim_fixture_sound.dll"}, 2,
+        {"WAV file of 12-bit samples",
+         {"--wav", twelveBits, "hostsim_fixture_sound.dll"},
+         2,
          "hostsim: " + twelveBits + ": 12-bit integer samples; 8, 16, 24 and 32 bits are played"},
-        {"WAV file cut short", {"--wav", cutShort, "hostsim_fixture_sound.dll"}, 2,
-         "hostsim: " + cutShort + ": the file is cut short: its RIFF header counts 44 bytes, 41 follow it"},
+        {"WAV file cut short",
+         {"--wav", cutShort, "hostsim_fixture_sound.dll"},
+         2,
+         "hostsim: " + cutShort +
+             ": the file is cut short: its RIFF header counts 44 bytes, 41 follow it"},
         {"animation in a missing folder",
-         {"--fast", "--seconds", "0.1", "--animation", folder + "\\missing\\a.png", "hostsim_fixture_sound.dll"}, 2,
+         {"--fast", "--seconds", "0.1", "--animation", folder + "\\missing\\a.png",
+          "hostsim_fixture_sound.dll"},
+         2,
          "hostsim: cannot create " + folder + "\\missing\\a.png"},
-        {"animation rate out of range", {"--animation", "a.png", "--fps", "61"}, 2,
-         "hostsim: --fps needs a whole number of frames a second from 1 to 60, not \"61\" (hostsim --help shows the "
+        {"animation rate out of range",
+         {"--animation", "a.png", "--fps", "61"},
+         2,
+         "hostsim: --fps needs a whole number of frames a second from 1 to 60, not \"61\" (hostsim "
+         "--help shows the "
          "options)"},
-        {"instance refused", {"--fast", "--seconds", "0.1", "hostsim_fixture_refuses_instance.dll"}, 1,
-         "hostsim: the plug-in refused to create an instance: its handler answered \"init\" with -108 (no memory)"},
+        {"instance refused",
+         {"--fast", "--seconds", "0.1", "hostsim_fixture_refuses_instance.dll"},
+         1,
+         "hostsim: the plug-in refused to create an instance: its handler answered \"init\" with "
+         "-108 (no memory)"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,21 +146,26 @@ TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
         const std::vector<std::string> lines = Lines(run.output);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "usage: hostsim [options] [PLUGIN.dll]");
-        for (const char* option : {"  --audio FILE     play an audio file", "  --wav FILE       the same as --audio",
-                                   "  --seconds S      length", "  --fast           send",
-                                   "  --frames DIR     save", "  --save LIST      the chosen", "  --strip FILE     save",
-                                   "  --animation FILE save the whole", "  --fps N          frames a second",
-                                   "  --trace          print", "  --quiet          no progress",
-                                   "  --validate       check the plug-in", "  --strictness N   how far",
-                                   "  --seed N         the seed", "  --report FILE    also write"}) {
-            const bool listed = std::any_of(lines.begin(), lines.end(),
-                                            [&](const std::string& line) { return line.rfind(option, 0) == 0; });
+        for (const char* option :
+             {"  --audio FILE     play an audio file", "  --wav FILE       the same as --audio",
+              "  --seconds S      length", "  --fast           send", "  --frames DIR     save",
+              "  --save LIST      the chosen", "  --strip FILE     save",
+              "  --animation FILE save the whole", "  --fps N          frames a second",
+              "  --trace          print", "  --quiet          no progress",
+              "  --validate       check the plug-in", "  --strictness N   how far",
+              "  --seed N         the seed", "  --report FILE    also write"}) {
+            const bool listed =
+                std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.rfind(option, 0) == 0; });
             EXPECT_TRUE(listed) << option << " in\n" << run.output;
         }
         // The exit statuses end it, those of playing and then those of --validate.
         ASSERT_GE(lines.size(), 4u);
-        EXPECT_EQ(lines[lines.size() - 3].rfind("cannot be played, a missing plug-in or export", 0), 0u) << run.output;
-        EXPECT_EQ(lines[lines.size() - 2].rfind("With --validate: 0 every check passed", 0), 0u) << run.output;
+        EXPECT_EQ(lines[lines.size() - 3].rfind("cannot be played, a missing plug-in or export", 0),
+                  0u)
+            << run.output;
+        EXPECT_EQ(lines[lines.size() - 2].rfind("With --validate: 0 every check passed", 0), 0u)
+            << run.output;
         EXPECT_EQ(run.errors, "");
     }
 }
@@ -133,17 +174,22 @@ TEST(Hostsim, PrintsTheRegistrationItComplainsAbout) {
     const HostsimRun run = RunHostsim({"hostsim_fixture_wrong_size.dll"});
     const std::vector<std::string> lines = Lines(run.output);
     ASSERT_GE(lines.size(), 3u) << run.output;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "registration: 120 bytes, header numbers 10 and 5"), lines.end())
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "registration: 120 bytes, header numbers 10 and 5"),
+        lines.end())
         << run.output;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "  display name      \"Fixture\" (7 characters)"), lines.end())
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "  display name      \"Fixture\" (7 characters)"),
+        lines.end())
         << run.output;
 }
 
 struct PlayCase {
     std::string name;
     WavShape wav;
-    std::string format;                 // as the "audio:" line describes it
-    std::vector<uint8_t> channel[2];    // the render samples the file must give, by the rule in wav_reader.h
+    std::string format;  // as the "audio:" line describes it
+    std::vector<uint8_t>
+        channel[2];  // the render samples the file must give, by the rule in wav_reader.h
 };
 
 std::vector<uint8_t> Ramp8(size_t count) {
@@ -155,7 +201,8 @@ std::vector<uint8_t> Ramp8(size_t count) {
 // Sum of frame `frame` of an 8-bit channel, filled up with silence (128) past its end.
 unsigned FrameSum(const std::vector<uint8_t>& samples, size_t frame) {
     unsigned sum = 0;
-    for (size_t i = frame * 512; i < frame * 512 + 512; ++i) sum += i < samples.size() ? samples[i] : 128u;
+    for (size_t i = frame * 512; i < frame * 512 + 512; ++i)
+        sum += i < samples.size() ? samples[i] : 128u;
     return sum;
 }
 
@@ -167,9 +214,13 @@ std::vector<Sample> Repeated(size_t count, const std::vector<Sample>& frame) {
     return samples;
 }
 
-PlayCase Layout(std::string name, uint16_t tag, uint16_t channels, uint16_t bits, std::vector<uint8_t> data,
-                std::string format, size_t count, uint8_t left, uint8_t right) {
-    PlayCase c{std::move(name), {}, std::move(format), {std::vector<uint8_t>(count, left), std::vector<uint8_t>(count, right)}};
+PlayCase Layout(std::string name, uint16_t tag, uint16_t channels, uint16_t bits,
+                std::vector<uint8_t> data, std::string format, size_t count, uint8_t left,
+                uint8_t right) {
+    PlayCase c{std::move(name),
+               {},
+               std::move(format),
+               {std::vector<uint8_t>(count, left), std::vector<uint8_t>(count, right)}};
     c.wav.formatTag = tag;
     c.wav.channels = channels;
     c.wav.bitsPerSample = bits;
@@ -180,7 +231,10 @@ PlayCase Layout(std::string name, uint16_t tag, uint16_t channels, uint16_t bits
 
 std::vector<PlayCase> PlayCases() {
     std::vector<PlayCase> cases;
-    PlayCase mono{"8-bit mono at 8000 Hz feeds both channels", {}, "1 channel (fed to both) of 8-bit integer PCM at 8000 Hz", {}};
+    PlayCase mono{"8-bit mono at 8000 Hz feeds both channels",
+                  {},
+                  "1 channel (fed to both) of 8-bit integer PCM at 8000 Hz",
+                  {}};
     mono.wav.channels = 1;
     mono.wav.bitsPerSample = 8;
     mono.wav.sampleRate = 8000;
@@ -188,27 +242,34 @@ std::vector<PlayCase> PlayCases() {
     mono.channel[0] = mono.channel[1] = mono.wav.data;
     cases.push_back(mono);
     // Left +16384 is render sample 192, right -16384 is 64; 600 samples make two frames.
-    cases.push_back(Layout("16-bit stereo keeps left as channel 0", 1, 2, 16, Samples16(Repeated<int16_t>(600, {16384, -16384})),
+    cases.push_back(Layout("16-bit stereo keeps left as channel 0", 1, 2, 16,
+                           Samples16(Repeated<int16_t>(600, {16384, -16384})),
                            "2 channels of 16-bit integer PCM at 44100 Hz", 600, 192, 64));
-    cases.push_back(Layout("24-bit stereo", 1, 2, 24, Samples24(Repeated<int32_t>(600, {4194304, -32769})),
+    cases.push_back(Layout("24-bit stereo", 1, 2, 24,
+                           Samples24(Repeated<int32_t>(600, {4194304, -32769})),
                            "2 channels of 24-bit integer PCM at 44100 Hz", 600, 192, 127));
-    cases.push_back(Layout("32-bit integer mono", 1, 1, 32, Samples32(Repeated<int32_t>(700, {-(1 << 29)})),
-                           "1 channel (fed to both) of 32-bit integer PCM at 44100 Hz", 700, 96, 96));
-    PlayCase floats = Layout("32-bit float mono at 48000 Hz", 3, 1, 32, SamplesFloat(Repeated<float>(1100, {0.25f})),
+    cases.push_back(
+        Layout("32-bit integer mono", 1, 1, 32, Samples32(Repeated<int32_t>(700, {-(1 << 29)})),
+               "1 channel (fed to both) of 32-bit integer PCM at 44100 Hz", 700, 96, 96));
+    PlayCase floats = Layout("32-bit float mono at 48000 Hz", 3, 1, 32,
+                             SamplesFloat(Repeated<float>(1100, {0.25f})),
                              "1 channel (fed to both) of 32-bit float at 48000 Hz", 1100, 160, 160);
     floats.wav.sampleRate = 48000;
     cases.push_back(floats);
-    PlayCase doubles = Layout("extensible 64-bit float stereo", 0xFFFE, 2, 64, SamplesDouble(Repeated<double>(600, {0.5, -0.5})),
+    PlayCase doubles = Layout("extensible 64-bit float stereo", 0xFFFE, 2, 64,
+                              SamplesDouble(Repeated<double>(600, {0.5, -0.5})),
                               "2 channels of 64-bit float at 44100 Hz", 600, 192, 64);
     doubles.wav.subFormat = 3;
     cases.push_back(doubles);
     // Front left and centre at 0.5: left 0.5 + 0.5 x 0.7071, right 0.5 x 0.7071.
     cases.push_back(Layout("5.1 of 24 bits mixed down", 1, 6, 24,
                            Samples24(Repeated<int32_t>(600, {4194304, 0, 4194304, 0, 0, 0})),
-                           "6 channels (mixed down to two) of 24-bit integer PCM at 44100 Hz", 600, 237, 173));
-    PlayCase streamed = Layout("extensible 7.1 of 16 bits from a streaming writer", 0xFFFE, 8, 16,
-                               Samples16(Repeated<int16_t>(600, {0, 0, 0, 0, 0, 0, 16384, -16384})),
-                               "8 channels (mixed down to two) of 16-bit integer PCM at 44100 Hz", 600, 173, 83);
+                           "6 channels (mixed down to two) of 24-bit integer PCM at 44100 Hz", 600,
+                           237, 173));
+    PlayCase streamed =
+        Layout("extensible 7.1 of 16 bits from a streaming writer", 0xFFFE, 8, 16,
+               Samples16(Repeated<int16_t>(600, {0, 0, 0, 0, 0, 0, 16384, -16384})),
+               "8 channels (mixed down to two) of 16-bit integer PCM at 44100 Hz", 600, 173, 83);
     streamed.wav.riffSizeField = 0xFFFFFFFF;
     streamed.wav.dataSizeField = 0xFFFFFFFF;
     cases.push_back(streamed);
@@ -218,11 +279,13 @@ std::vector<PlayCase> PlayCases() {
 // Whether `line` is a frame's line of the log, "handler vrnd stamp S sums L R"; if so, its numbers.
 bool ReadFrameLine(const std::string& line, unsigned long& stamp, unsigned& left, unsigned& right) {
     char end = 0;
-    return std::sscanf(line.c_str(), "handler vrnd stamp %lu sums %u %u%c", &stamp, &left, &right, &end) == 3;
+    return std::sscanf(line.c_str(), "handler vrnd stamp %lu sums %u %u%c", &stamp, &left, &right,
+                       &end) == 3;
 }
 
 // `log` against `expected` line by line, where the sums of a frame may differ by `sumTolerance`.
-void ExpectSameLog(const std::vector<std::string>& log, const std::vector<std::string>& expected, unsigned sumTolerance) {
+void ExpectSameLog(const std::vector<std::string>& log, const std::vector<std::string>& expected,
+                   unsigned sumTolerance) {
     if (sumTolerance == 0) {
         EXPECT_EQ(log, expected);
         return;
@@ -231,10 +294,12 @@ void ExpectSameLog(const std::vector<std::string>& log, const std::vector<std::s
     for (size_t i = 0; i < log.size(); ++i) {
         unsigned long stamp, expectedStamp;
         unsigned left, right, expectedLeft, expectedRight;
-        if (ReadFrameLine(log[i], stamp, left, right) && ReadFrameLine(expected[i], expectedStamp, expectedLeft, expectedRight)) {
+        if (ReadFrameLine(log[i], stamp, left, right) &&
+            ReadFrameLine(expected[i], expectedStamp, expectedLeft, expectedRight)) {
             const bool within = stamp == expectedStamp && left + sumTolerance >= expectedLeft &&
-                              left <= expectedLeft + sumTolerance && right + sumTolerance >= expectedRight &&
-                              right <= expectedRight + sumTolerance;
+                                left <= expectedLeft + sumTolerance &&
+                                right + sumTolerance >= expectedRight &&
+                                right <= expectedRight + sumTolerance;
             ASSERT_TRUE(within) << log[i] << " instead of about " << expected[i];
         } else {
             ASSERT_EQ(log[i], expected[i]) << "line " << i;
@@ -245,10 +310,12 @@ void ExpectSameLog(const std::vector<std::string>& log, const std::vector<std::s
 // Plays the audio file at `audioPath` to the sound fixture and checks the messages it logged:
 // every frame's render stamp and sums against those of `c.channel` (within `sumTolerance`), and
 // the "audio:" line.
-void ExpectPlayed(const PlayCase& c, const std::string& audioPath, const std::string& folder, unsigned sumTolerance = 0) {
+void ExpectPlayed(const PlayCase& c, const std::string& audioPath, const std::string& folder,
+                  unsigned sumTolerance = 0) {
     const std::string logPath = folder + "\\log.txt";
-    const HostsimRun run = RunHostsim({"--fast", "--quiet", "--audio", audioPath, "hostsim_fixture_sound.dll"},
-                                      {"HOSTSIM_FIXTURE_LOG=" + logPath});
+    const HostsimRun run =
+        RunHostsim({"--fast", "--quiet", "--audio", audioPath, "hostsim_fixture_sound.dll"},
+                   {"HOSTSIM_FIXTURE_LOG=" + logPath});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.errors;
     const std::vector<std::string> output = Lines(run.output);
@@ -272,20 +339,23 @@ void ExpectPlayed(const PlayCase& c, const std::string& audioPath, const std::st
     const size_t frames = (c.channel[0].size() + 511) / 512;
     for (size_t f = 0; f < frames; ++f) {
         const uint64_t stamp = f * 512 * 1000 / c.wav.sampleRate;
-        expected.push_back("handler vrnd stamp " + std::to_string(stamp) + " sums " + std::to_string(FrameSum(c.channel[0], f)) +
-                           " " + std::to_string(FrameSum(c.channel[1], f)));
+        expected.push_back("handler vrnd stamp " + std::to_string(stamp) + " sums " +
+                           std::to_string(FrameSum(c.channel[0], f)) + " " +
+                           std::to_string(FrameSum(c.channel[1], f)));
         expected.push_back("handler null");
     }
-    for (const char* tail : {"handler vpau", "handler vunp", "handler vstp", "handler hide", "handler clr ", "entry clr "})
+    for (const char* tail : {"handler vpau", "handler vunp", "handler vstp", "handler hide",
+                             "handler clr ", "entry clr "})
         expected.push_back(tail);
     ExpectSameLog(log, expected, sumTolerance);
 
     // The drawing rectangle lies inside the window's client area and is not empty.
     int top, left, bottom, right;
     long width, height;
-    ASSERT_EQ(std::sscanf(showLine.c_str(), "handler show rect %d %d %d %d in a client area of %ld x %ld", &top, &left,
-                          &bottom, &right, &width, &height),
-              6)
+    ASSERT_EQ(
+        std::sscanf(showLine.c_str(), "handler show rect %d %d %d %d in a client area of %ld x %ld",
+                    &top, &left, &bottom, &right, &width, &height),
+        6)
         << showLine;
     EXPECT_TRUE(0 <= left && left < right && right <= width) << showLine;
     EXPECT_TRUE(0 <= top && top < bottom && bottom <= height) << showLine;
@@ -303,25 +373,30 @@ TEST_P(HostsimPlays, SendsTheMessagesOfARunInOrder) {
     ExpectPlayed(c, wavPath, folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachLayout, HostsimPlays, testing::ValuesIn(PlayCases()), test_helpers::CaseName);
+INSTANTIATE_TEST_SUITE_P(EachLayout, HostsimPlays, testing::ValuesIn(PlayCases()),
+                         test_helpers::CaseName);
 
 // A real file of Debian's alsa-utils, a 16-bit mono sound at 48 kHz of about 1.4 s.
 TEST(Hostsim, PlaysARealFileFromDebian) {
-    const std::string path = "Z:\\usr\\share\\sounds\\alsa\\Noise.wav";  // Wine's drive Z: is the Linux root
+    const std::string path =
+        "Z:\\usr\\share\\sounds\\alsa\\Noise.wav";  // Wine's drive Z: is the Linux root
     const std::string bytes = ReadFileText(path);
-    if (bytes.empty()) GTEST_SKIP() << "no " << path << " (scripts/install-deps installs Debian's alsa-utils)";
+    if (bytes.empty())
+        GTEST_SKIP() << "no " << path << " (scripts/install-deps installs Debian's alsa-utils)";
     // Its header is the plain 44 bytes: the samples start at byte 44.
     ASSERT_GT(bytes.size(), 44u);
     ASSERT_EQ(bytes.substr(36, 4), "data");
     const auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[at]); };
-    const size_t count =
-        (size_t{byte(40)} | size_t{byte(41)} << 8 | size_t{byte(42)} << 16 | size_t{byte(43)} << 24) / 2;
+    const size_t count = (size_t{byte(40)} | size_t{byte(41)} << 8 | size_t{byte(42)} << 16 |
+                          size_t{byte(43)} << 24) /
+                         2;
     ASSERT_LE(44 + 2 * count, bytes.size());
     PlayCase c{"Noise.wav", {}, "1 channel (fed to both) of 16-bit integer PCM at 48000 Hz", {}};
     c.wav.sampleRate = 48000;
     for (size_t i = 0; i < count; ++i) {
         const int s = static_cast<int16_t>(byte(44 + 2 * i) | byte(45 + 2 * i) << 8);
-        c.channel[0].push_back(static_cast<uint8_t>(std::min(255, ((s + 128) >> 8) + 128)));  // s / 256 + 128, rounded, clipped
+        c.channel[0].push_back(static_cast<uint8_t>(
+            std::min(255, ((s + 128) >> 8) + 128)));  // s / 256 + 128, rounded, clipped
     }
     c.channel[1] = c.channel[0];
     ExpectPlayed(c, path, FreshFolder("real"));
@@ -366,14 +441,15 @@ TEST_P(HostsimPlaysSongs, ThroughTheSystemsDecoder) {
     ExpectPlayed(play, SongPath(c.file), FreshFolder("song"), c.lossless ? 0 : 64);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, HostsimPlaysSongs, testing::ValuesIn(SongCases), test_helpers::CaseName);
+INSTANTIATE_TEST_SUITE_P(Songs, HostsimPlaysSongs, testing::ValuesIn(SongCases),
+                         test_helpers::CaseName);
 
 struct UndecodableCase {
     const char* name;
     std::vector<uint8_t> bytes;  // written to a fresh file; empty: the song `song` instead
     const char* song;
-    const char* error;           // what the one line says after "hostsim: PATH: "
-    bool whole;                  // true: that is the whole line; false: how it begins (the system's code follows)
+    const char* error;  // what the one line says after "hostsim: PATH: "
+    bool whole;  // true: that is the whole line; false: how it begins (the system's code follows)
 };
 
 // Bytes that follow no format: a pseudo-random run with a song's name.
@@ -388,7 +464,8 @@ std::vector<uint8_t> Noise(size_t count) {
 }
 
 TEST(Hostsim, RefusesWhatTheSystemCannotDecodeWithOneLine) {
-    const std::string opening = "none of the system's decoders takes it: MFCreateSourceReaderFromURL failed with 0x";
+    const std::string opening =
+        "none of the system's decoders takes it: MFCreateSourceReaderFromURL failed with 0x";
     const std::string text = "not audio at all, just a line of text\n";
     const UndecodableCase cases[] = {
         {"text", std::vector<uint8_t>(text.begin(), text.end()), nullptr, opening.c_str(), false},
@@ -418,12 +495,14 @@ TEST(Hostsim, RefusesWhatTheSystemCannotDecodeWithOneLine) {
 }
 
 TEST(Hostsim, TracesEveryMessageWithItsAnswer) {
-    const HostsimRun run = RunHostsim({"--fast", "--trace", "--seconds", "0.02", "hostsim_fixture_sound.dll"});
+    const HostsimRun run =
+        RunHostsim({"--fast", "--trace", "--seconds", "0.02", "hostsim_fixture_sound.dll"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.errors;
     std::vector<std::string> traced;
     for (const std::string& line : Lines(run.output))
-        if (line.rfind("trace: ", 0) == 0 && line.find("\"vupd\"") == std::string::npos) traced.push_back(line);
+        if (line.rfind("trace: ", 0) == 0 && line.find("\"vupd\"") == std::string::npos)
+            traced.push_back(line);
     // 0.02 s at 44100 Hz is 882 samples: two frames.
     const std::vector<std::string> expected = {
         "trace: host    \"rvis\" (record) -> 0 (ok)",

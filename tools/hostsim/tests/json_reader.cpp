@@ -29,7 +29,8 @@ private:
         return false;
     }
     void SkipSpace() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' ||
+                                      text_[at_] == '\n' || text_[at_] == '\r'))
             ++at_;
     }
     bool Take(char c) {
@@ -73,7 +74,8 @@ private:
         do {
             SkipSpace();
             std::string name;
-            if (at_ >= text_.size() || text_[at_] != '"') return Fail("a member's name is not a string");
+            if (at_ >= text_.size() || text_[at_] != '"')
+                return Fail("a member's name is not a string");
             if (!String(name)) return false;
             if (!Take(':')) return Fail("no colon after a member's name");
             JsonValue member;
@@ -100,7 +102,7 @@ private:
         code = 0;
         for (int i = 0; i < 4; ++i) {
             const char c = text_[at_++];
-            const unsigned digit = c >= '0' && c <= '9' ? static_cast<unsigned>(c - '0')
+            const unsigned digit = c >= '0' && c <= '9'   ? static_cast<unsigned>(c - '0')
                                    : c >= 'a' && c <= 'f' ? static_cast<unsigned>(c - 'a' + 10)
                                    : c >= 'A' && c <= 'F' ? static_cast<unsigned>(c - 'A' + 10)
                                                           : 16u;
@@ -134,7 +136,8 @@ private:
             if (at_ >= text_.size()) return Fail("a string without its closing quote");
             const char c = text_[at_++];
             if (c == '"') return true;
-            if (static_cast<unsigned char>(c) < 0x20) return Fail("a control character inside a string");
+            if (static_cast<unsigned char>(c) < 0x20)
+                return Fail("a control character inside a string");
             if (c != '\\') {
                 out += c;
                 continue;
@@ -142,23 +145,41 @@ private:
             if (at_ >= text_.size()) return Fail("a string without its closing quote");
             const char escaped = text_[at_++];
             switch (escaped) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
                 case 'u': {
                     unsigned code = 0;
                     if (!Hex4(code)) return false;
                     if (code >= 0xD800 && code < 0xDC00) {
                         unsigned low = 0;
-                        if (text_.substr(at_, 2) != "\\u") return Fail("a high surrogate without its low one");
+                        if (text_.substr(at_, 2) != "\\u")
+                            return Fail("a high surrogate without its low one");
                         at_ += 2;
                         if (!Hex4(low)) return false;
-                        if (low < 0xDC00 || low >= 0xE000) return Fail("a high surrogate without its low one");
+                        if (low < 0xDC00 || low >= 0xE000)
+                            return Fail("a high surrogate without its low one");
                         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                     } else if (code >= 0xDC00 && code < 0xE000) {
                         return Fail("a low surrogate on its own");
@@ -166,7 +187,8 @@ private:
                     AppendUtf8(out, code);
                     break;
                 }
-                default: return Fail("an escape that JSON does not have");
+                default:
+                    return Fail("an escape that JSON does not have");
             }
         }
     }
@@ -194,7 +216,8 @@ private:
             if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
             if (!Digits()) return Fail("a number without digits in its exponent");
         }
-        if (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') return Fail("a number with a leading zero");
+        if (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+            return Fail("a number with a leading zero");
         value.kind = JsonValue::Kind::Number;
         value.number = std::strtod(std::string(text_.substr(start, at_ - start)).c_str(), nullptr);
         return true;
@@ -221,6 +244,4 @@ bool JsonValue::Has(std::string_view name) const {
     return false;
 }
 
-result::Result<JsonValue> ReadJson(std::string_view text) {
-    return Reader(text).Document();
-}
+result::Result<JsonValue> ReadJson(std::string_view text) { return Reader(text).Document(); }

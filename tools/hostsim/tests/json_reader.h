@@ -17,8 +17,8 @@ struct JsonValue {
     bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<JsonValue> items;                              // of an array
-    std::vector<JsonMember> members;                           // of an object, in their order
+    std::vector<JsonValue> items;     // of an array
+    std::vector<JsonMember> members;  // of an object, in their order
 
     // The member `name` of an object; a null value when there is none.
     const JsonValue& operator[](std::string_view name) const;

@@ -45,7 +45,8 @@ TEST_P(JsonEscapes, QuoteAsTheStandardAsksAndReadBack) {
     EXPECT_EQ(read->text, c.raw);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachKind, JsonEscapes, testing::ValuesIn(escapeCases), test_helpers::CaseName);
+INSTANTIATE_TEST_SUITE_P(EachKind, JsonEscapes, testing::ValuesIn(escapeCases),
+                         test_helpers::CaseName);
 
 TEST(JsonWriter, LaysOutNestedContainersTwoSpacesALevel) {
     JsonWriter json;
@@ -78,12 +79,16 @@ TEST(JsonWriter, LaysOutNestedContainersTwoSpacesALevel) {
 TEST(JsonWriter, WritesNumbersThatJsonCarries) {
     JsonWriter json;
     json.BeginArray();
-    json.Integer(0).Integer(-4).Integer(std::numeric_limits<int64_t>::max()).Integer(std::numeric_limits<int64_t>::min());
+    json.Integer(0)
+        .Integer(-4)
+        .Integer(std::numeric_limits<int64_t>::max())
+        .Integer(std::numeric_limits<int64_t>::min());
     json.Number(0.0005, 3).Number(-0.0001, 3).Number(2.0 / 3.0, 2).Number(1e15, 1);
     json.Number(std::nan(""), 3).Number(std::numeric_limits<double>::infinity(), 3);
     json.EndArray();
     EXPECT_EQ(json.Text(),
-              "[\n  0,\n  -4,\n  9223372036854775807,\n  -9223372036854775808,\n  0.001,\n  0.000,\n  0.67,\n"
+              "[\n  0,\n  -4,\n  9223372036854775807,\n  -9223372036854775808,\n  0.001,\n  "
+              "0.000,\n  0.67,\n"
               "  1000000000000000.0,\n  null,\n  null\n]\n");
     const auto read = ReadJson(json.Text());
     ASSERT_TRUE(read) << read.error();

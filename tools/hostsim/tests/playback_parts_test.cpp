@@ -39,32 +39,47 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--seconds"}, "--seconds needs a value"},
     {{"--strip", "a.png", "--save"}, "--save needs a value"},
     {{"--seconds", "0"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"0\""},
-    {{"--seconds", "2x"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"2x\""},
-    {{"--seconds", "-1"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"-1\""},
-    {{"--strip", "a.png", "--save", "1,,2"}, "--save needs frame numbers from 1, separated by commas, not \"1,,2\""},
-    {{"--strip", "a.png", "--save", "0"}, "--save needs frame numbers from 1, separated by commas, not \"0\""},
-    {{"--strip", "a.png", "--save", "1,x"}, "--save needs frame numbers from 1, separated by commas, not \"1,x\""},
+    {{"--seconds", "2x"},
+     "--seconds needs a number of seconds above 0 and at most 3600, not \"2x\""},
+    {{"--seconds", "-1"},
+     "--seconds needs a number of seconds above 0 and at most 3600, not \"-1\""},
+    {{"--strip", "a.png", "--save", "1,,2"},
+     "--save needs frame numbers from 1, separated by commas, not \"1,,2\""},
+    {{"--strip", "a.png", "--save", "0"},
+     "--save needs frame numbers from 1, separated by commas, not \"0\""},
+    {{"--strip", "a.png", "--save", "1,x"},
+     "--save needs frame numbers from 1, separated by commas, not \"1,x\""},
     {{"--save", "3"}, "--save chooses frames for --frames or --strip, and neither is given"},
-    {{"--wav", "a.wav", "--seconds", "3"}, "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
-    {{"--seconds", "3", "--audio", "a.mp3"}, "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
+    {{"--wav", "a.wav", "--seconds", "3"},
+     "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
+    {{"--seconds", "3", "--audio", "a.mp3"},
+     "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
     {{"--animation"}, "--animation needs a value"},
     {{"--animation", ""}, "--animation needs a value"},
     {{"--animation", "a.png", "--fps"}, "--fps needs a value"},
-    {{"--animation", "a.png", "--fps", "0"}, "--fps needs a whole number of frames a second from 1 to 60, not \"0\""},
-    {{"--animation", "a.png", "--fps", "61"}, "--fps needs a whole number of frames a second from 1 to 60, not \"61\""},
+    {{"--animation", "a.png", "--fps", "0"},
+     "--fps needs a whole number of frames a second from 1 to 60, not \"0\""},
+    {{"--animation", "a.png", "--fps", "61"},
+     "--fps needs a whole number of frames a second from 1 to 60, not \"61\""},
     {{"--animation", "a.png", "--fps", "12.5"},
      "--fps needs a whole number of frames a second from 1 to 60, not \"12.5\""},
-    {{"--animation", "a.png", "--fps", "-5"}, "--fps needs a whole number of frames a second from 1 to 60, not \"-5\""},
+    {{"--animation", "a.png", "--fps", "-5"},
+     "--fps needs a whole number of frames a second from 1 to 60, not \"-5\""},
     {{"--animation", "a.png", "--fps", "0025000"},  // too many digits, whatever they add up to
      "--fps needs a whole number of frames a second from 1 to 60, not \"0025000\""},
     {{"--fps", "10"}, "--fps sets the rate of --animation, which is not given"},
     {{"a.dll", "b.dll"}, "more than one plug-in given: a.dll and b.dll"},
     {{"--validate", "--strictness"}, "--strictness needs a value"},
-    {{"--validate", "--strictness", "0"}, "--strictness needs a whole number from 1 to 10, not \"0\""},
-    {{"--validate", "--strictness", "11"}, "--strictness needs a whole number from 1 to 10, not \"11\""},
-    {{"--validate", "--strictness", "5.5"}, "--strictness needs a whole number from 1 to 10, not \"5.5\""},
-    {{"--validate", "--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
-    {{"--validate", "--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295, not \"4294967296\""},
+    {{"--validate", "--strictness", "0"},
+     "--strictness needs a whole number from 1 to 10, not \"0\""},
+    {{"--validate", "--strictness", "11"},
+     "--strictness needs a whole number from 1 to 10, not \"11\""},
+    {{"--validate", "--strictness", "5.5"},
+     "--strictness needs a whole number from 1 to 10, not \"5.5\""},
+    {{"--validate", "--seed", "-1"},
+     "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
+    {{"--validate", "--seed", "4294967296"},
+     "--seed needs a whole number from 0 to 4294967295, not \"4294967296\""},
     {{"--validate", "--report", ""}, "--report needs a value"},
     {{"--seed", "3"}, "--seed goes with --validate"},
     {{"--report", "r.json", "--strictness", "2"}, "--report goes with --validate"},
@@ -82,9 +97,9 @@ TEST(ParseCommandLine, RefusesWhatItDoesNotUnderstand) {
 }
 
 TEST(ParseCommandLine, TakesEveryOption) {
-    const auto parsed = ParseCommandLine(
-        {"--fast", "--trace", "--quiet", "--frames", "out", "--strip", "s.png", "--save", "9,2,2", "--seconds", "1.5",
-         "--animation", "a.png", "--fps", "60", "my.dll"});
+    const auto parsed = ParseCommandLine({"--fast", "--trace", "--quiet", "--frames", "out",
+                                          "--strip", "s.png", "--save", "9,2,2", "--seconds", "1.5",
+                                          "--animation", "a.png", "--fps", "60", "my.dll"});
     ASSERT_TRUE(parsed.has_value()) << parsed.error();
     const HostOptions& o = *parsed;
     EXPECT_TRUE(o.fast && o.trace && o.quiet);
@@ -99,8 +114,8 @@ TEST(ParseCommandLine, TakesEveryOption) {
 }
 
 TEST(ParseCommandLine, TakesTheValidatorsOptions) {
-    const auto parsed =
-        ParseCommandLine({"--validate", "--strictness", "10", "--seed", "4294967295", "--report", "r.json", "my.dll"});
+    const auto parsed = ParseCommandLine({"--validate", "--strictness", "10", "--seed",
+                                          "4294967295", "--report", "r.json", "my.dll"});
     ASSERT_TRUE(parsed.has_value()) << parsed.error();
     EXPECT_TRUE(parsed->validate);
     EXPECT_EQ(parsed->strictness, 10);
@@ -211,7 +226,8 @@ TEST(FrameStampMilliseconds, RoundsDownExactly) {
         uint32_t rate;
         size_t frame;
         uint32_t stamp;
-    } cases[] = {{8000, 1, 64}, {8000, 2, 128}, {44100, 1, 11}, {44100, 86, 998}, {48000, 3, 32}, {11025, 0, 0}};
+    } cases[] = {{8000, 1, 64},    {8000, 2, 128}, {44100, 1, 11},
+                 {44100, 86, 998}, {48000, 3, 32}, {11025, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rate << " Hz, frame " << c.frame);
         Audio audio;
@@ -227,17 +243,18 @@ TEST(AnimationFrameCount, CountsEachPartOfAFrameBegun) {
         unsigned fps;
         size_t frames;
     } cases[] = {
-        {132300, 44100, 25, 75},   // the three-second test signal
-        {132301, 44100, 25, 76},   // one sample more begins another 1/25 s
+        {132300, 44100, 25, 75},  // the three-second test signal
+        {132301, 44100, 25, 76},  // one sample more begins another 1/25 s
         {132299, 44100, 25, 75},
         {0, 44100, 25, 0},
         {1, 8000, 25, 1},
         {8000, 8000, 10, 10},
-        {5000, 8000, 60, 38},      // 37.5 frames
+        {5000, 8000, 60, 38},                   // 37.5 frames
         {3600u * 384000u, 384000, 60, 216000},  // an hour at the highest rate: past 2^32 on the way
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.samples << " samples at " << c.rate << " Hz, " << c.fps << " a second");
+        SCOPED_TRACE(testing::Message()
+                     << c.samples << " samples at " << c.rate << " Hz, " << c.fps << " a second");
         EXPECT_EQ(AnimationFrameCount(c.samples, c.rate, c.fps), c.frames);
     }
 }
@@ -248,18 +265,19 @@ TEST(RenderFrameShown, IsTheRenderFrameDueLastByTheAnimationFramesTime) {
         unsigned fps;
         size_t animationFrame, renderFrame;
     } cases[] = {
-        {44100, 25, 0, 0},    // both start at 0 s
-        {44100, 25, 1, 3},    // 1764 samples: render frames begin every 512
-        {44100, 25, 74, 254}, // 130536 samples, 254.95 render frames
-        {8000, 10, 1, 1},     // 800 samples
-        {8000, 10, 2, 3},     // 1600 samples, 3.125 render frames
-        {8000, 10, 16, 25},   // 12800 samples: exactly when render frame 25 is due, which it then shows
-        {8000, 60, 3, 0},     // 400 samples: faster than the render frames, so some show twice
+        {44100, 25, 0, 0},     // both start at 0 s
+        {44100, 25, 1, 3},     // 1764 samples: render frames begin every 512
+        {44100, 25, 74, 254},  // 130536 samples, 254.95 render frames
+        {8000, 10, 1, 1},      // 800 samples
+        {8000, 10, 2, 3},      // 1600 samples, 3.125 render frames
+        {8000, 10, 16,
+         25},  // 12800 samples: exactly when render frame 25 is due, which it then shows
+        {8000, 60, 3, 0},  // 400 samples: faster than the render frames, so some show twice
         {8000, 60, 4, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "frame " << c.animationFrame << " at " << c.fps << " a second, " << c.rate
-                                        << " Hz");
+        SCOPED_TRACE(testing::Message() << "frame " << c.animationFrame << " at " << c.fps
+                                        << " a second, " << c.rate << " Hz");
         EXPECT_EQ(RenderFrameShown(c.rate, c.fps, c.animationFrame), c.renderFrame);
     }
 }
@@ -284,7 +302,7 @@ TEST(MakeTestSignal, MovesTheTwoChannelsDifferently) {
         double fraction;
         int lowest0, highest0, lowest1, highest1;
     } cases[] = {
-        {0.0, 0, 3, 0, 3},        // both start silent
+        {0.0, 0, 3, 0, 3},         // both start silent
         {0.25, 28, 36, 122, 127},  // channel 0 a quarter up, channel 1 at its first swell
         {0.5, 60, 67, 0, 3},       // channel 0 half up, channel 1 silent between its swells
         {0.75, 92, 99, 122, 127},  // channel 1 at its second swell
@@ -298,7 +316,8 @@ TEST(MakeTestSignal, MovesTheTwoChannelsDifferently) {
         EXPECT_LE(PeakNear(audio, 1, c.fraction), c.highest1);
     }
     for (int k = 0; k < 2; ++k)
-        EXPECT_EQ(std::count(audio.channel[k].begin(), audio.channel[k].end(), 0), 0) << "a sample of 0 never counts";
+        EXPECT_EQ(std::count(audio.channel[k].begin(), audio.channel[k].end(), 0), 0)
+            << "a sample of 0 never counts";
 }
 
 }  // namespace

@@ -30,14 +30,16 @@ Rect DrawingRectangle(const std::string& output) {
     Rect rect{};
     int width = 0, height = 0;
     for (const std::string& line : Lines(output))
-        std::sscanf(line.c_str(), "window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d", &width,
-                    &height, &rect.top, &rect.left, &rect.bottom, &rect.right);
+        std::sscanf(
+            line.c_str(),
+            "window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d",
+            &width, &height, &rect.top, &rect.left, &rect.bottom, &rect.right);
     return rect;
 }
 
 uint32_t MarginRgb() {
-    return (uint32_t{GetRValue(HostMarginColour)} << 16) | (uint32_t{GetGValue(HostMarginColour)} << 8) |
-           GetBValue(HostMarginColour);
+    return (uint32_t{GetRValue(HostMarginColour)} << 16) |
+           (uint32_t{GetGValue(HostMarginColour)} << 8) | GetBValue(HostMarginColour);
 }
 
 // The plug-in's peak of 8-bit samples: the largest distance from 128, a sample of 0 not counted.
@@ -56,7 +58,8 @@ uint32_t LevelColour(int peak0, int peak1) {
 // Checks the animation's shape and that frame j's drawing rectangle, and only it, holds
 // `expected(j)`; the margin keeps the host's colour.
 template <typename Expected>
-void CheckAnimation(const std::string& path, const Rect& rect, size_t frames, unsigned fps, Expected expected) {
+void CheckAnimation(const std::string& path, const Rect& rect, size_t frames, unsigned fps,
+                    Expected expected) {
     const ApngReadResult animation = ReadApng(ReadFileBytes(path));
     ASSERT_TRUE(animation.ok) << animation.error;
     EXPECT_EQ(animation.plays, 0u) << "it plays forever";
@@ -86,7 +89,8 @@ TEST(HostsimAnimation, RecordsTheTestSignalAt25FramesASecondUnlessTold) {
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0u) << run.errors;
     const std::vector<std::string> output = Lines(run.output);
-    EXPECT_NE(std::find(output.begin(), output.end(), "saved an animation of 75 frames at 25 a second as " + path),
+    EXPECT_NE(std::find(output.begin(), output.end(),
+                        "saved an animation of 75 frames at 25 a second as " + path),
               output.end())
         << run.output;
     const Rect rect = DrawingRectangle(run.output);
@@ -96,11 +100,13 @@ TEST(HostsimAnimation, RecordsTheTestSignalAt25FramesASecondUnlessTold) {
     const hostsim::Audio signal = hostsim::MakeTestSignal(3.0);
     const auto expected = [&](size_t j) {
         const size_t renderFrame = j * 1764 / 512;
-        return LevelColour(Peak(signal.channel[0], renderFrame * 512), Peak(signal.channel[1], renderFrame * 512));
+        return LevelColour(Peak(signal.channel[0], renderFrame * 512),
+                           Peak(signal.channel[1], renderFrame * 512));
     };
     std::set<uint32_t> colours;
     for (size_t j = 0; j < 75; ++j) colours.insert(expected(j));
-    ASSERT_GT(colours.size(), 60u) << "the signal's colour moves, so a frame shown late or early shows";
+    ASSERT_GT(colours.size(), 60u)
+        << "the signal's colour moves, so a frame shown late or early shows";
     CheckAnimation(path, rect, 75, 25, expected);
     // What the demonstration shows on the project's front page stays a small file.
     EXPECT_LT(ReadFileBytes(path).size(), 1000000u);
@@ -119,7 +125,8 @@ const RateCase RateCases[] = {
     {"TenASecondSkipsSomeRenderFrames", 10, 5120, 7},  // 0.64 s: 6.4 frames
     {"SixtyASecondShowsEachRenderFrameSeveralTimes", 60, 5120, 39},
     {"OneASecondTakesTheFirstPicture", 1, 5120, 1},
-    {"ALastRenderFrameCutShort", 25, 5000, 16},  // 0.625 s: 15.6 frames; the last render frame has 392 samples
+    {"ALastRenderFrameCutShort", 25, 5000,
+     16},  // 0.625 s: 15.6 frames; the last render frame has 392 samples
 };
 
 class HostsimAnimationRate : public testing::TestWithParam<RateCase> {};
@@ -146,8 +153,8 @@ TEST_P(HostsimAnimationRate, ShowsTheRenderFrameDueAtEachFramesTime) {
     const std::string wavPath = Joined(folder, "levels.wav"), path = Joined(folder, "playback.png");
     ASSERT_TRUE(WriteFileBytes(wavPath, BuildWav(wav)));
 
-    const HostsimRun run =
-        RunHostsim({"--fast", "--quiet", "--wav", wavPath, "--animation", path, "--fps", std::to_string(c.fps)});
+    const HostsimRun run = RunHostsim({"--fast", "--quiet", "--wav", wavPath, "--animation", path,
+                                       "--fps", std::to_string(c.fps)});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0u) << run.errors;
     EXPECT_NE(run.output.find("saved an animation of " + std::to_string(c.frames) + " frames at " +

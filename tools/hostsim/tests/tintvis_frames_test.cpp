@@ -21,8 +21,8 @@ struct FrameCase {
     uint32_t rgb;         // the colour the plug-in must fill with, 0xRRGGBB
 };
 
-// 16-bit samples become render samples s / 256 + 128, rounded and clipped: 32767 is 255 (peak 127), -32512 is 1
-// (peak 127), 16384 is 192 (peak 64), 8192 is 160 (peak 32), 0 is 128 (peak 0).
+// 16-bit samples become render samples s / 256 + 128, rounded and clipped: 32767 is 255 (peak 127),
+// -32512 is 1 (peak 127), 16384 is 192 (peak 64), 8192 is 160 (peak 32), 0 is 128 (peak 0).
 const FrameCase FrameCases[] = {
     {"channel 0 at full level: blue 254", 32767, 0, 0x0000FE},
     {"channel 1 at full level: red and green 254", 0, -32512, 0xFEFE00},
@@ -36,8 +36,8 @@ struct Rect {
 };
 
 uint32_t MarginRgb() {
-    return (uint32_t{GetRValue(HostMarginColour)} << 16) | (uint32_t{GetGValue(HostMarginColour)} << 8) |
-           GetBValue(HostMarginColour);
+    return (uint32_t{GetRValue(HostMarginColour)} << 16) |
+           (uint32_t{GetGValue(HostMarginColour)} << 8) | GetBValue(HostMarginColour);
 }
 
 TEST(HostsimWithTintvis, SavedFramesShowTheLevelColourOfEachFrame) {
@@ -48,21 +48,26 @@ TEST(HostsimWithTintvis, SavedFramesShowTheLevelColourOfEachFrame) {
         for (int i = 0; i < 512; ++i) samples.insert(samples.end(), {c.left, c.right});
     wav.data = Samples16(samples);
     const std::string folder = FreshFolder("tintvis");
-    const std::string wavPath = Joined(folder, "levels.wav"), stripPath = Joined(folder, "strip.png");
+    const std::string wavPath = Joined(folder, "levels.wav"),
+                      stripPath = Joined(folder, "strip.png");
     ASSERT_TRUE(WriteFileBytes(wavPath, BuildWav(wav)));
 
-    const HostsimRun run = RunHostsim({"--fast", "--quiet", "--wav", wavPath, "--frames", folder, "--strip", stripPath,
-                                       "--save", "1,2,3,4,5"});
+    const HostsimRun run = RunHostsim({"--fast", "--quiet", "--wav", wavPath, "--frames", folder,
+                                       "--strip", stripPath, "--save", "1,2,3,4,5"});
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0u) << run.errors;
 
     const std::vector<std::string> output = Lines(run.output);
-    EXPECT_NE(std::find(output.begin(), output.end(), "  display name      \"Tinctorama\" (10 characters)"), output.end());
+    EXPECT_NE(std::find(output.begin(), output.end(),
+                        "  display name      \"Tinctorama\" (10 characters)"),
+              output.end());
     Rect rect{};
     int width = 0, height = 0;
     for (const std::string& line : output)
-        std::sscanf(line.c_str(), "window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d", &width,
-                    &height, &rect.top, &rect.left, &rect.bottom, &rect.right);
+        std::sscanf(
+            line.c_str(),
+            "window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d",
+            &width, &height, &rect.top, &rect.left, &rect.bottom, &rect.right);
     ASSERT_GT(rect.right, rect.left) << run.output;
     ASSERT_GT(rect.bottom, rect.top) << run.output;
 
@@ -97,7 +102,9 @@ TEST(HostsimWithTintvis, SavedFramesShowTheLevelColourOfEachFrame) {
         EXPECT_EQ(picture->Rgb(rect.left, rect.top - 1), MarginRgb());
         // The strip holds the same frame in its place.
         const int left = 6 + static_cast<int>(f) * (width + 6);
-        EXPECT_EQ(strip.picture.Rgb(left + (rect.left + rect.right) / 2, 6 + (rect.top + rect.bottom) / 2), c.rgb);
+        EXPECT_EQ(strip.picture.Rgb(left + (rect.left + rect.right) / 2,
+                                    6 + (rect.top + rect.bottom) / 2),
+                  c.rgb);
     }
 }
 

@@ -53,7 +53,8 @@ TEST(ChildLines, CarryAnOutcomeBackWhole) {
     EXPECT_TRUE(parsed->isResult);
     EXPECT_EQ(parsed->check, 19u);
     EXPECT_EQ(parsed->outcome.verdict, Verdict::Fail);
-    EXPECT_EQ(parsed->outcome.seen, "crashed on \"vunp\" at  the end");  // line breaks would end the line
+    EXPECT_EQ(parsed->outcome.seen,
+              "crashed on \"vunp\" at  the end");  // line breaks would end the line
     EXPECT_DOUBLE_EQ(parsed->outcome.milliseconds, 12.5);
 
     const std::string cannot = CannotLoadLine("no file at x.dll");
@@ -80,7 +81,8 @@ TEST(ChildLines, RefuseWhatTheChildDoesNotWrite) {
 }
 
 TEST(ChildArguments, RoundTripAndRefuseTheIncomplete) {
-    const ChildArguments arguments{"Z:\\a b\\plug.dll", 7, 4294967295u, 3, "hostsim-validate-1-2", "C:\\t\\r.tmp"};
+    const ChildArguments arguments{"Z:\\a b\\plug.dll", 7, 4294967295u, 3, "hostsim-validate-1-2",
+                                   "C:\\t\\r.tmp"};
     const std::vector<std::string> line = ChildCommandLine(arguments);
     ASSERT_EQ(line.front(), ValidateChildArgument);
     const auto parsed = ParseChildArguments({line.begin() + 1, line.end()});
@@ -106,7 +108,8 @@ ValidationReport ReportOf(std::vector<Verdict> verdicts, std::string cannotLoad 
     report.seed = 42;
     report.seconds = 1.25;
     report.cannotLoad = std::move(cannotLoad);
-    for (size_t i = 0; i < verdicts.size(); ++i) report.checks.push_back({i, {verdicts[i], "seen", 1}});
+    for (size_t i = 0; i < verdicts.size(); ++i)
+        report.checks.push_back({i, {verdicts[i], "seen", 1}});
     return report;
 }
 
@@ -117,18 +120,22 @@ TEST(Report, SumsUpInOneLineAndEndsWithTheRightStatus) {
 
     const ValidationReport failed = ReportOf({Verdict::Pass, Verdict::Fail, Verdict::NotRun});
     EXPECT_EQ(ReportSummary(failed),
-              "summary: 1 of 3 checks passed, 1 failed (file.export), 1 not run at strictness 3 in 1.2 s\n");
+              "summary: 1 of 3 checks passed, 1 failed (file.export), 1 not run at strictness 3 in "
+              "1.2 s\n");
     EXPECT_EQ(failed.ExitStatus(), 1);
 
-    const ValidationReport unloadable = ReportOf({Verdict::Fail, Verdict::NotRun}, "no file at plug.dll");
-    EXPECT_EQ(ReportSummary(unloadable), "summary: the DLL cannot be loaded (no file at plug.dll); 0 of 2 checks passed, "
-                                         "1 failed (file.format), 1 not run at strictness 3 in 1.2 s\n");
+    const ValidationReport unloadable =
+        ReportOf({Verdict::Fail, Verdict::NotRun}, "no file at plug.dll");
+    EXPECT_EQ(ReportSummary(unloadable),
+              "summary: the DLL cannot be loaded (no file at plug.dll); 0 of 2 checks passed, "
+              "1 failed (file.format), 1 not run at strictness 3 in 1.2 s\n");
     EXPECT_EQ(unloadable.ExitStatus(), 2);
 
     ValidationReport stopped = ReportOf({Verdict::NotRun});
     stopped.cannotRun = "cannot start hostsim.exe";
-    EXPECT_EQ(ReportSummary(stopped), "summary: the checks could not run (cannot start hostsim.exe); 0 of 1 checks passed, "
-                                      "1 not run at strictness 3 in 1.2 s\n");
+    EXPECT_EQ(ReportSummary(stopped),
+              "summary: the checks could not run (cannot start hostsim.exe); 0 of 1 checks passed, "
+              "1 not run at strictness 3 in 1.2 s\n");
     EXPECT_EQ(stopped.ExitStatus(), 2);
 }
 
@@ -136,7 +143,9 @@ TEST(Report, RowsKeepToTheirColumnsAndWidth) {
     CheckReport check{5, {Verdict::Fail, std::string(300, 'x') + " a b c", 1234.5}};
     const std::string row = ReportRow(check);
     const std::string name = AllChecks()[5].name;
-    EXPECT_EQ(row.rfind(name + std::string(27 - name.size(), ' ') + "FAIL    " + "  1.23 s  ", 0), 0u) << row;
+    EXPECT_EQ(row.rfind(name + std::string(27 - name.size(), ' ') + "FAIL    " + "  1.23 s  ", 0),
+              0u)
+        << row;
     size_t lines = 0;
     size_t start = 0;
     for (size_t end; (end = row.find('\n', start)) != std::string::npos; start = end + 1, ++lines) {
@@ -150,8 +159,11 @@ TEST(Report, RowsKeepToTheirColumnsAndWidth) {
         }
     }
     EXPECT_GE(lines, 3u);
-    EXPECT_NE(row.find("seen:\n" + std::string(45, ' ') + std::string(300, 'x') + "\n"), std::string::npos) << row;
-    EXPECT_NE(ReportRow({5, {Verdict::NotRun, "no handler", 0}}).find("why: no handler"), std::string::npos);
+    EXPECT_NE(row.find("seen:\n" + std::string(45, ' ') + std::string(300, 'x') + "\n"),
+              std::string::npos)
+        << row;
+    EXPECT_NE(ReportRow({5, {Verdict::NotRun, "no handler", 0}}).find("why: no handler"),
+              std::string::npos);
 }
 
 }  // namespace

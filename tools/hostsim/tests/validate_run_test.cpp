@@ -29,7 +29,8 @@ struct Validation {
 Validation Validate(const std::string& plugin, int strictness, const std::string& folderName,
                     std::vector<std::string> more = {}) {
     const std::string reportPath = Joined(FreshFolder(folderName), "report.json");
-    std::vector<std::string> arguments = {"--validate", "--strictness", std::to_string(strictness), "--report", reportPath};
+    std::vector<std::string> arguments = {"--validate", "--strictness", std::to_string(strictness),
+                                          "--report", reportPath};
     arguments.insert(arguments.end(), more.begin(), more.end());
     arguments.push_back(plugin);
     Validation validation{RunHostsim(arguments), {}};
@@ -41,7 +42,8 @@ Validation Validate(const std::string& plugin, int strictness, const std::string
 
 // The checks of the report, by name, with their results; and that they are those of the
 // strictness, in the table's order, each with its rule and level.
-std::vector<std::pair<std::string, std::string>> ResultsOf(const JsonValue& report, int strictness) {
+std::vector<std::pair<std::string, std::string>> ResultsOf(const JsonValue& report,
+                                                           int strictness) {
     std::vector<std::pair<std::string, std::string>> results;
     const std::vector<size_t> chosen = ChecksAt(strictness);
     const std::vector<JsonValue>& checks = report["checks"].items;
@@ -86,16 +88,21 @@ TEST(Validate, TintvisPassesEveryCheckAtTheHighestStrictness) {
     EXPECT_EQ(report["plugin"].text, "tintvis.dll");
     for (const auto& [name, result] : ResultsOf(report, HighestStrictness)) {
         EXPECT_EQ(result, "PASS") << name << ": " << CheckNamed(report, name)["seen"].text;
-        EXPECT_TRUE(HasLineStartingWith(run.output, name + std::string(27 - name.size(), ' ') + "PASS"))
-            << name << " in\n" << run.output;
+        EXPECT_TRUE(
+            HasLineStartingWith(run.output, name + std::string(27 - name.size(), ' ') + "PASS"))
+            << name << " in\n"
+            << run.output;
     }
-    EXPECT_TRUE(HasLineStartingWith(run.output, "summary: all " + std::to_string(AllChecks().size()) +
+    EXPECT_TRUE(HasLineStartingWith(run.output, "summary: all " +
+                                                    std::to_string(AllChecks().size()) +
                                                     " checks passed at strictness 10 in "))
         << run.output;
     // What tintvis.dll is seen to do, as its own tests know it.
-    EXPECT_NE(CheckNamed(report, "resources.instance-memory")["seen"].text.find("(HeapAlloc 300, HeapFree 300)"),
+    EXPECT_NE(CheckNamed(report, "resources.instance-memory")["seen"].text.find(
+                  "(HeapAlloc 300, HeapFree 300)"),
               std::string::npos);
-    EXPECT_NE(CheckNamed(report, "file.imports")["seen"].text.find("USER32.dll (FillRect, GetDC, ReleaseDC)"),
+    EXPECT_NE(CheckNamed(report, "file.imports")["seen"].text.find(
+                  "USER32.dll (FillRect, GetDC, ReleaseDC)"),
               std::string::npos);
 }
 
@@ -109,15 +116,26 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 const FaultCase faultCases[] = {
-    {"leaks a brush", "hostsim_faulty_leaks_brush.dll", "resources.gdi",
+    {"leaks a brush",
+     "hostsim_faulty_leaks_brush.dll",
+     "resources.gdi",
      {"GDI objects created and not deleted after \"clr \" (CreateSolidBrush "}},
-    {"allocates on every vrnd", "hostsim_faulty_allocates_on_render.dll", "resources.heap",
-     {"heap allocations over 1,000 frames", "the first on \"vrnd\" (message 3 of the soak)", "malloc 1,000, free 1,000"}},
-    {"calls the host twice", "hostsim_faulty_calls_host_twice.dll", "entry.init",
+    {"allocates on every vrnd",
+     "hostsim_faulty_allocates_on_render.dll",
+     "resources.heap",
+     {"heap allocations over 1,000 frames", "the first on \"vrnd\" (message 3 of the soak)",
+      "malloc 1,000, free 1,000"}},
+    {"calls the host twice",
+     "hostsim_faulty_calls_host_twice.dll",
+     "entry.init",
      {"it called the host procedure 2 times (\"rvis\", \"rvis\") when the host answered 0 (ok)"}},
-    {"crashes on a vunp without a vpau", "hostsim_faulty_crashes_on_unpause.dll", "robust.random-messages",
-     {"crashed on the handler's \"vunp\" (message ", "an access violation (0xC0000005) reading 0x00000000 at "
-      "hostsim_faulty_crashes_on_unpause.dll+0x", "--seed 7 replays it"}},
+    {"crashes on a vunp without a vpau",
+     "hostsim_faulty_crashes_on_unpause.dll",
+     "robust.random-messages",
+     {"crashed on the handler's \"vunp\" (message ",
+      "an access violation (0xC0000005) reading 0x00000000 at "
+      "hostsim_faulty_crashes_on_unpause.dll+0x",
+      "--seed 7 replays it"}},
 };
 
 class FaultyPlugin : public testing::TestWithParam<FaultCase> {};
@@ -129,7 +147,8 @@ TEST_P(FaultyPlugin, FailsTheCheckOfItsFaultAndPassesTheOthers) {
     for (const hostsim::CheckRow& row : AllChecks())
         if (row.name == std::string(c.failingCheck)) strictness = row.level;
     ASSERT_NE(strictness, 0) << "no check " << c.failingCheck;
-    const Validation validation = Validate(c.fixture, strictness, "validate-faulty", {"--seed", "7"});
+    const Validation validation =
+        Validate(c.fixture, strictness, "validate-faulty", {"--seed", "7"});
     const HostsimRun& run = validation.run;
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1u) << run.output << run.errors;
@@ -137,26 +156,33 @@ TEST_P(FaultyPlugin, FailsTheCheckOfItsFaultAndPassesTheOthers) {
     EXPECT_EQ(report["seed"].number, 7);
     EXPECT_EQ(report["exitStatus"].number, 1);
     for (const auto& [name, result] : ResultsOf(report, strictness))
-        EXPECT_EQ(result, name == c.failingCheck ? "FAIL" : "PASS") << name << ": " << CheckNamed(report, name)["seen"].text;
+        EXPECT_EQ(result, name == c.failingCheck ? "FAIL" : "PASS")
+            << name << ": " << CheckNamed(report, name)["seen"].text;
     const std::string seen = CheckNamed(report, c.failingCheck)["seen"].text;
-    for (const std::string& part : c.seen) EXPECT_NE(seen.find(part), std::string::npos) << part << " in: " << seen;
+    for (const std::string& part : c.seen)
+        EXPECT_NE(seen.find(part), std::string::npos) << part << " in: " << seen;
     const size_t total = ChecksAt(strictness).size();
-    EXPECT_TRUE(HasLineStartingWith(run.output, "summary: " + std::to_string(total - 1) + " of " + std::to_string(total) +
-                                                    " checks passed, 1 failed (" + c.failingCheck + ") at strictness " +
-                                                    std::to_string(strictness) + " in "))
+    EXPECT_TRUE(HasLineStartingWith(
+        run.output, "summary: " + std::to_string(total - 1) + " of " + std::to_string(total) +
+                        " checks passed, 1 failed (" + c.failingCheck + ") at strictness " +
+                        std::to_string(strictness) + " in "))
         << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(EachFault, FaultyPlugin, testing::ValuesIn(faultCases), test_helpers::CaseName);
+INSTANTIATE_TEST_SUITE_P(EachFault, FaultyPlugin, testing::ValuesIn(faultCases),
+                         test_helpers::CaseName);
 
 TEST(Validate, ReplaysARandomSequenceFromItsSeed) {
     const auto crash = [](const char* folder) {
-        return CheckNamed(Validate("hostsim_faulty_crashes_on_unpause.dll", 5, folder, {"--seed", "12345"}).report,
-                          "robust.random-messages")["seen"]
+        return CheckNamed(
+                   Validate("hostsim_faulty_crashes_on_unpause.dll", 5, folder, {"--seed", "12345"})
+                       .report,
+                   "robust.random-messages")["seen"]
             .text;
     };
     const std::string first = crash("validate-replay-1");
-    EXPECT_NE(first.find("crashed on the handler's \"vunp\" (message "), std::string::npos) << first;
+    EXPECT_NE(first.find("crashed on the handler's \"vunp\" (message "), std::string::npos)
+        << first;
     // The same message of the same sequence, to the address.
     EXPECT_EQ(crash("validate-replay-2"), first);
 }
@@ -196,7 +222,8 @@ TEST(Validate, EndsWithTwoWhenTheDllCannotBeLoadedAndOneWhenItIsNoPlugin) {
     ASSERT_TRUE(WriteFileBytes(dll64, Dll64Bytes()));
     const RefusalCase cases[] = {
         {"no file", "no_such_plugin.dll", 2, "file.format", "no file at no_such_plugin.dll"},
-        {"a text file", text, 2, "file.format", "not a Windows program file: it does not start with \"MZ\""},
+        {"a text file", text, 2, "file.format",
+         "not a Windows program file: it does not start with \"MZ\""},
         {"a program", "hostsim.exe", 2, "file.format", "a PE32 program, not a DLL, for x86 (i386)"},
         {"a 64-bit DLL", dll64, 2, "file.format",
          "a PE32+ (64-bit) DLL for x64, 0 sections, 512 bytes: a 32-bit host cannot load it"},
@@ -213,13 +240,17 @@ TEST(Validate, EndsWithTwoWhenTheDllCannotBeLoadedAndOneWhenItIsNoPlugin) {
         // Loading is what the file's check decides; with the export missing nothing can be called.
         for (const auto& [name, result] : ResultsOf(report, 1)) {
             const bool before = name == "file.format" && c.failingCheck != "file.format";
-            EXPECT_EQ(result, name == c.failingCheck ? "FAIL" : before ? "PASS" : "NOT RUN") << name;
+            EXPECT_EQ(result, name == c.failingCheck ? "FAIL"
+                              : before               ? "PASS"
+                                                     : "NOT RUN")
+                << name;
         }
         EXPECT_EQ(CheckNamed(report, c.failingCheck)["seen"].text.rfind(c.seen, 0), 0u)
             << CheckNamed(report, c.failingCheck)["seen"].text;
         if (c.exitCode == 2) {
             EXPECT_EQ(report["cannotLoad"].text.rfind(c.seen, 0), 0u) << report["cannotLoad"].text;
-            EXPECT_TRUE(HasLineStartingWith(validation.run.output, "summary: the DLL cannot be loaded (" + c.seen))
+            EXPECT_TRUE(HasLineStartingWith(validation.run.output,
+                                            "summary: the DLL cannot be loaded (" + c.seen))
                 << validation.run.output;
         } else {
             EXPECT_EQ(report["cannotLoad"].kind, JsonValue::Kind::Null);
@@ -228,8 +259,9 @@ TEST(Validate, EndsWithTwoWhenTheDllCannotBeLoadedAndOneWhenItIsNoPlugin) {
 }
 
 TEST(Validate, RefusesAReportItCannotWriteBeforeItChecks) {
-    const HostsimRun run = RunHostsim({"--validate", "--report", Joined(FreshFolder("validate-report"), "no\\such\\r.json"),
-                                       "tintvis.dll"});
+    const HostsimRun run =
+        RunHostsim({"--validate", "--report",
+                    Joined(FreshFolder("validate-report"), "no\\such\\r.json"), "tintvis.dll"});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 2u);
     const std::vector<std::string> errors = Lines(run.errors);

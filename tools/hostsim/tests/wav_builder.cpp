@@ -46,7 +46,8 @@ std::vector<uint8_t> Samples24(const std::vector<int32_t>& samples) {
     std::vector<uint8_t> out;
     for (const int32_t sample : samples) {
         const uint32_t bits = static_cast<uint32_t>(sample);
-        for (int shift = 0; shift < 24; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
+        for (int shift = 0; shift < 24; shift += 8)
+            out.push_back(static_cast<uint8_t>(bits >> shift));
     }
     return out;
 }
@@ -84,16 +85,19 @@ std::vector<uint8_t> BuildWav(const WavShape& shape) {
     Put16(format, shape.channels);
     Put32(format, shape.sampleRate);
     const uint32_t align = shape.blockAlign >= 0 ? static_cast<uint32_t>(shape.blockAlign)
-                                                : shape.channels * shape.bitsPerSample / 8u;
+                                                 : shape.channels * shape.bitsPerSample / 8u;
     Put32(format, shape.sampleRate * align);
     Put16(format, align);
     Put16(format, shape.bitsPerSample);
     if (shape.fmtSize >= 40) {
         Put16(format, shape.extensionSize);
-        Put16(format, shape.validBits >= 0 ? static_cast<uint32_t>(shape.validBits) : shape.bitsPerSample);
-        Put32(format, shape.channelMask >= 0 ? static_cast<uint32_t>(shape.channelMask) : UsualChannelMask(shape.channels));
+        Put16(format,
+              shape.validBits >= 0 ? static_cast<uint32_t>(shape.validBits) : shape.bitsPerSample);
+        Put32(format, shape.channelMask >= 0 ? static_cast<uint32_t>(shape.channelMask)
+                                             : UsualChannelMask(shape.channels));
         Put16(format, shape.subFormat);
-        const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        const uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                  0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         for (const uint8_t b : tail) format.push_back(b);
     }
     format.resize(shape.fmtSize, 0);
@@ -101,7 +105,7 @@ std::vector<uint8_t> BuildWav(const WavShape& shape) {
     std::vector<uint8_t> data;
     PutTag(data, "data");
     Put32(data, shape.dataSizeField >= 0 ? static_cast<uint32_t>(shape.dataSizeField)
-                                        : static_cast<uint32_t>(shape.data.size()));
+                                         : static_cast<uint32_t>(shape.data.size()));
     Append(data, shape.data);
     if (shape.padData && shape.data.size() % 2) data.push_back(0);
 
@@ -116,7 +120,8 @@ std::vector<uint8_t> BuildWav(const WavShape& shape) {
 
     std::vector<uint8_t> file;
     PutTag(file, shape.riff);
-    Put32(file, shape.riffSizeField >= 0 ? static_cast<uint32_t>(shape.riffSizeField) : static_cast<uint32_t>(body.size()));
+    Put32(file, shape.riffSizeField >= 0 ? static_cast<uint32_t>(shape.riffSizeField)
+                                         : static_cast<uint32_t>(body.size()));
     Append(file, body);
     return file;
 }

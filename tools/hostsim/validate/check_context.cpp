@@ -15,21 +15,17 @@ PaintWindow& CheckContext::FirstWindow() {
 }
 
 PaintWindow& CheckContext::SecondWindow() {
-    if (!second_) second_ = std::make_unique<PaintWindow>(60 + WindowWidth + 20, 60, WindowWidth, WindowHeight);
+    if (!second_)
+        second_ =
+            std::make_unique<PaintWindow>(60 + WindowWidth + 20, 60, WindowWidth, WindowHeight);
     return *second_;
 }
 
-CheckOutcome Passed(std::string seen) {
-    return {Verdict::Pass, std::move(seen), 0};
-}
+CheckOutcome Passed(std::string seen) { return {Verdict::Pass, std::move(seen), 0}; }
 
-CheckOutcome Failed(std::string seen) {
-    return {Verdict::Fail, std::move(seen), 0};
-}
+CheckOutcome Failed(std::string seen) { return {Verdict::Fail, std::move(seen), 0}; }
 
-CheckOutcome NotRun(std::string why) {
-    return {Verdict::NotRun, std::move(why), 0};
-}
+CheckOutcome NotRun(std::string why) { return {Verdict::NotRun, std::move(why), 0}; }
 
 std::string NoInstance(ResultCode answer) {
     if (answer == ResultOk) return "\"init\" answered 0 (ok) but wrote no instance reference";
@@ -53,7 +49,8 @@ const TrackRecord& SampleTrack() {
 const StreamRecord& SampleStream() {
     static const StreamRecord stream = [] {
         StreamRecord record{};
-        std::strcpy(reinterpret_cast<char*>(record.bytes), "hostsim --validate: PCM, 44100 Hz, 2 channels");
+        std::strcpy(reinterpret_cast<char*>(record.bytes),
+                    "hostsim --validate: PCM, 44100 Hz, 2 channels");
         return record;
     }();
     return stream;
@@ -66,20 +63,25 @@ const RenderData& SampleRender(size_t which) {
             RenderData record{};
             record.leadByte = 0x5A;
             for (int channel = 0; channel < RenderChannels; ++channel)
-                for (int i = 0; i < RenderSamples; ++i) record.wave[channel][i] = sample(channel, i);
+                for (int i = 0; i < RenderSamples; ++i)
+                    record.wave[channel][i] = sample(channel, i);
             std::memset(record.tail, 0x5A, sizeof record.tail);
             made.push_back(record);
         };
         const double pi = 3.14159265358979323846;
-        fill([](int, int) -> uint8_t { return 128; });                                    // silence
-        fill([](int, int i) -> uint8_t { return i % 2 ? 255 : 1; });                      // full scale
-        fill([](int channel, int) -> uint8_t { return channel == 0 ? 255 : 128; });       // channel 0 alone
-        fill([](int channel, int) -> uint8_t { return channel == 1 ? 1 : 128; });         // channel 1 alone
-        fill([](int, int) -> uint8_t { return 0; });                                      // the lowest byte
+        fill([](int, int) -> uint8_t { return 128; });                // silence
+        fill([](int, int i) -> uint8_t { return i % 2 ? 255 : 1; });  // full scale
+        fill([](int channel, int) -> uint8_t {
+            return channel == 0 ? 255 : 128;
+        });  // channel 0 alone
+        fill(
+            [](int channel, int) -> uint8_t { return channel == 1 ? 1 : 128; });  // channel 1 alone
+        fill([](int, int) -> uint8_t { return 0; });                              // the lowest byte
         for (int shape = 1; shape <= 11; ++shape)
             fill([&](int channel, int i) -> uint8_t {
                 const double level = 20.0 * shape / 2.0 + 10.0 * channel;
-                return static_cast<uint8_t>(128 + std::lround(level * std::sin(2 * pi * (shape + channel) * i / 512.0)));
+                return static_cast<uint8_t>(
+                    128 + std::lround(level * std::sin(2 * pi * (shape + channel) * i / 512.0)));
             });
         return made;
     }();

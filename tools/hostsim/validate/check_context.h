@@ -15,7 +15,8 @@
 namespace hostsim {
 
 struct CheckContext {
-    CheckContext(ProbeHost& probe, const Strictness& strictness, uint64_t randomSeed, std::string plugin)
+    CheckContext(ProbeHost& probe, const Strictness& strictness, uint64_t randomSeed,
+                 std::string plugin)
         : host(probe), settings(strictness), seed(randomSeed), pluginPath(std::move(plugin)) {}
 
     ProbeHost& host;
@@ -51,7 +52,7 @@ constexpr COLORREF Background = RGB(13, 57, 201);
 // elsewhere for "swin".
 constexpr int WindowWidth = 200;
 constexpr int WindowHeight = 150;
-constexpr HostRect InnerRect{30, 40, 110, 160};   // top, left, bottom, right
+constexpr HostRect InnerRect{30, 40, 110, 160};  // top, left, bottom, right
 constexpr HostRect OtherRect{10, 10, 60, 90};
 
 // Records of ours for the messages that take one. The host owns them; they live as long as the
@@ -67,10 +68,13 @@ struct Instance {
     ProbeHost* host;
     void* ref;
 
-    ResultCode Send(FourCharCode code, void* record = nullptr) const { return host->Send(ref, code, record); }
+    ResultCode Send(FourCharCode code, void* record = nullptr) const {
+        return host->Send(ref, code, record);
+    }
     ResultCode Show(HWND window, HostRect rect, FourCharCode code = CodeShow) const;
     ResultCode Render(const RenderData* data, uint32_t stamp) const;
-    ResultCode Play(bool withTrack = true, bool withStream = true, FourCharCode code = CodeVply) const;
+    ResultCode Play(bool withTrack = true, bool withStream = true,
+                    FourCharCode code = CodeVply) const;
     ResultCode Clear() const { return Send(CodeClr); }
 };
 

@@ -19,10 +19,10 @@ constexpr int DefaultStrictness = 5;
 // How long the checks that repeat run at one strictness.
 struct Strictness {
     int level;
-    size_t soakFrames;        // frames of playback in the soaks of the resource checks
-    size_t timedFrames;       // "vrnd" messages timed by the cost check
-    size_t randomMessages;    // length of the random sequence
-    size_t instanceCycles;    // "init" and "clr " pairs of the instance memory check
+    size_t soakFrames;      // frames of playback in the soaks of the resource checks
+    size_t timedFrames;     // "vrnd" messages timed by the cost check
+    size_t randomMessages;  // length of the random sequence
+    size_t instanceCycles;  // "init" and "clr " pairs of the instance memory check
 };
 
 // `level` from LowestStrictness to HighestStrictness.
@@ -32,8 +32,8 @@ enum class Verdict { Pass, Fail, NotRun };
 
 struct CheckOutcome {
     Verdict verdict = Verdict::NotRun;
-    std::string seen;           // what was seen, one line
-    double milliseconds = 0;    // how long the check took
+    std::string seen;         // what was seen, one line
+    double milliseconds = 0;  // how long the check took
 };
 
 struct CheckContext;  // what a running check works with: validation_child.h
@@ -41,9 +41,9 @@ using CheckRun = CheckOutcome (*)(CheckContext& context);
 
 struct CheckRow {
     const char* name;
-    int level;          // the lowest strictness that runs it
-    const char* rule;   // the rule it checks, one sentence
-    bool seeded;        // its messages follow the seed, so a failure replays with --seed
+    int level;         // the lowest strictness that runs it
+    const char* rule;  // the rule it checks, one sentence
+    bool seeded;       // its messages follow the seed, so a failure replays with --seed
     CheckRun run;
 };
 

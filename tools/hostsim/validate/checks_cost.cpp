@@ -18,7 +18,7 @@ LONGLONG Now() {
 }
 
 struct Timing {
-    double median;  // milliseconds
+    double median;          // milliseconds
     double slowestPercent;  // the time that 99 in 100 stay within
     double longest;
 };
@@ -28,7 +28,9 @@ Timing Summarise(std::vector<LONGLONG> ticks) {
     QueryPerformanceFrequency(&frequency);
     const double msPerTick = 1000.0 / static_cast<double>(frequency.QuadPart);
     std::sort(ticks.begin(), ticks.end());
-    const auto at = [&](size_t index) { return static_cast<double>(ticks[std::min(index, ticks.size() - 1)]) * msPerTick; };
+    const auto at = [&](size_t index) {
+        return static_cast<double>(ticks[std::min(index, ticks.size() - 1)]) * msPerTick;
+    };
     return {at(ticks.size() / 2), at(ticks.size() * 99 / 100), at(ticks.size() - 1)};
 }
 
@@ -53,7 +55,8 @@ CheckOutcome CheckCostFrameBudget(CheckContext& context) {
     instance.Show(window, InnerRect);
     instance.Play();
     const size_t frames = context.settings.timedFrames;
-    for (size_t frame = 0; frame < 50; ++frame) instance.Render(&SampleRender(frame), 0);  // warm up
+    for (size_t frame = 0; frame < 50; ++frame)
+        instance.Render(&SampleRender(frame), 0);  // warm up
 
     std::vector<LONGLONG> render(frames);
     for (size_t frame = 0; frame < frames; ++frame) {
@@ -66,13 +69,15 @@ CheckOutcome CheckCostFrameBudget(CheckContext& context) {
     instance.Send(CodeVstp);
     instance.Clear();
 
-    // The bare drawing calls of one fill of the same rectangle: device context, brush, fill, and back.
+    // The bare drawing calls of one fill of the same rectangle: device context, brush, fill, and
+    // back.
     const RECT rect{InnerRect.left, InnerRect.top, InnerRect.right, InnerRect.bottom};
     std::vector<LONGLONG> bare(frames);
     for (size_t frame = 0; frame < frames; ++frame) {
         const LONGLONG start = Now();
         const HDC dc = GetDC(window);
-        const HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(frame & 0xFE));  // a red that changes
+        const HBRUSH brush =
+            CreateSolidBrush(static_cast<COLORREF>(frame & 0xFE));  // a red that changes
         FillRect(dc, &rect, brush);
         DeleteObject(brush);
         ReleaseDC(window, dc);
@@ -83,9 +88,11 @@ CheckOutcome CheckCostFrameBudget(CheckContext& context) {
     const Timing fill = Summarise(bare);
     char ratio[32];
     std::snprintf(ratio, sizeof ratio, "%.2f", fill.median > 0 ? took.median / fill.median : 0.0);
-    const std::string seen = Grouped(frames) + " frames: a \"vrnd\" took " + Duration(took.median) + " (median), at most " +
-                             Duration(took.slowestPercent) + " for 99 in 100 and " + Duration(took.longest) +
-                             " the longest, against a frame budget of 16.7 ms; the bare calls filling its rectangle took " +
+    const std::string seen = Grouped(frames) + " frames: a \"vrnd\" took " + Duration(took.median) +
+                             " (median), at most " + Duration(took.slowestPercent) +
+                             " for 99 in 100 and " + Duration(took.longest) +
+                             " the longest, against a frame budget of 16.7 ms; the bare calls "
+                             "filling its rectangle took " +
                              Duration(fill.median) + ", so it costs " + ratio + " times as much";
     return took.slowestPercent < FrameBudgetMs ? Passed(seen) : Failed(seen);
 }

@@ -43,16 +43,20 @@ std::vector<std::string> RegistrationFaults(const HostCall& call, const ProbeHos
         const auto c = static_cast<unsigned char>(r.displayName[i]);
         if (c < 0x20 || c > 0x7E) {
             char text[96];
-            std::snprintf(text, sizeof text, "the display name holds the byte 0x%02X, not a printable character, at %u",
-                          static_cast<unsigned>(c), static_cast<unsigned>(i + 1));
+            std::snprintf(
+                text, sizeof text,
+                "the display name holds the byte 0x%02X, not a printable character, at %u",
+                static_cast<unsigned>(c), static_cast<unsigned>(i + 1));
             faults.push_back(text);
             break;
         }
     }
     for (size_t i = length; i < DisplayNameCapacity; ++i)
         if (r.displayName[i] != 0) {
-            faults.push_back("the bytes behind the display name are not all zero (the first at byte " +
-                             std::to_string(offsetof(RegistrationMessage, registration) + 1 + i) + " of the record)");
+            faults.push_back(
+                "the bytes behind the display name are not all zero (the first at byte " +
+                std::to_string(offsetof(RegistrationMessage, registration) + 1 + i) +
+                " of the record)");
             break;
         }
     const auto count = [&](const char* name, uint32_t value) {
@@ -64,18 +68,21 @@ std::vector<std::string> RegistrationFaults(const HostCall& call, const ProbeHos
     count("countB", r.countB);
     const auto extents = [&](const char* pair, uint16_t least, uint16_t most) {
         if (most == 0 || most > 0x7FFF || least > most)
-            faults.push_back(std::string("the extents ") + pair + " run from " + std::to_string(least) + " to " +
-                             std::to_string(most) + "; an extent is 1 to 32767, the least not above the most");
+            faults.push_back(std::string("the extents ") + pair + " run from " +
+                             std::to_string(least) + " to " + std::to_string(most) +
+                             "; an extent is 1 to 32767, the least not above the most");
     };
     extents("A", r.minExtentA, r.maxExtentA);
     extents("B", r.minExtentB, r.maxExtentB);
     if (r.zeroWordA != 0 || r.zeroWordB != 0 || r.zeroWordC != 0)
-        faults.push_back("the zero words hold " + std::to_string(r.zeroWordA) + ", " + std::to_string(r.zeroWordB) +
-                         ", " + std::to_string(r.zeroWordC));
-    if (r.reserved[0] != 0 || r.reserved[1] != 0) faults.push_back("the reserved bytes are not zero");
+        faults.push_back("the zero words hold " + std::to_string(r.zeroWordA) + ", " +
+                         std::to_string(r.zeroWordB) + ", " + std::to_string(r.zeroWordC));
+    if (r.reserved[0] != 0 || r.reserved[1] != 0)
+        faults.push_back("the reserved bytes are not zero");
     const auto handler = reinterpret_cast<const void*>(r.visualHandler);
     if (handler != nullptr && !host.InModuleCode(handler))
-        faults.push_back("the handler address " + host.Locate(reinterpret_cast<uintptr_t>(handler)) +
+        faults.push_back("the handler address " +
+                         host.Locate(reinterpret_cast<uintptr_t>(handler)) +
                          " does not lie in the DLL's code");
     return faults;
 }
@@ -83,14 +90,16 @@ std::vector<std::string> RegistrationFaults(const HostCall& call, const ProbeHos
 std::string DescribeFields(const HostCall& call, const ProbeHost& host) {
     const VisualRegistration& r = call.message.registration;
     char text[320];
-    std::snprintf(text, sizeof text,
-                  "\"%s\" (%u characters), plug-in code %s, version bytes %u %u %u %u, options 0x%08X, counts %u and %u, "
-                  "extents %u to %u and %u to %u, handler at %s",
-                  DisplayName(r).c_str(), unsigned{r.displayNameLength}, QuotedCode(r.pluginCode).c_str(),
-                  unsigned{r.versionBytes[0]}, unsigned{r.versionBytes[1]}, unsigned{r.versionBytes[2]},
-                  unsigned{r.versionBytes[3]}, unsigned{r.optionBits}, unsigned{r.countA}, unsigned{r.countB},
-                  unsigned{r.minExtentA}, unsigned{r.maxExtentA}, unsigned{r.minExtentB}, unsigned{r.maxExtentB},
-                  host.Locate(reinterpret_cast<uintptr_t>(r.visualHandler)).c_str());
+    std::snprintf(
+        text, sizeof text,
+        "\"%s\" (%u characters), plug-in code %s, version bytes %u %u %u %u, options 0x%08X, "
+        "counts %u and %u, "
+        "extents %u to %u and %u to %u, handler at %s",
+        DisplayName(r).c_str(), unsigned{r.displayNameLength}, QuotedCode(r.pluginCode).c_str(),
+        unsigned{r.versionBytes[0]}, unsigned{r.versionBytes[1]}, unsigned{r.versionBytes[2]},
+        unsigned{r.versionBytes[3]}, unsigned{r.optionBits}, unsigned{r.countA}, unsigned{r.countB},
+        unsigned{r.minExtentA}, unsigned{r.maxExtentA}, unsigned{r.minExtentB},
+        unsigned{r.maxExtentB}, host.Locate(reinterpret_cast<uintptr_t>(r.visualHandler)).c_str());
     return text;
 }
 
@@ -106,10 +115,12 @@ CheckOutcome CheckEntryInit(CheckContext& context) {
         if (init.calls.size() != 1) {
             faults.push_back(init.calls.empty()
                                  ? "it did not call the host procedure " + when
-                                 : "it called the host procedure " + std::to_string(init.calls.size()) + " times (" +
+                                 : "it called the host procedure " +
+                                       std::to_string(init.calls.size()) + " times (" +
                                        CodesOf(init.calls) + ") " + when);
         } else if (init.calls[0].code != CodeRvis) {
-            faults.push_back("it called the host procedure with " + Quoted(init.calls[0].code) + " instead of \"rvis\"");
+            faults.push_back("it called the host procedure with " + Quoted(init.calls[0].code) +
+                             " instead of \"rvis\"");
         } else if (!init.calls[0].hadRecord) {
             faults.push_back("its \"rvis\" came without a record");
         }
@@ -118,13 +129,16 @@ CheckOutcome CheckEntryInit(CheckContext& context) {
         if (!faults.empty()) break;
     }
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed("one call of the host procedure, \"rvis\" with a record; \"init\" answered 0 and -4 as the host did");
+    return Passed(
+        "one call of the host procedure, \"rvis\" with a record; \"init\" answered 0 and -4 as the "
+        "host did");
 }
 
 CheckOutcome CheckEntryRegistration(CheckContext& context) {
     if (auto skip = WithoutEntry(context)) return *skip;
     const EntryInitResult init = context.host.SendEntryInit();
-    if (init.calls.empty()) return Failed("no registration: the entry's \"init\" did not call the host procedure");
+    if (init.calls.empty())
+        return Failed("no registration: the entry's \"init\" did not call the host procedure");
     const HostCall& call = init.calls.front();
     const std::vector<std::string> faults = RegistrationFaults(call, context.host);
     if (!faults.empty()) return Failed(Joined(faults, "; "));
@@ -134,9 +148,16 @@ CheckOutcome CheckEntryRegistration(CheckContext& context) {
 CheckOutcome CheckEntryOtherCodes(CheckContext& context) {
     if (auto skip = WithoutEntry(context)) return *skip;
     // Codes of the handler, the host's own, near misses of "init" and "clr ", and the extremes.
-    const FourCharCode codes[] = {CodeVevt, CodeShow, CodeVrnd, CodeRvis, MakeFourCharCode("INIT"),
-                                  MakeFourCharCode("tini"), 0x636C7200 /* "clr" without its blank */,
-                                  MakeFourCharCode(" clr"), 0, 0xFFFFFFFF};
+    const FourCharCode codes[] = {CodeVevt,
+                                  CodeShow,
+                                  CodeVrnd,
+                                  CodeRvis,
+                                  MakeFourCharCode("INIT"),
+                                  MakeFourCharCode("tini"),
+                                  0x636C7200 /* "clr" without its blank */,
+                                  MakeFourCharCode(" clr"),
+                                  0,
+                                  0xFFFFFFFF};
     std::vector<std::string> faults;
     for (const FourCharCode code : codes) {
         // With a record that could register, so that a code taken for "init" shows as a call.
@@ -144,11 +165,13 @@ CheckOutcome CheckEntryOtherCodes(CheckContext& context) {
         const size_t callsBefore = context.host.HostCalls().size();
         const ResultCode answer = context.host.SendEntry(code, &record.info);
         const size_t calls = context.host.HostCalls().size() - callsBefore;
-        if (answer != ResultUnhandled) faults.push_back(Quoted(code) + " answered " + AnswerText(answer));
+        if (answer != ResultUnhandled)
+            faults.push_back(Quoted(code) + " answered " + AnswerText(answer));
         if (calls != 0) faults.push_back(Quoted(code) + " called the host procedure");
     }
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed(std::to_string(std::size(codes)) + " other codes (\"vevt\", \"INIT\", \"clr\" without its blank, 0 and more), "
+    return Passed(std::to_string(std::size(codes)) +
+                  " other codes (\"vevt\", \"INIT\", \"clr\" without its blank, 0 and more), "
                   "each answered -4 (unhandled) without a call of the host");
 }
 
@@ -158,7 +181,8 @@ CheckOutcome CheckEntryClear(CheckContext& context) {
     const auto clear = [&](const char* when) {
         const size_t callsBefore = context.host.HostCalls().size();
         const ResultCode answer = context.host.SendEntry(CodeClr, nullptr);
-        if (answer != ResultOk) faults.push_back(std::string("\"clr \" ") + when + " answered " + AnswerText(answer));
+        if (answer != ResultOk)
+            faults.push_back(std::string("\"clr \" ") + when + " answered " + AnswerText(answer));
         if (context.host.HostCalls().size() != callsBefore)
             faults.push_back(std::string("\"clr \" ") + when + " called the host procedure");
     };
@@ -167,8 +191,9 @@ CheckOutcome CheckEntryClear(CheckContext& context) {
     clear("after \"init\"");
     clear("again");
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed("\"clr \" without a record answered 0 before and after \"init\" and when sent twice, "
-                  "without a call of the host");
+    return Passed(
+        "\"clr \" without a record answered 0 before and after \"init\" and when sent twice, "
+        "without a call of the host");
 }
 
 CheckOutcome CheckEntryRepeat(CheckContext& context) {
@@ -189,18 +214,22 @@ CheckOutcome CheckEntryRepeat(CheckContext& context) {
     } else if (std::memcmp(&again.calls.front().message, &first, sizeof first) != 0) {
         faults.push_back("the second registration differs from the first");
     }
-    if (again.answer != ResultOk) faults.push_back("the second \"init\" answered " + AnswerText(again.answer));
+    if (again.answer != ResultOk)
+        faults.push_back("the second \"init\" answered " + AnswerText(again.answer));
     for (uint32_t frame = 1; frame <= 10; ++frame) {
         const ResultCode rendered = instance.Render(&SampleRender(frame), frame * 11);
         if (rendered != ResultOk) {
-            faults.push_back("afterwards the instance made before it answered \"vrnd\" with " + AnswerText(rendered));
+            faults.push_back("afterwards the instance made before it answered \"vrnd\" with " +
+                             AnswerText(rendered));
             break;
         }
     }
     if (const ResultCode cleared = instance.Clear(); cleared != ResultOk)
         faults.push_back("afterwards its \"clr \" answered " + AnswerText(cleared));
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed("the second \"init\" sent the same 124 bytes; the instance made before it went on answering 0");
+    return Passed(
+        "the second \"init\" sent the same 124 bytes; the instance made before it went on "
+        "answering 0");
 }
 
 }  // namespace hostsim

@@ -9,7 +9,8 @@ namespace {
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
     for (size_t i = 0; prefix[i] != '\0'; ++i)
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
     return true;
 }
 
@@ -18,7 +19,8 @@ bool IsSystemDll(const std::string& name) {
     if (StartsWithNoCase(name, "api-ms-win-") || StartsWithNoCase(name, "ext-ms-win-")) return true;
     char folder[MAX_PATH] = {};
     const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || name.find_first_of("\\/:") != std::string::npos) return false;
+    if (length == 0 || length >= MAX_PATH || name.find_first_of("\\/:") != std::string::npos)
+        return false;
     const DWORD attributes = GetFileAttributesA((std::string(folder) + "\\" + name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -36,7 +38,8 @@ std::string ListImports(const std::vector<ImportedDll>& imports) {
     std::vector<std::string> parts;
     for (const ImportedDll& dll : imports)
         parts.push_back(functions <= 20 ? dll.name + " (" + Joined(dll.functions) + ")"
-                                        : dll.name + " (" + std::to_string(dll.functions.size()) + " functions)");
+                                        : dll.name + " (" + std::to_string(dll.functions.size()) +
+                                              " functions)");
     return Joined(parts, "; ");
 }
 
@@ -51,7 +54,8 @@ CheckOutcome CheckFileExport(CheckContext& context) {
     const ImageFacts facts = ReadImageFacts(context.host.Module());
     if (!context.host.Entry())
         return Failed("no export " + std::string(PluginMainName) +
-                      (facts.exports.empty() ? ": the DLL exports nothing" : "; it exports " + Joined(facts.exports)));
+                      (facts.exports.empty() ? ": the DLL exports nothing"
+                                             : "; it exports " + Joined(facts.exports)));
     if (facts.exports.size() != 1)
         return Failed(std::to_string(facts.exports.size()) + " exports: " + Joined(facts.exports));
     return Passed(std::string(PluginMainName) + ", and nothing else");
@@ -66,8 +70,8 @@ CheckOutcome CheckFileImports(CheckContext& context) {
     const std::string list = ListImports(facts.imports);
     if (!foreign.empty())
         return Failed(Joined(foreign) + (foreign.size() == 1 ? " is" : " are") +
-                      " not of the system, so a user's machine may not have " + (foreign.size() == 1 ? "it" : "them") +
-                      "; imports: " + list);
+                      " not of the system, so a user's machine may not have " +
+                      (foreign.size() == 1 ? "it" : "them") + "; imports: " + list);
     return Passed(list);
 }
 
@@ -76,14 +80,17 @@ CheckOutcome CheckFileLoadRunsNoCode(CheckContext& context) {
     std::vector<std::string> faults;
     if (facts.entryPoint != 0)
         faults.push_back("an entry point at " +
-                         context.host.Locate(reinterpret_cast<uintptr_t>(context.host.Module()) + facts.entryPoint) +
+                         context.host.Locate(reinterpret_cast<uintptr_t>(context.host.Module()) +
+                                             facts.entryPoint) +
                          ", which runs on every load and unload");
     if (facts.tlsCallbacks != 0)
-        faults.push_back(std::to_string(facts.tlsCallbacks) + " thread-local callback" + (facts.tlsCallbacks == 1 ? "" : "s") +
+        faults.push_back(std::to_string(facts.tlsCallbacks) + " thread-local callback" +
+                         (facts.tlsCallbacks == 1 ? "" : "s") +
                          ", which run on load, unload and every thread");
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed(facts.hasTlsDirectory ? "no entry point; a thread-local data directory without callbacks"
-                                        : "no entry point, no thread-local callbacks");
+    return Passed(facts.hasTlsDirectory
+                      ? "no entry point; a thread-local data directory without callbacks"
+                      : "no entry point, no thread-local callbacks");
 }
 
 }  // namespace hostsim

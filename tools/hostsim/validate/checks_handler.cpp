@@ -18,27 +18,45 @@ std::string Joined(const std::vector<std::string>& items, const char* separator)
 
 std::string Address(const void* address) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
+    std::snprintf(text, sizeof text, "0x%08X",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
     return text;
 }
 
 // One message of a run through the protocol, and the answer the protocol gives it.
 struct Step {
     FourCharCode code;
-    enum Record { None, Target, NoTarget, OtherTarget, Playback, NoPlayback, Loud, NoRender } record;
+    enum Record {
+        None,
+        Target,
+        NoTarget,
+        OtherTarget,
+        Playback,
+        NoPlayback,
+        Loud,
+        NoRender
+    } record;
     ResultCode answer;
 };
 
 ResultCode SendStep(const Instance& instance, const Step& step, HWND window, uint32_t stamp) {
     switch (step.record) {
-        case Step::Target: return instance.Show(window, InnerRect, step.code);
-        case Step::OtherTarget: return instance.Show(window, OtherRect, step.code);
-        case Step::NoTarget: return instance.Show(nullptr, InnerRect, step.code);
-        case Step::Playback: return instance.Play(true, true, step.code);
-        case Step::NoPlayback: return instance.Play(false, false, step.code);
-        case Step::Loud: return instance.Render(&SampleRender(stamp), stamp);
-        case Step::NoRender: return instance.Render(nullptr, stamp);
-        case Step::None: break;
+        case Step::Target:
+            return instance.Show(window, InnerRect, step.code);
+        case Step::OtherTarget:
+            return instance.Show(window, OtherRect, step.code);
+        case Step::NoTarget:
+            return instance.Show(nullptr, InnerRect, step.code);
+        case Step::Playback:
+            return instance.Play(true, true, step.code);
+        case Step::NoPlayback:
+            return instance.Play(false, false, step.code);
+        case Step::Loud:
+            return instance.Render(&SampleRender(stamp), stamp);
+        case Step::NoRender:
+            return instance.Render(nullptr, stamp);
+        case Step::None:
+            break;
     }
     return instance.Send(step.code);
 }
@@ -46,21 +64,27 @@ ResultCode SendStep(const Instance& instance, const Step& step, HWND window, uin
 // Every message of the protocol, in the order a host sends them, with a target window and then
 // without one; pauses always come before their "vunp".
 const Step withWindow[] = {
-    {CodeShow, Step::Target, ResultOk},   {CodeVply, Step::Playback, ResultOk}, {CodeVrnd, Step::Loud, ResultOk},
-    {CodeNull, Step::None, ResultOk},     {CodeVupd, Step::None, ResultOk},     {CodeCtrk, Step::Playback, ResultOk},
-    {CodeVrnd, Step::Loud, ResultOk},     {CodeVpau, Step::None, ResultOk},     {CodeNull, Step::None, ResultOk},
-    {CodeVunp, Step::None, ResultOk},     {CodeVrnd, Step::NoRender, ResultOk}, {CodeVstp, Step::None, ResultOk},
-    {CodeNull, Step::None, ResultOk},     {CodeSetp, Step::None, ResultOk},     {CodeVon, Step::None, ResultOk},
-    {CodeVoff, Step::None, ResultOk},     {CodeVevt, Step::None, ResultUnhandled}, {CodeSwin, Step::OtherTarget, ResultOk},
-    {CodeVupd, Step::None, ResultOk},     {CodeHide, Step::None, ResultOk},
+    {CodeShow, Step::Target, ResultOk},      {CodeVply, Step::Playback, ResultOk},
+    {CodeVrnd, Step::Loud, ResultOk},        {CodeNull, Step::None, ResultOk},
+    {CodeVupd, Step::None, ResultOk},        {CodeCtrk, Step::Playback, ResultOk},
+    {CodeVrnd, Step::Loud, ResultOk},        {CodeVpau, Step::None, ResultOk},
+    {CodeNull, Step::None, ResultOk},        {CodeVunp, Step::None, ResultOk},
+    {CodeVrnd, Step::NoRender, ResultOk},    {CodeVstp, Step::None, ResultOk},
+    {CodeNull, Step::None, ResultOk},        {CodeSetp, Step::None, ResultOk},
+    {CodeVon, Step::None, ResultOk},         {CodeVoff, Step::None, ResultOk},
+    {CodeVevt, Step::None, ResultUnhandled}, {CodeSwin, Step::OtherTarget, ResultOk},
+    {CodeVupd, Step::None, ResultOk},        {CodeHide, Step::None, ResultOk},
 };
 const Step withoutWindow[] = {
-    {CodeVupd, Step::None, ResultOk},     {CodeNull, Step::None, ResultOk},       {CodeShow, Step::NoTarget, ResultOk},
-    {CodeVply, Step::NoPlayback, ResultOk}, {CodeVrnd, Step::Loud, ResultOk},     {CodeNull, Step::None, ResultOk},
-    {CodeVupd, Step::None, ResultOk},     {CodeCtrk, Step::NoPlayback, ResultOk}, {CodeVpau, Step::None, ResultOk},
-    {CodeNull, Step::None, ResultOk},     {CodeVunp, Step::None, ResultOk},       {CodeVrnd, Step::NoRender, ResultOk},
-    {CodeVstp, Step::None, ResultOk},     {CodeSetp, Step::None, ResultOk},       {CodeVon, Step::None, ResultOk},
-    {CodeVoff, Step::None, ResultOk},     {CodeVevt, Step::None, ResultUnhandled}, {CodeSwin, Step::NoTarget, ResultOk},
+    {CodeVupd, Step::None, ResultOk},        {CodeNull, Step::None, ResultOk},
+    {CodeShow, Step::NoTarget, ResultOk},    {CodeVply, Step::NoPlayback, ResultOk},
+    {CodeVrnd, Step::Loud, ResultOk},        {CodeNull, Step::None, ResultOk},
+    {CodeVupd, Step::None, ResultOk},        {CodeCtrk, Step::NoPlayback, ResultOk},
+    {CodeVpau, Step::None, ResultOk},        {CodeNull, Step::None, ResultOk},
+    {CodeVunp, Step::None, ResultOk},        {CodeVrnd, Step::NoRender, ResultOk},
+    {CodeVstp, Step::None, ResultOk},        {CodeSetp, Step::None, ResultOk},
+    {CodeVon, Step::None, ResultOk},         {CodeVoff, Step::None, ResultOk},
+    {CodeVevt, Step::None, ResultUnhandled}, {CodeSwin, Step::NoTarget, ResultOk},
     {CodeHide, Step::None, ResultOk},
 };
 
@@ -71,7 +95,7 @@ const FourCharCode unknownCodes[] = {0,
                                      MakeFourCharCode("Show"),
                                      MakeFourCharCode("dnrv"),  // "vrnd" backwards
                                      MakeFourCharCode("vrn "),
-                                     0x636C7200,                // "clr" without its blank
+                                     0x636C7200,  // "clr" without its blank
                                      MakeFourCharCode("rvis"),
                                      MakeFourCharCode("vevu"),
                                      MakeFourCharCode("null") + 1};
@@ -86,12 +110,15 @@ CheckOutcome CheckHandlerInstances(CheckContext& context) {
         ResultCode answer = ResultOk;
         void* ref = context.host.CreateInstance(&answer);
         if (answer != ResultOk) {
-            faults.push_back("\"init\" " + std::to_string(i + 1) + " answered " + AnswerText(answer));
+            faults.push_back("\"init\" " + std::to_string(i + 1) + " answered " +
+                             AnswerText(answer));
         } else if (!ref) {
-            faults.push_back("\"init\" " + std::to_string(i + 1) + " answered 0 but wrote no instance reference");
+            faults.push_back("\"init\" " + std::to_string(i + 1) +
+                             " answered 0 but wrote no instance reference");
         } else {
             if (std::find(made.begin(), made.end(), ref) != made.end())
-                faults.push_back("\"init\" " + std::to_string(i + 1) + " gave the reference of a live instance");
+                faults.push_back("\"init\" " + std::to_string(i + 1) +
+                                 " gave the reference of a live instance");
             made.push_back(ref);
         }
     }
@@ -109,8 +136,9 @@ CheckOutcome CheckHandlerInstances(CheckContext& context) {
     else
         faults.push_back("after the \"clr \"s, " + NoInstance(answer));
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed("three \"init\" gave three references (" + refs +
-                  "); \"clr \" answered 0 for each and for no instance; \"init\" afterwards worked");
+    return Passed(
+        "three \"init\" gave three references (" + refs +
+        "); \"clr \" answered 0 for each and for no instance; \"init\" afterwards worked");
 }
 
 CheckOutcome CheckHandlerAnswers(CheckContext& context) {
@@ -126,8 +154,9 @@ CheckOutcome CheckHandlerAnswers(CheckContext& context) {
         for (size_t i = 0; i < count; ++i, ++sent) {
             const ResultCode answer = SendStep(instance, steps[i], window, stamp += 11);
             if (answer != steps[i].answer)
-                faults.push_back(std::string(how) + ", " + Quoted(steps[i].code) + " answered " + AnswerText(answer) +
-                                 " (the protocol's answer is " + std::to_string(steps[i].answer) + ")");
+                faults.push_back(std::string(how) + ", " + Quoted(steps[i].code) + " answered " +
+                                 AnswerText(answer) + " (the protocol's answer is " +
+                                 std::to_string(steps[i].answer) + ")");
         }
     };
     run(withWindow, std::size(withWindow), "with a target window");
@@ -135,7 +164,8 @@ CheckOutcome CheckHandlerAnswers(CheckContext& context) {
     if (const ResultCode answer = instance.Clear(); answer != ResultOk)
         faults.push_back("\"clr \" answered " + AnswerText(answer));
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed(std::to_string(sent + 2) + " messages, with a target window and without: each answered 0, "
+    return Passed(std::to_string(sent + 2) +
+                  " messages, with a target window and without: each answered 0, "
                   "\"vevt\" -4 (unhandled)");
 }
 
@@ -152,10 +182,12 @@ CheckOutcome CheckHandlerUnknownCodes(CheckContext& context) {
         if (const ResultCode answer = instance.Send(code); answer != ResultUnhandled)
             faults.push_back(Quoted(code) + " answered " + AnswerText(answer));
     if (const auto change = ChangedOutside(window.Picture(), RgbOf(Background), std::nullopt))
-        faults.push_back("they drew into the window (" + std::to_string(change->pixels) + " pixels changed)");
+        faults.push_back("they drew into the window (" + std::to_string(change->pixels) +
+                         " pixels changed)");
     instance.Clear();
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed(std::to_string(std::size(unknownCodes)) + " unknown codes (0, 0xFFFFFFFF, \"INIT\", \"dnrv\" and more), "
+    return Passed(std::to_string(std::size(unknownCodes)) +
+                  " unknown codes (0, 0xFFFFFFFF, \"INIT\", \"dnrv\" and more), "
                   "each answered -4 (unhandled); nothing drawn");
 }
 
@@ -178,10 +210,11 @@ CheckOutcome CheckHandlerTarget(CheckContext& context) {
     // After each stage the window shows the background everywhere but in `rect`.
     const auto expect = [&](const char* stage, const std::optional<HostRect>& rect) {
         if (const auto change = ChangedOutside(window.Picture(), RgbOf(Background), rect))
-            faults.push_back(std::string(stage) + ", " + std::to_string(change->pixels) + " pixels changed " +
-                             (rect ? "outside " + DescribeRect(*rect) : std::string("in the window")) +
-                             " (the first at x " + std::to_string(change->firstX) + ", y " +
-                             std::to_string(change->firstY) + ")");
+            faults.push_back(
+                std::string(stage) + ", " + std::to_string(change->pixels) + " pixels changed " +
+                (rect ? "outside " + DescribeRect(*rect) : std::string("in the window")) +
+                " (the first at x " + std::to_string(change->firstX) + ", y " +
+                std::to_string(change->firstY) + ")");
     };
     window.Fill(Background);
     instance.Play();
@@ -211,7 +244,8 @@ CheckOutcome CheckHandlerTarget(CheckContext& context) {
     expect("after \"show\" without a window", std::nullopt);
     instance.Clear();
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed("drew only inside " + DescribeRect(InnerRect) + " after \"show\" and inside " + DescribeRect(OtherRect) +
+    return Passed("drew only inside " + DescribeRect(InnerRect) + " after \"show\" and inside " +
+                  DescribeRect(OtherRect) +
                   " after \"swin\"; nothing before \"show\", after \"hide\" or with no window");
 }
 
@@ -235,14 +269,16 @@ CheckOutcome CheckHandlerNoHostCalls(CheckContext& context) {
     const size_t calls = context.host.HostCallsOutsideEntryInit() - before;
     if (calls != 0) {
         std::set<std::string> codes;
-        for (size_t i = context.host.HostCalls().size() - calls; i < context.host.HostCalls().size(); ++i)
+        for (size_t i = context.host.HostCalls().size() - calls;
+             i < context.host.HostCalls().size(); ++i)
             codes.insert(Quoted(context.host.HostCalls()[i].code));
         std::string list;
         for (const std::string& code : codes) list += (list.empty() ? "" : ", ") + code;
-        return Failed("the handler called the host procedure " + std::to_string(calls) + " times (" + list +
-                      ") through the procedure its \"init\" was given");
+        return Failed("the handler called the host procedure " + std::to_string(calls) +
+                      " times (" + list + ") through the procedure its \"init\" was given");
     }
-    return Passed("no call of the host procedure over " + std::to_string(std::size(withWindow) + std::size(withoutWindow) + 104) +
+    return Passed("no call of the host procedure over " +
+                  std::to_string(std::size(withWindow) + std::size(withoutWindow) + 104) +
                   " messages, though \"init\" handed the handler its address");
 }
 

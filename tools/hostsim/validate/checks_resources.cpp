@@ -20,7 +20,8 @@ using plugin_probe::ResourceWatch;
 std::string CallsOf(const ResourceWatch& watch, ResourceKind kind) {
     std::string text;
     for (const ImportCalls& calls : watch.Calls(kind))
-        if (calls.calls != 0) text += (text.empty() ? "" : ", ") + calls.function + " " + Grouped(calls.calls);
+        if (calls.calls != 0)
+            text += (text.empty() ? "" : ", ") + calls.function + " " + Grouped(calls.calls);
     return text.empty() ? "no calls" : text;
 }
 
@@ -28,7 +29,8 @@ std::string CallsOf(const ResourceWatch& watch, ResourceKind kind) {
 // and "null" each frame; now and then a repaint, a change of track, a pause, a move to another
 // rectangle, the window hidden and given back. `after` runs after every message with its code.
 // Returns the number of messages sent.
-size_t Soak(const Instance& instance, HWND window, size_t frames, const std::function<void(FourCharCode)>& after) {
+size_t Soak(const Instance& instance, HWND window, size_t frames,
+            const std::function<void(FourCharCode)>& after) {
     size_t sent = 0;
     const auto send = [&](FourCharCode code, auto&& call) {
         call();
@@ -42,13 +44,17 @@ size_t Soak(const Instance& instance, HWND window, size_t frames, const std::fun
         send(CodeVrnd, [&] { instance.Render(&SampleRender(frame), stamp); });
         send(CodeNull, [&] { instance.Send(CodeNull); });
         if (frame % 50 == 25) send(CodeVupd, [&] { instance.Send(CodeVupd); });
-        if (frame % 400 == 200) send(CodeCtrk, [&] { instance.Play(true, frame % 800 == 200, CodeCtrk); });
+        if (frame % 400 == 200)
+            send(CodeCtrk, [&] { instance.Play(true, frame % 800 == 200, CodeCtrk); });
         if (frame % 500 == 300) {
             send(CodeVpau, [&] { instance.Send(CodeVpau); });
             send(CodeNull, [&] { instance.Send(CodeNull); });
             send(CodeVunp, [&] { instance.Send(CodeVunp); });
         }
-        if (frame % 1000 == 700) send(CodeSwin, [&] { instance.Show(window, frame % 2000 == 700 ? OtherRect : InnerRect, CodeSwin); });
+        if (frame % 1000 == 700)
+            send(CodeSwin, [&] {
+                instance.Show(window, frame % 2000 == 700 ? OtherRect : InnerRect, CodeSwin);
+            });
         if (frame % 2000 == 1500) {
             send(CodeHide, [&] { instance.Send(CodeHide); });
             send(CodeVupd, [&] { instance.Send(CodeVupd); });
@@ -69,7 +75,9 @@ struct FirstGrowth {
         number = messageNumber;
         code = messageCode;
     }
-    std::string Text() const { return Quoted(code) + " (message " + Grouped(number) + " of the soak)"; }
+    std::string Text() const {
+        return Quoted(code) + " (message " + Grouped(number) + " of the soak)";
+    }
 };
 
 }  // namespace
@@ -85,18 +93,21 @@ CheckOutcome CheckResourcesHeap(CheckContext& context) {
     FirstGrowth first;
     size_t number = 0;
     const size_t frames = context.settings.soakFrames;
-    const size_t sent = Soak(instance, context.FirstWindow().Handle(), frames, [&](FourCharCode code) {
-        ++number;
-        if (watch.Tally(ResourceKind::HeapBlock).taken != 0) first.Note(number, code);
-    });
+    const size_t sent =
+        Soak(instance, context.FirstWindow().Handle(), frames, [&](FourCharCode code) {
+            ++number;
+            if (watch.Tally(ResourceKind::HeapBlock).taken != 0) first.Note(number, code);
+        });
     const size_t allocations = watch.Tally(ResourceKind::HeapBlock).taken;
     const std::string calls = CallsOf(watch, ResourceKind::HeapBlock);
     instance.Clear();
     if (allocations != 0)
-        return Failed(Grouped(allocations) + " heap allocations over " + Grouped(frames) + " frames (" + Grouped(sent) +
-                      " messages), the first on " + first.Text() + ": " + calls);
-    return Passed("no heap allocation over " + Grouped(frames) + " frames (" + Grouped(sent) + " messages); \"init\" took " +
-                  Grouped(byInit) + (byInit == 1 ? " block" : " blocks"));
+        return Failed(Grouped(allocations) + " heap allocations over " + Grouped(frames) +
+                      " frames (" + Grouped(sent) + " messages), the first on " + first.Text() +
+                      ": " + calls);
+    return Passed("no heap allocation over " + Grouped(frames) + " frames (" + Grouped(sent) +
+                  " messages); \"init\" took " + Grouped(byInit) +
+                  (byInit == 1 ? " block" : " blocks"));
 }
 
 CheckOutcome CheckResourcesInstanceMemory(CheckContext& context) {
@@ -110,7 +121,8 @@ CheckOutcome CheckResourcesInstanceMemory(CheckContext& context) {
         const size_t takenBefore = watch.Tally(ResourceKind::HeapBlock).taken;
         ResultCode created = ResultOk;
         const Instance instance{&context.host, context.host.CreateInstance(&created)};
-        if (!instance.ref) return Failed("at instance " + Grouped(cycle) + ", " + NoInstance(created));
+        if (!instance.ref)
+            return Failed("at instance " + Grouped(cycle) + ", " + NoInstance(created));
         if (cycle == 1) takenByInit = watch.Tally(ResourceKind::HeapBlock).taken - takenBefore;
         instance.Show(window, InnerRect);
         instance.Play();
@@ -122,13 +134,15 @@ CheckOutcome CheckResourcesInstanceMemory(CheckContext& context) {
         instance.Clear();
         const long kept = watch.Tally(ResourceKind::HeapBlock).Outstanding() - before;
         if (kept != 0)
-            return Failed("after \"clr \" " + Grouped(cycle) + " of " + Grouped(cycles) + ", " + std::to_string(kept) +
-                          (kept == 1 || kept == -1 ? " block" : " blocks") + " of the instance " +
+            return Failed("after \"clr \" " + Grouped(cycle) + " of " + Grouped(cycles) + ", " +
+                          std::to_string(kept) + (kept == 1 || kept == -1 ? " block" : " blocks") +
+                          " of the instance " +
                           (kept > 0 ? "still taken" : "given back more than once") + ": " +
                           CallsOf(watch, ResourceKind::HeapBlock));
     }
-    return Passed(Grouped(cycles) + " instances made and cleared: each \"init\" took " + Grouped(takenByInit) +
-                  (takenByInit == 1 ? " block" : " blocks") + " and its \"clr \" gave back all it held (" +
+    return Passed(Grouped(cycles) + " instances made and cleared: each \"init\" took " +
+                  Grouped(takenByInit) + (takenByInit == 1 ? " block" : " blocks") +
+                  " and its \"clr \" gave back all it held (" +
                   CallsOf(watch, ResourceKind::HeapBlock) + ")");
 }
 
@@ -143,23 +157,29 @@ CheckOutcome CheckResourcesGdi(CheckContext& context) {
     long mostObjectsHeld = 0;
     size_t number = 0;
     const size_t frames = context.settings.soakFrames;
-    const size_t sent = Soak(instance, context.FirstWindow().Handle(), frames, [&](FourCharCode code) {
-        ++number;
-        if (watch.Tally(ResourceKind::WindowDc).Outstanding() != 0) contextKept.Note(number, code);
-        mostObjectsHeld = std::max(mostObjectsHeld, watch.Tally(ResourceKind::GdiObject).Outstanding() - objectsBefore);
-    });
+    const size_t sent =
+        Soak(instance, context.FirstWindow().Handle(), frames, [&](FourCharCode code) {
+            ++number;
+            if (watch.Tally(ResourceKind::WindowDc).Outstanding() != 0)
+                contextKept.Note(number, code);
+            mostObjectsHeld =
+                std::max(mostObjectsHeld,
+                         watch.Tally(ResourceKind::GdiObject).Outstanding() - objectsBefore);
+        });
     instance.Clear();
     const long contextsLeft = watch.Tally(ResourceKind::WindowDc).Outstanding();
     const long objectsLeft = watch.Tally(ResourceKind::GdiObject).Outstanding() - objectsBefore;
     std::vector<std::string> faults;
     if (contextKept.number != 0)
-        faults.push_back("a device context was still taken when " + contextKept.Text() + " returned; " +
-                         std::to_string(contextsLeft) + " still taken after \"clr \" (" +
-                         CallsOf(watch, ResourceKind::WindowDc) + ")");
+        faults.push_back("a device context was still taken when " + contextKept.Text() +
+                         " returned; " + std::to_string(contextsLeft) +
+                         " still taken after \"clr \" (" + CallsOf(watch, ResourceKind::WindowDc) +
+                         ")");
     if (objectsLeft != 0)
-        faults.push_back(Grouped(static_cast<uint64_t>(std::abs(objectsLeft))) + " GDI objects " +
-                         (objectsLeft > 0 ? "created and not deleted" : "deleted that it had not created") +
-                         " after \"clr \" (" + CallsOf(watch, ResourceKind::GdiObject) + ")");
+        faults.push_back(
+            Grouped(static_cast<uint64_t>(std::abs(objectsLeft))) + " GDI objects " +
+            (objectsLeft > 0 ? "created and not deleted" : "deleted that it had not created") +
+            " after \"clr \" (" + CallsOf(watch, ResourceKind::GdiObject) + ")");
     if (!faults.empty()) {
         std::string text;
         for (const std::string& fault : faults) text += (text.empty() ? "" : "; ") + fault;
@@ -167,10 +187,11 @@ CheckOutcome CheckResourcesGdi(CheckContext& context) {
     }
     const size_t contexts = watch.Tally(ResourceKind::WindowDc).taken;
     const size_t objects = watch.Tally(ResourceKind::GdiObject).taken;
-    return Passed(Grouped(frames) + " frames (" + Grouped(sent) + " messages): " + Grouped(contexts) +
-                  " device contexts taken, each released before its call returned; " + Grouped(objects) +
-                  " GDI objects created, all deleted by \"clr \" (at most " + std::to_string(mostObjectsHeld) +
-                  " held between calls)");
+    return Passed(Grouped(frames) + " frames (" + Grouped(sent) +
+                  " messages): " + Grouped(contexts) +
+                  " device contexts taken, each released before its call returned; " +
+                  Grouped(objects) + " GDI objects created, all deleted by \"clr \" (at most " +
+                  std::to_string(mostObjectsHeld) + " held between calls)");
 }
 
 }  // namespace hostsim

@@ -36,25 +36,30 @@ private:
 };
 
 // The codes a host sends to a live instance, "init" and "clr " aside.
-const FourCharCode instanceCodes[] = {CodeShow, CodeSwin, CodeHide, CodeNull, CodeVrnd, CodeVupd, CodeVply, CodeCtrk,
-                                      CodeVstp, CodeVpau, CodeVunp, CodeSetp, CodeVon,  CodeVoff, CodeVevt};
+const FourCharCode instanceCodes[] = {CodeShow, CodeSwin, CodeHide, CodeNull, CodeVrnd,
+                                      CodeVupd, CodeVply, CodeCtrk, CodeVstp, CodeVpau,
+                                      CodeVunp, CodeSetp, CodeVon,  CodeVoff, CodeVevt};
 
 bool IsProtocolCode(FourCharCode code) {
-    return code == CodeInit || code == CodeClr || std::find(std::begin(instanceCodes), std::end(instanceCodes), code) !=
-                                                      std::end(instanceCodes);
+    return code == CodeInit || code == CodeClr ||
+           std::find(std::begin(instanceCodes), std::end(instanceCodes), code) !=
+               std::end(instanceCodes);
 }
 
 int16_t Edge(Random& random, int extent) {
-    return static_cast<int16_t>(static_cast<int>(random.Below(static_cast<uint32_t>(extent + 21))) - 10);
+    return static_cast<int16_t>(static_cast<int>(random.Below(static_cast<uint32_t>(extent + 21))) -
+                                10);
 }
 
 // A drawing rectangle: mostly one inside the window, at times an empty, inverted or enormous one.
 HostRect RandomRect(Random& random) {
     if (random.Chance(10)) {
         const int16_t extremes[] = {-32768, -1, 0, 1, 32767};
-        return {extremes[random.Below(5)], extremes[random.Below(5)], extremes[random.Below(5)], extremes[random.Below(5)]};
+        return {extremes[random.Below(5)], extremes[random.Below(5)], extremes[random.Below(5)],
+                extremes[random.Below(5)]};
     }
-    HostRect rect{Edge(random, WindowHeight), Edge(random, WindowWidth), Edge(random, WindowHeight), Edge(random, WindowWidth)};
+    HostRect rect{Edge(random, WindowHeight), Edge(random, WindowWidth), Edge(random, WindowHeight),
+                  Edge(random, WindowWidth)};
     if (!random.Chance(15)) {
         if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
         if (rect.left > rect.right) std::swap(rect.left, rect.right);
@@ -63,13 +68,17 @@ HostRect RandomRect(Random& random) {
 }
 
 // Sends `code` to `instance` with a random record of the right kind.
-ResultCode SendRandom(const Instance& instance, FourCharCode code, Random& random, HWND windows[2], uint32_t stamp) {
+ResultCode SendRandom(const Instance& instance, FourCharCode code, Random& random, HWND windows[2],
+                      uint32_t stamp) {
     if (code == CodeShow || code == CodeSwin) {
         const uint32_t which = random.Below(5);
         return instance.Show(which < 4 ? windows[which % 2] : nullptr, RandomRect(random), code);
     }
-    if (code == CodeVrnd) return instance.Render(random.Chance(10) ? nullptr : &SampleRender(random.Below(64)), stamp);
-    if (code == CodeVply || code == CodeCtrk) return instance.Play(random.Chance(80), random.Chance(80), code);
+    if (code == CodeVrnd)
+        return instance.Render(random.Chance(10) ? nullptr : &SampleRender(random.Below(64)),
+                               stamp);
+    if (code == CodeVply || code == CodeCtrk)
+        return instance.Play(random.Chance(80), random.Chance(80), code);
     return instance.Send(code);
 }
 
@@ -84,7 +93,8 @@ CheckOutcome CheckRobustTwoInstances(CheckContext& context) {
         instance.ref = context.host.CreateInstance(&created);
         if (!instance.ref) return Failed(NoInstance(created));
     }
-    if (instances[0].ref == instances[1].ref) return Failed("both \"init\" gave the same instance reference");
+    if (instances[0].ref == instances[1].ref)
+        return Failed("both \"init\" gave the same instance reference");
     std::vector<std::string> faults;
     instances[0].Show(windows[0]->Handle(), InnerRect);
     instances[1].Show(windows[1]->Handle(), InnerRect);
@@ -106,26 +116,32 @@ CheckOutcome CheckRobustTwoInstances(CheckContext& context) {
         const int other = 1 - active;
         windows[0]->Fill(Background);
         windows[1]->Fill(Background);
-        if (!play(instances[active], 20)) faults.push_back(active == 0 ? "instance 1 refused a message" : "instance 2 refused a message");
-        if (const auto change = ChangedOutside(windows[other]->Picture(), RgbOf(Background), std::nullopt))
-            faults.push_back("the messages to instance " + std::to_string(active + 1) + " changed " +
-                             std::to_string(change->pixels) + " pixels in the window of instance " +
-                             std::to_string(other + 1));
+        if (!play(instances[active], 20))
+            faults.push_back(active == 0 ? "instance 1 refused a message"
+                                         : "instance 2 refused a message");
+        if (const auto change =
+                ChangedOutside(windows[other]->Picture(), RgbOf(Background), std::nullopt))
+            faults.push_back("the messages to instance " + std::to_string(active + 1) +
+                             " changed " + std::to_string(change->pixels) +
+                             " pixels in the window of instance " + std::to_string(other + 1));
     }
     // One goes; the other goes on as before.
     instances[0].Clear();
     windows[0]->Fill(Background);
     windows[1]->Fill(Background);
-    if (!play(instances[1], 20)) faults.push_back("instance 2 refused a message after \"clr \" of instance 1");
+    if (!play(instances[1], 20))
+        faults.push_back("instance 2 refused a message after \"clr \" of instance 1");
     if (const auto change = ChangedOutside(windows[0]->Picture(), RgbOf(Background), std::nullopt))
-        faults.push_back("after \"clr \" of instance 1, instance 2 changed " + std::to_string(change->pixels) +
-                         " pixels in the window of instance 1");
+        faults.push_back("after \"clr \" of instance 1, instance 2 changed " +
+                         std::to_string(change->pixels) + " pixels in the window of instance 1");
     if (const auto change = ChangedOutside(windows[1]->Picture(), RgbOf(Background), InnerRect))
         faults.push_back("after \"clr \" of instance 1, instance 2 drew outside its rectangle");
     instances[1].Clear();
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed("two instances in two windows, each playing 20 frames in turn: nothing drawn into the other's window; "
-                  "the second went on alone after the first's \"clr \"");
+    return Passed(
+        "two instances in two windows, each playing 20 frames in turn: nothing drawn into the "
+        "other's window; "
+        "the second went on alone after the first's \"clr \"");
 }
 
 CheckOutcome CheckRobustRandomMessages(CheckContext& context) {
@@ -160,13 +176,15 @@ CheckOutcome CheckRobustRandomMessages(CheckContext& context) {
             if (answer != ResultOk) fault = "\"clr \" answered " + AnswerText(answer) + at;
             continue;
         }
-        FourCharCode code = instanceCodes[random.Below(static_cast<uint32_t>(std::size(instanceCodes)))];
+        FourCharCode code =
+            instanceCodes[random.Below(static_cast<uint32_t>(std::size(instanceCodes)))];
         if (random.Chance(2)) {
             code = static_cast<FourCharCode>(random.Next());
             if (IsProtocolCode(code)) code = MakeFourCharCode("zzzz");
         }
         const ResultCode answer = SendRandom(instance, code, random, windows, stamp += 11);
-        if (answer != ResultOk && answer != ResultUnhandled) fault = Quoted(code) + " answered " + AnswerText(answer) + at;
+        if (answer != ResultOk && answer != ResultUnhandled)
+            fault = Quoted(code) + " answered " + AnswerText(answer) + at;
     }
     for (void* ref : live) context.host.Send(ref, CodeClr);
     const std::string seed = "seed " + std::to_string(context.seed);
@@ -192,13 +210,17 @@ CheckOutcome CheckRobustNoMemory(CheckContext& context) {
     std::string how;
     if (refused == 0) {
         // Nothing to refuse: an instance that needs no memory of the heap.
-        if (answer != ResultOk) faults.push_back("\"init\" asked for no memory but answered " + AnswerText(answer));
-        else context.host.Send(info.instanceRef, CodeClr);
+        if (answer != ResultOk)
+            faults.push_back("\"init\" asked for no memory but answered " + AnswerText(answer));
+        else
+            context.host.Send(info.instanceRef, CodeClr);
         how = "\"init\" asked for no heap memory, so none could fail";
     } else {
         if (answer != ResultNoMemory)
-            faults.push_back("\"init\" whose allocation failed answered " + AnswerText(answer) + ", not -108 (no memory)");
-        if (info.instanceRef != untouched) faults.push_back("\"init\" whose allocation failed wrote an instance reference");
+            faults.push_back("\"init\" whose allocation failed answered " + AnswerText(answer) +
+                             ", not -108 (no memory)");
+        if (info.instanceRef != untouched)
+            faults.push_back("\"init\" whose allocation failed wrote an instance reference");
         how = "\"init\" whose allocation failed answered -108 and left the reference alone";
     }
     if (const ResultCode cleared = context.host.Send(nullptr, CodeClr); cleared != ResultOk)
@@ -211,12 +233,15 @@ CheckOutcome CheckRobustNoMemory(CheckContext& context) {
         instance.Show(context.FirstWindow().Handle(), InnerRect);
         instance.Play();
         bool answered = true;
-        for (uint32_t frame = 0; frame < 10; ++frame) answered &= instance.Render(&SampleRender(frame), frame) == ResultOk;
+        for (uint32_t frame = 0; frame < 10; ++frame)
+            answered &= instance.Render(&SampleRender(frame), frame) == ResultOk;
         if (!answered) faults.push_back("once memory was back, the new instance refused \"vrnd\"");
         instance.Clear();
     }
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed(how + "; \"clr \" without an instance answered 0; once memory was back a new instance played");
+    return Passed(
+        how +
+        "; \"clr \" without an instance answered 0; once memory was back a new instance played");
 }
 
 CheckOutcome CheckRobustManyInstances(CheckContext& context) {
@@ -230,32 +255,38 @@ CheckOutcome CheckRobustManyInstances(CheckContext& context) {
         ResultCode created = ResultOk;
         const Instance instance{&context.host, context.host.CreateInstance(&created)};
         if (!instance.ref) {
-            faults.push_back(NoInstance(created) + " while " + std::to_string(i) + " instances lived");
+            faults.push_back(NoInstance(created) + " while " + std::to_string(i) +
+                             " instances lived");
             break;
         }
         instances.push_back(instance);
         distinct.insert(instance.ref);
     }
-    if (distinct.size() != instances.size()) faults.push_back("two live instances got the same reference");
+    if (distinct.size() != instances.size())
+        faults.push_back("two live instances got the same reference");
     size_t refused = 0;
     for (size_t round = 0; round < 3; ++round)
         for (size_t i = 0; i < instances.size(); ++i) {
             const Instance& instance = instances[i];
             if (round == 0) {
                 const auto step = static_cast<int16_t>(i);
-                refused += instance.Show(window, HostRect{step, step, static_cast<int16_t>(step + 40),
-                                                          static_cast<int16_t>(step + 60)}) != ResultOk;
+                refused +=
+                    instance.Show(window, HostRect{step, step, static_cast<int16_t>(step + 40),
+                                                   static_cast<int16_t>(step + 60)}) != ResultOk;
                 refused += instance.Play() != ResultOk;
             }
-            refused += instance.Render(&SampleRender(i + round), static_cast<uint32_t>(round * 11)) != ResultOk;
+            refused += instance.Render(&SampleRender(i + round),
+                                       static_cast<uint32_t>(round * 11)) != ResultOk;
             refused += instance.Send(CodeNull) != ResultOk;
         }
     if (refused != 0) faults.push_back(std::to_string(refused) + " messages refused");
     size_t clearRefused = 0;
-    for (auto it = instances.rbegin(); it != instances.rend(); ++it) clearRefused += it->Clear() != ResultOk;
+    for (auto it = instances.rbegin(); it != instances.rend(); ++it)
+        clearRefused += it->Clear() != ResultOk;
     if (clearRefused != 0) faults.push_back(std::to_string(clearRefused) + " \"clr \" refused");
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed(std::to_string(Count) + " instances live at once, each with its own reference, all painting one window "
+    return Passed(std::to_string(Count) +
+                  " instances live at once, each with its own reference, all painting one window "
                   "and all cleared");
 }
 

@@ -9,17 +9,32 @@ std::string JsonQuoted(std::string_view value) {
     std::string quoted = "\"";
     for (const char c : value) {
         switch (c) {
-            case '"': quoted += "\\\""; break;
-            case '\\': quoted += "\\\\"; break;
-            case '\b': quoted += "\\b"; break;
-            case '\f': quoted += "\\f"; break;
-            case '\n': quoted += "\\n"; break;
-            case '\r': quoted += "\\r"; break;
-            case '\t': quoted += "\\t"; break;
+            case '"':
+                quoted += "\\\"";
+                break;
+            case '\\':
+                quoted += "\\\\";
+                break;
+            case '\b':
+                quoted += "\\b";
+                break;
+            case '\f':
+                quoted += "\\f";
+                break;
+            case '\n':
+                quoted += "\\n";
+                break;
+            case '\r':
+                quoted += "\\r";
+                break;
+            case '\t':
+                quoted += "\\t";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
                     quoted += escaped;
                 } else {
                     quoted += c;
@@ -106,7 +121,8 @@ JsonWriter& JsonWriter::Number(double value, int decimals) {
     std::snprintf(text, sizeof text, "%.*f", decimals, value);
     // "-0.0" is valid JSON, but says nothing that "0.0" does not.
     std::string_view written = text;
-    if (written.find_first_not_of("-0.") == std::string_view::npos && written.front() == '-') written.remove_prefix(1);
+    if (written.find_first_not_of("-0.") == std::string_view::npos && written.front() == '-')
+        written.remove_prefix(1);
     Raw(written);
     return *this;
 }
@@ -123,8 +139,6 @@ JsonWriter& JsonWriter::Null() {
     return *this;
 }
 
-std::string JsonWriter::Text() const {
-    return text_ + "\n";
-}
+std::string JsonWriter::Text() const { return text_ + "\n"; }
 
 }  // namespace hostsim

@@ -13,15 +13,16 @@ void RegisterClassOnce() {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = ClassName;
     windowClass.hbrBackground = nullptr;  // no erasing: paints stay
-    RegisterClassA(&windowClass);  // fails harmlessly when already registered
+    RegisterClassA(&windowClass);         // fails harmlessly when already registered
 }
 
 }  // namespace
 
 PaintWindow::PaintWindow(int x, int y, int width, int height) : width_(width), height_(height) {
     RegisterClassOnce();
-    window_.reset(CreateWindowExA(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, ClassName, "hostsim --validate",
-                                  WS_POPUP, x, y, width, height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+    window_.reset(CreateWindowExA(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, ClassName,
+                                  "hostsim --validate", WS_POPUP, x, y, width, height, nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), nullptr));
     ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
     Pump();
     ValidateRect(window_.get(), nullptr);

@@ -18,12 +18,18 @@ std::string Hex(uint32_t value, int digits = 4) {
 
 std::string MachineName(WORD machine) {
     switch (machine) {
-        case IMAGE_FILE_MACHINE_I386: return "x86 (i386)";
-        case IMAGE_FILE_MACHINE_AMD64: return "x64";
-        case IMAGE_FILE_MACHINE_ARMNT: return "ARM";
-        case 0xAA64: return "ARM64";
-        case IMAGE_FILE_MACHINE_IA64: return "Itanium";
-        default: return "machine " + Hex(machine);
+        case IMAGE_FILE_MACHINE_I386:
+            return "x86 (i386)";
+        case IMAGE_FILE_MACHINE_AMD64:
+            return "x64";
+        case IMAGE_FILE_MACHINE_ARMNT:
+            return "ARM";
+        case 0xAA64:
+            return "ARM64";
+        case IMAGE_FILE_MACHINE_IA64:
+            return "Itanium";
+        default:
+            return "machine " + Hex(machine);
     }
 }
 
@@ -32,8 +38,8 @@ bool ReadAt(HANDLE file, uint32_t offset, void* into, DWORD size) {
     LARGE_INTEGER at;
     at.QuadPart = offset;
     DWORD read = 0;
-    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ReadFile(file, into, size, &read, nullptr) &&
-           read == size;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+           ReadFile(file, into, size, &read, nullptr) && read == size;
 }
 
 template <typename T>
@@ -51,7 +57,8 @@ std::string OrdinalName(uint32_t ordinal) {
 
 }  // namespace
 
-std::string DescribeAddress(uint32_t address, uint32_t moduleBase, uint32_t moduleSize, const std::string& moduleName) {
+std::string DescribeAddress(uint32_t address, uint32_t moduleBase, uint32_t moduleSize,
+                            const std::string& moduleName) {
     if (moduleBase != 0 && address >= moduleBase && address - moduleBase < moduleSize)
         return moduleName + "+" + Hex(address - moduleBase);
     return Hex(address, 8);
@@ -66,9 +73,11 @@ result::Result<std::string> ReadFileFormat(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no file at " + path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(path + " is a folder");
-    const win32::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                               nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file) return Failure("the file cannot be opened (error " + std::to_string(GetLastError()) + ")");
+    const win32::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+    if (!file)
+        return Failure("the file cannot be opened (error " + std::to_string(GetLastError()) + ")");
     LARGE_INTEGER size{};
     GetFileSizeEx(file.get(), &size);
     IMAGE_DOS_HEADER dos{};
@@ -78,16 +87,19 @@ result::Result<std::string> ReadFileFormat(const std::string& path) {
     DWORD signature = 0;
     IMAGE_FILE_HEADER header{};
     WORD magic = 0;
-    if (!ReadAt(file.get(), headerAt, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
+    if (!ReadAt(file.get(), headerAt, &signature, sizeof signature) ||
+        signature != IMAGE_NT_SIGNATURE ||
         !ReadAt(file.get(), headerAt + 4, &header, sizeof header) ||
         !ReadAt(file.get(), headerAt + 4 + sizeof header, &magic, sizeof magic))
         return Failure("an MZ file without a PE header (a DOS program, or a damaged file)");
     const bool isDll = (header.Characteristics & IMAGE_FILE_DLL) != 0;
-    const bool is32 = header.Machine == IMAGE_FILE_MACHINE_I386 && magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
-    const std::string seen = std::string(magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC ? "a PE32+ (64-bit) " : "a PE32 ") +
-                             (isDll ? "DLL" : "program, not a DLL,") + " for " + MachineName(header.Machine) + ", " +
-                             std::to_string(header.NumberOfSections) + " sections, " + std::to_string(size.QuadPart) +
-                             " bytes";
+    const bool is32 =
+        header.Machine == IMAGE_FILE_MACHINE_I386 && magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+    const std::string seen =
+        std::string(magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC ? "a PE32+ (64-bit) " : "a PE32 ") +
+        (isDll ? "DLL" : "program, not a DLL,") + " for " + MachineName(header.Machine) + ", " +
+        std::to_string(header.NumberOfSections) + " sections, " + std::to_string(size.QuadPart) +
+        " bytes";
     if (!is32) return Failure(seen + ": a 32-bit host cannot load it");
     if (!isDll) return Failure(seen);
     return seen;
@@ -100,8 +112,11 @@ ImageFacts ReadImageFacts(HMODULE module) {
     const IMAGE_OPTIONAL_HEADER32& optional = nt->OptionalHeader;
     facts.entryPoint = optional.AddressOfEntryPoint;
 
-    const auto directory = [&](int entry) -> const IMAGE_DATA_DIRECTORY& { return optional.DataDirectory[entry]; };
-    if (const IMAGE_DATA_DIRECTORY& exports = directory(IMAGE_DIRECTORY_ENTRY_EXPORT); exports.VirtualAddress != 0) {
+    const auto directory = [&](int entry) -> const IMAGE_DATA_DIRECTORY& {
+        return optional.DataDirectory[entry];
+    };
+    if (const IMAGE_DATA_DIRECTORY& exports = directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
+        exports.VirtualAddress != 0) {
         const auto* table = At<IMAGE_EXPORT_DIRECTORY>(module, exports.VirtualAddress);
         const auto* names = At<DWORD>(module, table->AddressOfNames);
         const auto* ordinals = At<WORD>(module, table->AddressOfNameOrdinals);
@@ -112,29 +127,37 @@ ImageFacts ReadImageFacts(HMODULE module) {
             if (ordinals[i] < named.size()) named[ordinals[i]] = true;
         }
         for (DWORD i = 0; i < table->NumberOfFunctions; ++i)
-            if (!named[i] && functions[i] != 0) facts.exports.push_back(OrdinalName(table->Base + i));
+            if (!named[i] && functions[i] != 0)
+                facts.exports.push_back(OrdinalName(table->Base + i));
     }
-    if (const IMAGE_DATA_DIRECTORY& imports = directory(IMAGE_DIRECTORY_ENTRY_IMPORT); imports.VirtualAddress != 0) {
-        for (const auto* descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(module, imports.VirtualAddress); descriptor->Name != 0;
-             ++descriptor) {
+    if (const IMAGE_DATA_DIRECTORY& imports = directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
+        imports.VirtualAddress != 0) {
+        for (const auto* descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(module, imports.VirtualAddress);
+             descriptor->Name != 0; ++descriptor) {
             ImportedDll dll{At<char>(module, descriptor->Name), {}};
             // The names stay in the lookup table; the loader has overwritten the address table.
-            const DWORD lookup = descriptor->OriginalFirstThunk != 0 ? descriptor->OriginalFirstThunk : descriptor->FirstThunk;
-            for (const auto* thunk = At<IMAGE_THUNK_DATA32>(module, lookup); thunk->u1.AddressOfData != 0; ++thunk) {
+            const DWORD lookup = descriptor->OriginalFirstThunk != 0
+                                     ? descriptor->OriginalFirstThunk
+                                     : descriptor->FirstThunk;
+            for (const auto* thunk = At<IMAGE_THUNK_DATA32>(module, lookup);
+                 thunk->u1.AddressOfData != 0; ++thunk) {
                 if (IMAGE_SNAP_BY_ORDINAL32(thunk->u1.Ordinal))
                     dll.functions.push_back(OrdinalName(IMAGE_ORDINAL32(thunk->u1.Ordinal)));
                 else
-                    dll.functions.push_back(At<IMAGE_IMPORT_BY_NAME>(module, thunk->u1.AddressOfData)->Name);
+                    dll.functions.push_back(
+                        At<IMAGE_IMPORT_BY_NAME>(module, thunk->u1.AddressOfData)->Name);
             }
             facts.imports.push_back(std::move(dll));
         }
     }
-    if (const IMAGE_DATA_DIRECTORY& tls = directory(IMAGE_DIRECTORY_ENTRY_TLS); tls.VirtualAddress != 0) {
+    if (const IMAGE_DATA_DIRECTORY& tls = directory(IMAGE_DIRECTORY_ENTRY_TLS);
+        tls.VirtualAddress != 0) {
         facts.hasTlsDirectory = true;
         const auto* table = At<IMAGE_TLS_DIRECTORY32>(module, tls.VirtualAddress);
         // The callbacks are an absolute, null-ended list of addresses.
         if (table->AddressOfCallBacks != 0)
-            for (const auto* callback = reinterpret_cast<const DWORD*>(static_cast<uintptr_t>(table->AddressOfCallBacks));
+            for (const auto* callback = reinterpret_cast<const DWORD*>(
+                     static_cast<uintptr_t>(table->AddressOfCallBacks));
                  *callback != 0; ++callback)
                 ++facts.tlsCallbacks;
     }

@@ -24,7 +24,7 @@ struct ImportedDll {
 struct ImageFacts {
     std::vector<std::string> exports;  // by name; "#N" for one exported by ordinal only
     std::vector<ImportedDll> imports;
-    uint32_t entryPoint = 0;           // relative address; 0 when there is none
+    uint32_t entryPoint = 0;  // relative address; 0 when there is none
     size_t tlsCallbacks = 0;
     bool hasTlsDirectory = false;
 };
@@ -34,7 +34,8 @@ ImageFacts ReadImageFacts(HMODULE module);
 
 // "tintvis.dll+0x1A20" for an address in the module that spans `moduleSize` bytes from
 // `moduleBase`, else the address alone ("0x00000000").
-std::string DescribeAddress(uint32_t address, uint32_t moduleBase, uint32_t moduleSize, const std::string& moduleName);
+std::string DescribeAddress(uint32_t address, uint32_t moduleBase, uint32_t moduleSize,
+                            const std::string& moduleName);
 
 // The file name of a path, after its last slash or backslash.
 std::string FileNameOf(const std::string& path);

@@ -7,7 +7,8 @@ std::optional<PictureChange> ChangedOutside(const RgbImage& picture, uint32_t co
     PictureChange change;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
-            const bool inside = rect && x >= rect->left && x < rect->right && y >= rect->top && y < rect->bottom;
+            const bool inside =
+                rect && x >= rect->left && x < rect->right && y >= rect->top && y < rect->bottom;
             if (inside || picture.Rgb(x, y) == colour) continue;
             if (change.pixels++ == 0) {
                 change.firstX = x;

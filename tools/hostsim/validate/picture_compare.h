@@ -28,8 +28,8 @@ std::string DescribeRect(const HostRect& rect);
 
 // RGB(...) of the system, as 0x00RRGGBB.
 constexpr uint32_t RgbOf(COLORREF colour) {
-    return (static_cast<uint32_t>(GetRValue(colour)) << 16) | (static_cast<uint32_t>(GetGValue(colour)) << 8) |
-           GetBValue(colour);
+    return (static_cast<uint32_t>(GetRValue(colour)) << 16) |
+           (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
 }
 
 }  // namespace hostsim

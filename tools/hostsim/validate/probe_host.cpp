@@ -24,16 +24,20 @@ result::Result<void> ProbeHost::Load(const std::string& path) {
     Mark(MessageTarget::Loading, 0);
     module_.reset(LoadLibraryA(path.c_str()));
     Answered();
-    if (!module_) return Failure("cannot load " + path + ": " + win32::SystemErrorText(GetLastError()));
+    if (!module_)
+        return Failure("cannot load " + path + ": " + win32::SystemErrorText(GetLastError()));
     moduleName_ = FileNameOf(path);
-    entry_ = reinterpret_cast<PluginMainProc>(reinterpret_cast<void*>(GetProcAddress(module_.get(), PluginMainName)));
+    entry_ = reinterpret_cast<PluginMainProc>(
+        reinterpret_cast<void*>(GetProcAddress(module_.get(), PluginMainName)));
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module_.get());
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(reinterpret_cast<const uint8_t*>(dos) + dos->e_lfanew);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
+        reinterpret_cast<const uint8_t*>(dos) + dos->e_lfanew);
     moduleSize_ = nt->OptionalHeader.SizeOfImage;
     if (progress_) {
         progress_->moduleBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module_.get()));
         progress_->moduleSize = moduleSize_;
-        std::snprintf(progress_->moduleName, sizeof progress_->moduleName, "%s", moduleName_.c_str());
+        std::snprintf(progress_->moduleName, sizeof progress_->moduleName, "%s",
+                      moduleName_.c_str());
     }
     return {};
 }
@@ -63,7 +67,8 @@ void ProbeHost::Answered() {
     if (progress_) progress_->inside = 0;
 }
 
-ResultCode JUKORA_CALL ProbeHost::HostProcedure(uint32_t hostCookie, FourCharCode code, HostMessageHeader* message) {
+ResultCode JUKORA_CALL ProbeHost::HostProcedure(uint32_t hostCookie, FourCharCode code,
+                                                HostMessageHeader* message) {
     ProbeHost& host = *reinterpret_cast<ProbeHost*>(static_cast<uintptr_t>(hostCookie));
     HostCall call;
     call.code = code;
@@ -144,7 +149,8 @@ VisualHandlerProc ProbeHost::Handler() {
         return nullptr;
     }
     const HostCall& first = init.calls.front();
-    constexpr size_t handlerEnd = offsetof(RegistrationMessage, registration) + offsetof(VisualRegistration, visualHandler) +
+    constexpr size_t handlerEnd = offsetof(RegistrationMessage, registration) +
+                                  offsetof(VisualRegistration, visualHandler) +
                                   sizeof(VisualHandlerProc);
     if (!first.hadRecord || first.recordSize < handlerEnd) {
         noHandler_ = "no handler: the registration does not reach its handler field";
@@ -185,13 +191,17 @@ ResultCode ProbeHost::Send(void* instance, FourCharCode code, void* record) {
 
 bool ProbeHost::InModuleCode(const void* address) const {
     MEMORY_BASIC_INFORMATION region{};
-    if (!address || !module_ || VirtualQuery(address, &region, sizeof region) != sizeof region) return false;
-    const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    return region.AllocationBase == module_.get() && region.State == MEM_COMMIT && (region.Protect & executable) != 0;
+    if (!address || !module_ || VirtualQuery(address, &region, sizeof region) != sizeof region)
+        return false;
+    const DWORD executable =
+        PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return region.AllocationBase == module_.get() && region.State == MEM_COMMIT &&
+           (region.Protect & executable) != 0;
 }
 
 std::string ProbeHost::Locate(uintptr_t address) const {
-    return DescribeAddress(static_cast<uint32_t>(address), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module_.get())),
+    return DescribeAddress(static_cast<uint32_t>(address),
+                           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module_.get())),
                            moduleSize_, moduleName_);
 }
 

@@ -23,8 +23,9 @@ struct HostCall {
     FourCharCode code = 0;
     bool hadRecord = false;
     bool duringEntryInit = false;
-    uint32_t recordSize = 0;        // as its header says
-    RegistrationMessage message{};  // its bytes as far as that size reaches (at most 124); zeros behind
+    uint32_t recordSize = 0;  // as its header says
+    RegistrationMessage
+        message{};  // its bytes as far as that size reaches (at most 124); zeros behind
 };
 
 struct EntryInitResult {
@@ -85,7 +86,8 @@ public:
     std::string Locate(uintptr_t address) const;
 
 private:
-    static ResultCode JUKORA_CALL HostProcedure(uint32_t hostCookie, FourCharCode code, HostMessageHeader* message);
+    static ResultCode JUKORA_CALL HostProcedure(uint32_t hostCookie, FourCharCode code,
+                                                HostMessageHeader* message);
     void Mark(MessageTarget target, FourCharCode code);
     void Answered();
 
@@ -102,6 +104,5 @@ private:
     std::string noHandler_;
     uint32_t number_ = 0;
 };
-
 
 }  // namespace hostsim

@@ -10,14 +10,15 @@ using result::Failure;
 namespace {
 
 std::string Refused(const char* what, const std::string& name) {
-    return std::string("cannot ") + what + " the shared memory " + name + " (error " + std::to_string(GetLastError()) + ")";
+    return std::string("cannot ") + what + " the shared memory " + name + " (error " +
+           std::to_string(GetLastError()) + ")";
 }
 
 }  // namespace
 
 result::Result<void> SharedProgress::Create(const std::string& name) {
-    mapping_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ProgressBlock),
-                                      name.c_str()));
+    mapping_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      sizeof(ProgressBlock), name.c_str()));
     if (!mapping_) return Failure(Refused("create", name));
     view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ProgressBlock)));
     if (!view_) return Failure(Refused("map", name));

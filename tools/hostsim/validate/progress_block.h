@@ -23,20 +23,20 @@ enum class MessageTarget : uint32_t {
 };
 
 struct ProgressBlock {
-    volatile LONG check;               // position in AllChecks() of the check running; -1 none
-    volatile uint32_t target;          // MessageTarget of the message last sent
-    volatile uint32_t code;            // its four-character code
-    volatile uint32_t number;          // its number within the check, from 1
-    volatile uint32_t inside;          // 1 while the plug-in has the call, 0 once it has answered
-    volatile int64_t checkStarted;     // QueryPerformanceCounter when the check began
+    volatile LONG check;            // position in AllChecks() of the check running; -1 none
+    volatile uint32_t target;       // MessageTarget of the message last sent
+    volatile uint32_t code;         // its four-character code
+    volatile uint32_t number;       // its number within the check, from 1
+    volatile uint32_t inside;       // 1 while the plug-in has the call, 0 once it has answered
+    volatile int64_t checkStarted;  // QueryPerformanceCounter when the check began
     // Set by the child when an exception nobody handles ends it.
     volatile uint32_t exceptionCode;
     volatile uint32_t exceptionAddress;
-    volatile uint32_t accessKind;      // access violations: 0 read, 1 write, 8 execute
-    volatile uint32_t accessAddress;   // access violations: the address it touched
-    volatile uint32_t moduleBase;      // where the plug-in lies in the child, for naming addresses
+    volatile uint32_t accessKind;     // access violations: 0 read, 1 write, 8 execute
+    volatile uint32_t accessAddress;  // access violations: the address it touched
+    volatile uint32_t moduleBase;     // where the plug-in lies in the child, for naming addresses
     volatile uint32_t moduleSize;
-    char moduleName[64];               // its file name
+    char moduleName[64];  // its file name
 };
 
 // The block, made by the parent under a name of its own and opened by the child by that name.

@@ -37,7 +37,8 @@ std::string Wrapped(const std::string& firstPrefix, const std::string& text) {
     bool lineEmpty = true;
     while (at < text.size()) {
         const size_t space = text.find(' ', at);
-        const std::string word = text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        const std::string word =
+            text.substr(at, space == std::string::npos ? std::string::npos : space - at);
         at = space == std::string::npos ? text.size() : space + 1;
         if (word.empty()) continue;
         if (!lineEmpty && column + 1 + word.size() > LineWidth) {
@@ -59,7 +60,8 @@ std::string Wrapped(const std::string& firstPrefix, const std::string& text) {
 std::string NamesOf(const ValidationReport& report, Verdict verdict) {
     std::string names;
     for (const CheckReport& check : report.checks)
-        if (check.outcome.verdict == verdict) names += (names.empty() ? "" : ", ") + std::string(AllChecks()[check.check].name);
+        if (check.outcome.verdict == verdict)
+            names += (names.empty() ? "" : ", ") + std::string(AllChecks()[check.check].name);
     return names;
 }
 
@@ -67,20 +69,26 @@ std::string NamesOf(const ValidationReport& report, Verdict verdict) {
 
 const char* VerdictName(Verdict verdict) {
     switch (verdict) {
-        case Verdict::Pass: return "PASS";
-        case Verdict::Fail: return "FAIL";
-        case Verdict::NotRun: break;
+        case Verdict::Pass:
+            return "PASS";
+        case Verdict::Fail:
+            return "FAIL";
+        case Verdict::NotRun:
+            break;
     }
     return "NOT RUN";
 }
 
-std::string ReportHeading(const std::string& pluginPath, const Strictness& settings, uint32_t seed, size_t checks) {
+std::string ReportHeading(const std::string& pluginPath, const Strictness& settings, uint32_t seed,
+                          size_t checks) {
     char text[512];
     std::snprintf(text, sizeof text,
-                  "hostsim --validate: %s\nstrictness %d of %d: %u checks, a soak of %s frames, seed %u (--seed %u "
+                  "hostsim --validate: %s\nstrictness %d of %d: %u checks, a soak of %s frames, "
+                  "seed %u (--seed %u "
                   "replays it)\n\n",
-                  pluginPath.c_str(), settings.level, HighestStrictness, static_cast<unsigned>(checks),
-                  Grouped(settings.soakFrames).c_str(), static_cast<unsigned>(seed), static_cast<unsigned>(seed));
+                  pluginPath.c_str(), settings.level, HighestStrictness,
+                  static_cast<unsigned>(checks), Grouped(settings.soakFrames).c_str(),
+                  static_cast<unsigned>(seed), static_cast<unsigned>(seed));
     std::string heading = text;
     heading += Padded("check", NameWidth) + Padded("result", VerdictWidth);
     heading += std::string(TimeWidth - 6, ' ') + "time  rule, and what was seen\n";
@@ -91,9 +99,11 @@ std::string ReportRow(const CheckReport& report) {
     const CheckRow& row = AllChecks()[report.check];
     std::string time = Time(report.outcome.milliseconds);
     time = std::string(TimeWidth - 2 - std::min(time.size(), TimeWidth - 2), ' ') + time + "  ";
-    const std::string prefix = Padded(row.name, NameWidth) + Padded(VerdictName(report.outcome.verdict), VerdictWidth) + time;
+    const std::string prefix = Padded(row.name, NameWidth) +
+                               Padded(VerdictName(report.outcome.verdict), VerdictWidth) + time;
     const char* label = report.outcome.verdict == Verdict::NotRun ? "why: " : "seen: ";
-    return Wrapped(prefix, row.rule) + Wrapped(std::string(TextColumn, ' '), label + report.outcome.seen);
+    return Wrapped(prefix, row.rule) +
+           Wrapped(std::string(TextColumn, ' '), label + report.outcome.seen);
 }
 
 std::string ReportSummary(const ValidationReport& report) {
@@ -103,13 +113,17 @@ std::string ReportSummary(const ValidationReport& report) {
     const size_t notRun = report.Count(Verdict::NotRun);
     char time[32];
     std::snprintf(time, sizeof time, "%.1f s", report.seconds);
-    const std::string where = " at strictness " + std::to_string(report.settings.level) + " in " + time;
+    const std::string where =
+        " at strictness " + std::to_string(report.settings.level) + " in " + time;
     std::string line = "summary: ";
-    if (!report.cannotLoad.empty()) line += "the DLL cannot be loaded (" + report.cannotLoad + "); ";
+    if (!report.cannotLoad.empty())
+        line += "the DLL cannot be loaded (" + report.cannotLoad + "); ";
     if (!report.cannotRun.empty()) line += "the checks could not run (" + report.cannotRun + "); ";
-    if (passed == total) return line + "all " + std::to_string(total) + " checks passed" + where + "\n";
+    if (passed == total)
+        return line + "all " + std::to_string(total) + " checks passed" + where + "\n";
     line += std::to_string(passed) + " of " + std::to_string(total) + " checks passed";
-    if (failed != 0) line += ", " + std::to_string(failed) + " failed (" + NamesOf(report, Verdict::Fail) + ")";
+    if (failed != 0)
+        line += ", " + std::to_string(failed) + " failed (" + NamesOf(report, Verdict::Fail) + ")";
     if (notRun != 0) line += ", " + std::to_string(notRun) + " not run";
     return line + where + "\n";
 }
@@ -138,7 +152,8 @@ std::string ReportJson(const ValidationReport& report) {
     json.Key("passed").Integer(static_cast<int64_t>(report.Count(Verdict::Pass)));
     json.Key("failed").Integer(static_cast<int64_t>(report.Count(Verdict::Fail)));
     json.Key("notRun").Integer(static_cast<int64_t>(report.Count(Verdict::NotRun)));
-    for (const auto& [key, why] : {std::pair{"cannotLoad", &report.cannotLoad}, std::pair{"cannotRun", &report.cannotRun}}) {
+    for (const auto& [key, why] :
+         {std::pair{"cannotLoad", &report.cannotLoad}, std::pair{"cannotRun", &report.cannotRun}}) {
         if (why->empty())
             json.Key(key).Null();
         else

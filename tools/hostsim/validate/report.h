@@ -9,7 +9,8 @@
 namespace hostsim {
 
 // The lines above the table: what is checked, how far, with which seed; then the column heads.
-std::string ReportHeading(const std::string& pluginPath, const Strictness& settings, uint32_t seed, size_t checks);
+std::string ReportHeading(const std::string& pluginPath, const Strictness& settings, uint32_t seed,
+                          size_t checks);
 // One check: its name, PASS, FAIL or NOT RUN, its time and its rule, and below them what was seen.
 std::string ReportRow(const CheckReport& report);
 // The last line.

@@ -25,7 +25,8 @@ LONG WINAPI RecordCrash(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
     if (crashBlock) {
         crashBlock->exceptionCode = record.ExceptionCode;
-        crashBlock->exceptionAddress = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record.ExceptionAddress));
+        crashBlock->exceptionAddress =
+            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record.ExceptionAddress));
         if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2) {
             crashBlock->accessKind = static_cast<uint32_t>(record.ExceptionInformation[0]);
             crashBlock->accessAddress = static_cast<uint32_t>(record.ExceptionInformation[1]);
@@ -54,7 +55,9 @@ std::vector<std::string> Fields(const std::string& line) {
 }
 
 bool ParseNumber(const std::string& text, uint64_t& value) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20) return false;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 20)
+        return false;
     errno = 0;
     value = std::strtoull(text.c_str(), nullptr, 10);
     return errno == 0;
@@ -63,8 +66,9 @@ bool ParseNumber(const std::string& text, uint64_t& value) {
 class ResultsFile {
 public:
     explicit ResultsFile(const std::string& path)
-        : file_(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_ALWAYS, 0, nullptr)) {}
+        : file_(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_ALWAYS, 0, nullptr)) {}
     bool IsOpen() const { return static_cast<bool>(file_); }
     void Write(const std::string& line) const {
         DWORD written = 0;
@@ -78,17 +82,24 @@ private:
 }  // namespace
 
 std::vector<std::string> ChildCommandLine(const ChildArguments& arguments) {
-    return {ValidateChildArgument,          "--strictness", std::to_string(arguments.strictness),
-            "--seed",                       std::to_string(arguments.seed),
-            "--first",                      std::to_string(arguments.first),
-            "--progress",                   arguments.progressName,
-            "--results",                    arguments.resultsPath,
+    return {ValidateChildArgument,
+            "--strictness",
+            std::to_string(arguments.strictness),
+            "--seed",
+            std::to_string(arguments.seed),
+            "--first",
+            std::to_string(arguments.first),
+            "--progress",
+            arguments.progressName,
+            "--results",
+            arguments.resultsPath,
             arguments.pluginPath};
 }
 
 result::Result<ChildArguments> ParseChildArguments(const std::vector<std::string>& arguments) {
     ChildArguments parsed;
-    if (arguments.size() != 11) return Failure("10 arguments and the plug-in, not " + std::to_string(arguments.size()));
+    if (arguments.size() != 11)
+        return Failure("10 arguments and the plug-in, not " + std::to_string(arguments.size()));
     uint64_t strictness = 0;
     uint64_t first = 0;
     for (size_t i = 0; i + 1 < arguments.size(); i += 2) {
@@ -116,10 +127,13 @@ result::Result<ChildArguments> ParseChildArguments(const std::vector<std::string
 }
 
 std::string ResultLine(size_t check, const CheckOutcome& outcome) {
-    const char* verdict = outcome.verdict == Verdict::Pass ? "PASS" : outcome.verdict == Verdict::Fail ? "FAIL" : "NOTRUN";
+    const char* verdict = outcome.verdict == Verdict::Pass   ? "PASS"
+                          : outcome.verdict == Verdict::Fail ? "FAIL"
+                                                             : "NOTRUN";
     char milliseconds[32];
     std::snprintf(milliseconds, sizeof milliseconds, "%.3f", outcome.milliseconds);
-    return "result\t" + std::to_string(check) + "\t" + verdict + "\t" + milliseconds + "\t" + OneField(outcome.seen) + "\n";
+    return "result\t" + std::to_string(check) + "\t" + verdict + "\t" + milliseconds + "\t" +
+           OneField(outcome.seen) + "\n";
 }
 
 std::string CannotLoadLine(const std::string& why) {
@@ -135,13 +149,18 @@ std::optional<ChildLine> ParseChildLine(const std::string& line) {
         return parsed;
     }
     uint64_t check = 0;
-    if (fields.size() != 5 || fields[0] != "result" || !ParseNumber(fields[1], check) || check >= AllChecks().size())
+    if (fields.size() != 5 || fields[0] != "result" || !ParseNumber(fields[1], check) ||
+        check >= AllChecks().size())
         return std::nullopt;
     parsed.check = static_cast<size_t>(check);
-    if (fields[2] == "PASS") parsed.outcome.verdict = Verdict::Pass;
-    else if (fields[2] == "FAIL") parsed.outcome.verdict = Verdict::Fail;
-    else if (fields[2] == "NOTRUN") parsed.outcome.verdict = Verdict::NotRun;
-    else return std::nullopt;
+    if (fields[2] == "PASS")
+        parsed.outcome.verdict = Verdict::Pass;
+    else if (fields[2] == "FAIL")
+        parsed.outcome.verdict = Verdict::Fail;
+    else if (fields[2] == "NOTRUN")
+        parsed.outcome.verdict = Verdict::NotRun;
+    else
+        return std::nullopt;
     char* end = nullptr;
     parsed.outcome.milliseconds = std::strtod(fields[3].c_str(), &end);
     if (fields[3].empty() || *end != '\0') return std::nullopt;
@@ -154,12 +173,14 @@ int RunValidationChild(const ChildArguments& arguments) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SharedProgress progress;
     const ResultsFile results(arguments.resultsPath);
-    if (!progress.Open(arguments.progressName) || !results.IsOpen()) return static_cast<int>(ChildBadArguments);
+    if (!progress.Open(arguments.progressName) || !results.IsOpen())
+        return static_cast<int>(ChildBadArguments);
     crashBlock = progress.Block();
     SetUnhandledExceptionFilter(RecordCrash);
 
     ProbeHost host(progress.Block());
-    CheckContext context{host, StrictnessAt(arguments.strictness), arguments.seed, arguments.pluginPath};
+    CheckContext context{host, StrictnessAt(arguments.strictness), arguments.seed,
+                         arguments.pluginPath};
     const std::vector<size_t> chosen = ChecksAt(arguments.strictness);
     bool loaded = false;
     for (size_t position = arguments.first; position < chosen.size(); ++position) {
@@ -167,7 +188,8 @@ int RunValidationChild(const ChildArguments& arguments) {
         // Every check after the first (file.format) works on the loaded DLL.
         if (index != 0 && !loaded) {
             const auto format = ReadFileFormat(arguments.pluginPath);
-            const auto load = format ? host.Load(arguments.pluginPath) : result::Result<void>(Failure(format.error()));
+            const auto load = format ? host.Load(arguments.pluginPath)
+                                     : result::Result<void>(Failure(format.error()));
             if (!load) {
                 results.Write(CannotLoadLine(load.error()));
                 return static_cast<int>(ChildCannotLoad);
@@ -180,7 +202,8 @@ int RunValidationChild(const ChildArguments& arguments) {
         CheckOutcome outcome = AllChecks()[index].run(context);
         QueryPerformanceCounter(&end);
         QueryPerformanceFrequency(&frequency);
-        outcome.milliseconds = static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+        outcome.milliseconds = static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
+                               static_cast<double>(frequency.QuadPart);
         results.Write(ResultLine(index, outcome));
     }
     progress.Block()->check = -1;

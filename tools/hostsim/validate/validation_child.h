@@ -20,7 +20,7 @@ constexpr char ValidateChildArgument[] = "--validate-child";
 
 // How the child ends when it did not crash.
 constexpr unsigned long ChildFinished = 0;
-constexpr unsigned long ChildCannotLoad = 2;   // the DLL cannot be loaded; its line says why
+constexpr unsigned long ChildCannotLoad = 2;  // the DLL cannot be loaded; its line says why
 constexpr unsigned long ChildBadArguments = 3;
 
 struct ChildArguments {

@@ -42,22 +42,38 @@ std::string Hex8(uint32_t value) {
 
 std::string ExceptionName(uint32_t code) {
     switch (code) {
-        case 0xC0000005: return "an access violation";
-        case 0xC000001D: return "an illegal instruction";
-        case 0xC0000096: return "a privileged instruction";
-        case 0xC0000094: return "an integer division by zero";
-        case 0xC0000095: return "an integer overflow";
-        case 0xC00000FD: return "a stack overflow";
-        case 0xC0000374: return "a corrupted heap";
-        case 0xC0000409: return "a fail-fast exception (a broken stack cookie)";
-        case 0xC000008C: return "an array bounds exception";
-        case 0xC000008E: return "a floating-point division by zero";
-        case 0xC0000090: return "an invalid floating-point operation";
-        case 0x80000003: return "a breakpoint";
-        case 0x80000002: return "a misaligned data access";
-        case 0xE06D7363: return "a C++ exception nobody caught";
-        case 0x20474343: return "a C++ exception nobody caught";
-        default: return "the exception";
+        case 0xC0000005:
+            return "an access violation";
+        case 0xC000001D:
+            return "an illegal instruction";
+        case 0xC0000096:
+            return "a privileged instruction";
+        case 0xC0000094:
+            return "an integer division by zero";
+        case 0xC0000095:
+            return "an integer overflow";
+        case 0xC00000FD:
+            return "a stack overflow";
+        case 0xC0000374:
+            return "a corrupted heap";
+        case 0xC0000409:
+            return "a fail-fast exception (a broken stack cookie)";
+        case 0xC000008C:
+            return "an array bounds exception";
+        case 0xC000008E:
+            return "a floating-point division by zero";
+        case 0xC0000090:
+            return "an invalid floating-point operation";
+        case 0x80000003:
+            return "a breakpoint";
+        case 0x80000002:
+            return "a misaligned data access";
+        case 0xE06D7363:
+            return "a C++ exception nobody caught";
+        case 0x20474343:
+            return "a C++ exception nobody caught";
+        default:
+            return "the exception";
     }
 }
 
@@ -65,10 +81,14 @@ std::string ExceptionName(uint32_t code) {
 std::string MessageOf(const ProgressBlock& block) {
     const std::string number = " (message " + std::to_string(block.number) + " of the check)";
     switch (static_cast<MessageTarget>(block.target)) {
-        case MessageTarget::Loading: return "loading the DLL (its entry point runs then)";
-        case MessageTarget::Entry: return "the entry's " + Quoted(block.code) + number;
-        case MessageTarget::Handler: return "the handler's " + Quoted(block.code) + number;
-        case MessageTarget::None: break;
+        case MessageTarget::Loading:
+            return "loading the DLL (its entry point runs then)";
+        case MessageTarget::Entry:
+            return "the entry's " + Quoted(block.code) + number;
+        case MessageTarget::Handler:
+            return "the handler's " + Quoted(block.code) + number;
+        case MessageTarget::None:
+            break;
     }
     return "no message: the check had not sent one yet";
 }
@@ -76,22 +96,28 @@ std::string MessageOf(const ProgressBlock& block) {
 // Why a check ended without a result: a crash, a hang, or the process ending under it.
 std::string DescribeEnd(const ProgressBlock& block, unsigned long exitCode, bool hung) {
     const std::string message = MessageOf(block);
-    if (hung) return "no answer within " + std::to_string(HangMilliseconds / 1000) + " s: it hung on " + message;
+    if (hung)
+        return "no answer within " + std::to_string(HangMilliseconds / 1000) + " s: it hung on " +
+               message;
     const std::string module = block.moduleName;
     const auto where = [&](uint32_t address) {
         return DescribeAddress(address, block.moduleBase, block.moduleSize, module);
     };
     if (block.exceptionCode != 0) {
-        std::string what = ExceptionName(block.exceptionCode) + " (" + Hex8(block.exceptionCode) + ")";
+        std::string what =
+            ExceptionName(block.exceptionCode) + " (" + Hex8(block.exceptionCode) + ")";
         if (block.exceptionCode == EXCEPTION_ACCESS_VIOLATION)
-            what += std::string(block.accessKind == 1 ? " writing " : block.accessKind == 8 ? " executing " : " reading ") +
+            what += std::string(block.accessKind == 1   ? " writing "
+                                : block.accessKind == 8 ? " executing "
+                                                        : " reading ") +
                     Hex8(block.accessAddress);
         what += " at " + where(block.exceptionAddress);
         if (!block.inside) return "crashed after " + message + " had answered: " + what;
         return "crashed on " + message + ": " + what;
     }
-    if (exitCode >= 0xC0000000) return "crashed on " + message + ": " + ExceptionName(static_cast<uint32_t>(exitCode)) + " (" +
-                                       Hex8(static_cast<uint32_t>(exitCode)) + ")";
+    if (exitCode >= 0xC0000000)
+        return "crashed on " + message + ": " + ExceptionName(static_cast<uint32_t>(exitCode)) +
+               " (" + Hex8(static_cast<uint32_t>(exitCode)) + ")";
     return "the process ended with exit code " + std::to_string(exitCode) + " during " + message +
            " (the plug-in ended it)";
 }
@@ -102,16 +128,17 @@ public:
     explicit ResultsReader(const std::string& path) : path_(path) {}
     std::vector<ChildLine> NewLines() {
         std::vector<ChildLine> lines;
-        const win32::UniqueHandle file(CreateFileA(path_.c_str(), GENERIC_READ,
-                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                   OPEN_EXISTING, 0, nullptr));
+        const win32::UniqueHandle file(CreateFileA(
+            path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, 0, nullptr));
         if (!file) return lines;
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(consumed_);
         SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN);
         char chunk[4096];
         DWORD read = 0;
-        while (ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) pending_.append(chunk, read);
+        while (ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0)
+            pending_.append(chunk, read);
         for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
             const std::string line = pending_.substr(0, end);
             consumed_ += end + 1;
@@ -130,7 +157,8 @@ private:
 std::string TemporaryFile() {
     char folder[MAX_PATH] = {};
     char path[MAX_PATH] = {};
-    if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "hsv", 0, path) == 0) return {};
+    if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "hsv", 0, path) == 0)
+        return {};
     return path;
 }
 
@@ -181,13 +209,15 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
     };
 
     const std::string resultsPath = TemporaryFile();
-    const std::string progressName = "hostsim-validate-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                     std::to_string(static_cast<unsigned long long>(started));
+    const std::string progressName = "hostsim-validate-" + std::to_string(GetCurrentProcessId()) +
+                                     "-" + std::to_string(static_cast<unsigned long long>(started));
     SharedProgress progress;
     const auto shared = progress.Create(progressName);
     if (resultsPath.empty() || !shared) {
-        report.cannotRun = shared ? std::string("no temporary file for their results") : shared.error();
-        for (size_t position = 0; position < chosen.size(); ++position) record(position, NotRun(report.cannotRun));
+        report.cannotRun =
+            shared ? std::string("no temporary file for their results") : shared.error();
+        for (size_t position = 0; position < chosen.size(); ++position)
+            record(position, NotRun(report.cannotRun));
         emitKnown();
         return report;
     }
@@ -199,7 +229,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         block.check = -1;
         DeleteFileA(resultsPath.c_str());
         ResultsReader reader(resultsPath);
-        ChildArguments arguments{options.pluginPath, options.strictness, report.seed, first, progressName, resultsPath};
+        ChildArguments arguments{options.pluginPath, options.strictness, report.seed, first,
+                                 progressName,       resultsPath};
         unsigned long exitCode = 0;
         bool hung = false;
         const auto take = [&](const std::vector<ChildLine>& lines) {
@@ -213,7 +244,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
             emitKnown();
         };
         try {
-            auto child = viewer_driver::ChildProcess::Start(program, ChildCommandLine(arguments), {.captureOutput = true});
+            auto child = viewer_driver::ChildProcess::Start(program, ChildCommandLine(arguments),
+                                                            {.captureOutput = true});
             auto last = std::make_tuple(block.check, block.number, block.target);
             LONGLONG lastChange = Now();
             for (;;) {
@@ -240,7 +272,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         take(reader.NewLines());
         if (!report.cannotLoad.empty()) break;
         if (exitCode == ChildBadArguments && !hung) {
-            report.cannotRun = "their process could not open the memory and the file it shares with this one";
+            report.cannotRun =
+                "their process could not open the memory and the file it shares with this one";
             break;
         }
         if (static_cast<MessageTarget>(block.target) == MessageTarget::Loading && block.inside) {
@@ -252,7 +285,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         while (ended < chosen.size() && known[ended]) ++ended;
         if (ended == chosen.size()) break;
         CheckOutcome outcome = Failed(DescribeEnd(block, exitCode, hung));
-        if (AllChecks()[chosen[ended]].seeded) outcome.seen += "; --seed " + std::to_string(report.seed) + " replays it";
+        if (AllChecks()[chosen[ended]].seeded)
+            outcome.seen += "; --seed " + std::to_string(report.seed) + " replays it";
         if (block.check == static_cast<LONG>(chosen[ended]) && block.checkStarted != 0)
             outcome.milliseconds = MillisecondsSince(block.checkStarted);
         record(ended, std::move(outcome));
@@ -260,7 +294,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         first = ended + 1;
     }
     if (!report.cannotLoad.empty() || !report.cannotRun.empty()) {
-        const std::string why = report.cannotLoad.empty() ? "the checks could not run" : "the DLL cannot be loaded";
+        const std::string why =
+            report.cannotLoad.empty() ? "the checks could not run" : "the DLL cannot be loaded";
         for (size_t position = 0; position < chosen.size(); ++position)
             if (!known[position]) record(position, NotRun(why));
         emitKnown();
@@ -273,7 +308,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
 int Validate(const ValidationOptions& options) {
     // A report that cannot be written is known before the checks run, not after.
     std::FILE* reportFile = nullptr;
-    if (!options.reportPath.empty() && !(reportFile = std::fopen(options.reportPath.c_str(), "wb"))) {
+    if (!options.reportPath.empty() &&
+        !(reportFile = std::fopen(options.reportPath.c_str(), "wb"))) {
         std::fprintf(stderr, "hostsim: cannot write the report %s\n", options.reportPath.c_str());
         return 2;
     }
@@ -284,10 +320,11 @@ int Validate(const ValidationOptions& options) {
                    .c_str(),
                stdout);
     std::fflush(stdout);
-    const ValidationReport report = RunValidation(seeded, win32::ProgramPath(), [](const CheckReport& check) {
-        std::fputs(ReportRow(check).c_str(), stdout);
-        std::fflush(stdout);
-    });
+    const ValidationReport report =
+        RunValidation(seeded, win32::ProgramPath(), [](const CheckReport& check) {
+            std::fputs(ReportRow(check).c_str(), stdout);
+            std::fflush(stdout);
+        });
     std::fputs("\n", stdout);
     std::fputs(ReportSummary(report).c_str(), stdout);
     std::fflush(stdout);
@@ -296,7 +333,8 @@ int Validate(const ValidationOptions& options) {
         bool written = std::fwrite(json.data(), 1, json.size(), reportFile) == json.size();
         written = std::fclose(reportFile) == 0 && written;
         if (!written) {
-            std::fprintf(stderr, "hostsim: cannot write the report %s\n", options.reportPath.c_str());
+            std::fprintf(stderr, "hostsim: cannot write the report %s\n",
+                         options.reportPath.c_str());
             return 2;
         }
     }

@@ -51,11 +51,11 @@ public:
 
     std::int32_t Int32() const;
     bool Boolean() const;
-    std::string String() const;               // an 8-bit or wide string, as 8-bit characters
+    std::string String() const;  // an 8-bit or wide string, as 8-bit characters
     std::string Ident() const;
-    std::vector<std::string> Set() const;     // the names of the members
+    std::vector<std::string> Set() const;      // the names of the members
     std::vector<std::string> Strings() const;  // a list of strings
-    TNotifyEvent Event() const;               // an identifier naming a handler of the form
+    TNotifyEvent Event() const;                // an identifier naming a handler of the form
 
     [[noreturn]] void Fail(const std::string& what) const;
 

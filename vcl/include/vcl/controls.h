@@ -72,14 +72,14 @@ public:
 
 protected:
     struct CreateParams {
-        std::string windowClass;      // the class to register and create ("TEdit")
-        const char* standardClass;    // the Windows class it behaves as ("EDIT"), or null for a
-                                      // window of its own (a form)
+        std::string windowClass;    // the class to register and create ("TEdit")
+        const char* standardClass;  // the Windows class it behaves as ("EDIT"), or null for a
+                                    // window of its own (a form)
         std::string caption;
         DWORD style = 0;
         DWORD exStyle = 0;
-        HICON icon = nullptr;         // for a window of its own
-        HWND owner = nullptr;         // for a window of its own: the window that owns it
+        HICON icon = nullptr;  // for a window of its own
+        HWND owner = nullptr;  // for a window of its own: the window that owns it
     };
     virtual void FillCreateParams(CreateParams& params) const = 0;
     virtual void HandleCreated() {}

@@ -129,7 +129,7 @@ struct CollectionItem {
 
 // One component of the description and, in creation order, the components it holds.
 struct FormObject {
-    std::uint8_t flags = 0;                    // Flag... bits of the prefix byte
+    std::uint8_t flags = 0;                     // Flag... bits of the prefix byte
     std::optional<std::int64_t> childPosition;  // present with FlagChildPosition
     std::string className;
     std::string name;

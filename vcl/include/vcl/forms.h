@@ -59,7 +59,9 @@ PublishedHandler Handler(std::string name, void (Form::*method)(TObject* Sender)
     return {std::move(name), [method](TForm& form) -> TNotifyEvent {
                 TForm* target = &form;
                 // The cast happens when the event fires, when the form is fully constructed.
-                return [target, method](TObject* sender) { (static_cast<Form*>(target)->*method)(sender); };
+                return [target, method](TObject* sender) {
+                    (static_cast<Form*>(target)->*method)(sender);
+                };
             }};
 }
 
@@ -110,7 +112,8 @@ protected:
     // Builds the form from the description resource of its class.
     TForm(TComponent* owner, const TFormClass& formClass);
     // Builds the form from a given binary description.
-    TForm(TComponent* owner, const TFormClass& formClass, std::span<const std::uint8_t> description);
+    TForm(TComponent* owner, const TFormClass& formClass,
+          std::span<const std::uint8_t> description);
 
     void FillCreateParams(CreateParams& params) const override;
     void HandleCreated() override;
@@ -119,8 +122,7 @@ protected:
 private:
     void Load(std::span<const std::uint8_t> description);
     void LoadComponents(const FormObject& root);
-    TNotifyEvent ResolveHandler(const std::string& handlerName,
-                                const std::string& where) override;
+    TNotifyEvent ResolveHandler(const std::string& handlerName, const std::string& where) override;
     std::vector<TWinControl*> TabOrderControls() const;
     void FocusFirstOr(HWND remembered);
     bool HasFocusInside() const;
