@@ -20,6 +20,7 @@
 #include "vcl/form_text_parser.h"
 #include "vcl/std_controls.h"
 #include "test_helpers.h"
+#include "window_query.h"
 
 namespace {
 
@@ -98,20 +99,8 @@ constexpr UINT NextStep = WM_APP + 1;
 constexpr UINT_PTR DeadlineTimer = 1;
 constexpr UINT DeadlineMs = 20000;
 
-std::string ClassNameOf(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string TitleOf(HWND window) {
-    char title[256] = {};
-    GetWindowTextA(window, title, sizeof title);
-    return title;
-}
-
 BOOL CALLBACK NoteMessageBox(HWND window, LPARAM found) {
-    if (ClassNameOf(window) != "#32770" || !IsWindowVisible(window)) return TRUE;
+    if (viewer_driver::ClassName(window) != "#32770" || !IsWindowVisible(window)) return TRUE;
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
 }
@@ -127,7 +116,7 @@ HWND FindOurMessageBox() {
 std::string MessageBoxText(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT))
-        if (ClassNameOf(child) == "Static" && !TitleOf(child).empty()) return TitleOf(child);
+        if (viewer_driver::ClassName(child) == "Static" && !viewer_driver::WindowTitle(child).empty()) return viewer_driver::WindowTitle(child);
     return {};
 }
 
@@ -228,8 +217,8 @@ TEST_F(ApplicationWindow, StandsInTheTaskBarUnderTheTitleAndOwnsTheMainForm) {
     EXPECT_EQ(GetWindow(formWindow_, GW_OWNER), applicationWindow_);
 
     RunWith({[&] {
-        EXPECT_EQ(ClassNameOf(applicationWindow_), "TApplication");
-        EXPECT_EQ(TitleOf(applicationWindow_), Application->Title());
+        EXPECT_EQ(viewer_driver::ClassName(applicationWindow_), "TApplication");
+        EXPECT_EQ(viewer_driver::WindowTitle(applicationWindow_), Application->Title());
         EXPECT_FALSE(Application->Title().empty());
         // What gets a task bar button: visible, no owner, not a tool window.
         EXPECT_TRUE(IsWindowVisible(applicationWindow_));
@@ -242,7 +231,7 @@ TEST_F(ApplicationWindow, StandsInTheTaskBarUnderTheTitleAndOwnsTheMainForm) {
         EXPECT_TRUE(IsWindowVisible(formWindow_));
         EXPECT_EQ(GetWindow(formWindow_, GW_OWNER), applicationWindow_);
         EXPECT_EQ(GetWindowLongA(formWindow_, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
-        EXPECT_EQ(TitleOf(formWindow_), "Main");
+        EXPECT_EQ(viewer_driver::WindowTitle(formWindow_), "Main");
         GetWindowRect(formWindow_, &rect);
         EXPECT_EQ(rect.left, 120);
         EXPECT_EQ(rect.top, 90);
@@ -286,7 +275,7 @@ TEST_F(ApplicationWindow, ActivatedWhileTheFormWaitsForABoxItPassesTheActivation
             box = FindOurMessageBox();
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(MessageBoxText(box), "waiting");
-            EXPECT_EQ(TitleOf(box), Application->Title());
+            EXPECT_EQ(viewer_driver::WindowTitle(box), Application->Title());
             EXPECT_EQ(GetWindow(box, GW_OWNER), formWindow_) << "the box belongs to the form";
             SetActiveWindow(applicationWindow_);
         },
@@ -447,7 +436,7 @@ TEST_F(ApplicationLoop, ExceptionFromAHandlerRunByReturnIsShownAndTheLoopGoesOn)
             HWND box = FindOurMessageBox();
             ASSERT_NE(box, nullptr) << "no box for the exception";
             EXPECT_EQ(MessageBoxText(box), "refused");
-            EXPECT_EQ(TitleOf(box), Application->Title());
+            EXPECT_EQ(viewer_driver::WindowTitle(box), Application->Title());
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         },
         [&] {

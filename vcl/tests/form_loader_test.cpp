@@ -9,23 +9,12 @@
 #include "test_form.h"
 #include "vcl/exception.h"
 #include "test_helpers.h"
+#include "window_query.h"
 
 namespace {
 
-std::string WindowClass(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string WindowText(HWND window) {
-    char text[256] = {};
-    SendMessageA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
 BOOL CALLBACK NoteTestFormWindow(HWND window, LPARAM found) {
-    if (WindowClass(window) == "TTestForm") *reinterpret_cast<bool*>(found) = true;
+    if (viewer_driver::ClassName(window) == "TTestForm") *reinterpret_cast<bool*>(found) = true;
     return TRUE;
 }
 
@@ -111,8 +100,8 @@ TEST(FormLoader, FieldsAreBoundToTheComponentsOfTheSameName) {
 TEST(FormLoader, FormWindowIsPlacedAsDescribed) {
     auto form = FormFromText(Form);
     EXPECT_TRUE(HasTestFormWindow());
-    EXPECT_EQ(WindowClass(form->Handle()), "TTestForm");
-    EXPECT_EQ(WindowText(form->Handle()), "Test form");
+    EXPECT_EQ(viewer_driver::ClassName(form->Handle()), "TTestForm");
+    EXPECT_EQ(viewer_driver::WindowText(form->Handle()), "Test form");
     RECT rect;
     GetWindowRect(form->Handle(), &rect);
     EXPECT_EQ(rect.left, 30);
@@ -141,8 +130,8 @@ TEST_P(ControlsFromDescription, AreStandardControlsInTheirOwnClassWithTheFormsFo
     HWND window = control->Handle();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(GetParent(window), form->Handle());
-    EXPECT_EQ(WindowClass(window), c.windowClass);
-    EXPECT_EQ(WindowText(window), c.text);
+    EXPECT_EQ(viewer_driver::ClassName(window), c.windowClass);
+    EXPECT_EQ(viewer_driver::WindowText(window), c.text);
     const RECT rect = RectInParent(window);
     EXPECT_EQ(rect.left, c.rect.left);
     EXPECT_EQ(rect.top, c.rect.top);

@@ -13,22 +13,11 @@
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
 #include "test_helpers.h"
+#include "window_query.h"
 
 namespace {
 
 const auto RcData = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(10));  // RT_RCDATA
-
-std::string WindowClass(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-std::string WindowTitle(HWND window) {
-    char title[1024] = {};
-    GetWindowTextA(window, title, sizeof title);
-    return title;
-}
 
 struct ProcessWindows {
     DWORD processId;
@@ -188,16 +177,16 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
     HWND box = nullptr;
     for (int i = 0; i < 300 && box == nullptr; ++i) {
         for (HWND window : VisibleWindowsOf(process.dwProcessId)) {
-            if (WindowClass(window) == "#32770") box = window;
+            if (viewer_driver::ClassName(window) == "#32770") box = window;
         }
         if (box == nullptr && WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
     }
     if (box != nullptr) {
-        EXPECT_EQ(WindowTitle(box), program.title());
+        EXPECT_EQ(viewer_driver::WindowTitle(box), program.title());
         std::string text;
         for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
              child = GetWindow(child, GW_HWNDNEXT)) {
-            if (WindowClass(child) == "Static" && text.empty()) text = WindowTitle(child);
+            if (viewer_driver::ClassName(child) == "Static" && text.empty()) text = viewer_driver::WindowTitle(child);
         }
         for (const char* part : c.messageParts) {
             EXPECT_NE(text.find(part), std::string::npos)
@@ -205,7 +194,7 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
         }
         // Only the box: no form was left standing.
         for (HWND window : VisibleWindowsOf(process.dwProcessId)) {
-            EXPECT_EQ(WindowClass(window), "#32770");
+            EXPECT_EQ(viewer_driver::ClassName(window), "#32770");
         }
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     } else {
