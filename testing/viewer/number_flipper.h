@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <span>
 
 #include <windows.h>
@@ -14,6 +15,20 @@
 #include "unique_handle.h"
 
 namespace viewer_driver {
+
+// The pairs of words the tests flip the numbers between: all four bytes differ between the two
+// words of a pair, so a number put together from bytes of both is neither.
+struct FlipCase {
+    const char* name;
+    uint32_t first, second;
+};
+
+inline void PrintTo(const FlipCase& row, std::ostream* out) { *out << row.name; }
+
+inline constexpr FlipCase FlipCases[] = {
+    {"ZeroAndAllOnes", 0x00000000u, 0xFFFFFFFFu},
+    {"TwoPatterns", 0x01020304u, 0x7F7E7D7Cu},
+};
 
 class NumberFlipper {
 public:

@@ -13,17 +13,8 @@
 
 namespace {
 
-struct FlipCase {
-    const char* name;
-    uint32_t first, second;  // all four bytes differ between the two
-};
-
-void PrintTo(const FlipCase& row, std::ostream* out) { *out << row.name; }
-
-const FlipCase FlipCases[] = {
-    {"ZeroAndAllOnes", 0x00000000u, 0xFFFFFFFFu},
-    {"TwoPatterns", 0x01020304u, 0x7F7E7D7Cu},
-};
+using viewer_driver::FlipCase;
+using viewer_driver::FlipCases;
 
 class BlockReaderWhileWritten : public testing::TestWithParam<FlipCase> {};
 

@@ -192,17 +192,8 @@ TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
 
 // The numbers are rewritten while the viewer reads them: each number line is one of the two
 // words the block ever held, never one put together from bytes of both.
-struct FlipCase {
-    const char* name;
-    uint32_t first, second;  // all four bytes differ between the two
-};
-
-void PrintTo(const FlipCase& row, std::ostream* out) { *out << row.name; }
-
-const FlipCase FlipCases[] = {
-    {"ZeroAndAllOnes", 0x00000000u, 0xFFFFFFFFu},
-    {"TwoPatterns", 0x01020304u, 0x7F7E7D7Cu},
-};
+using viewer_driver::FlipCase;
+using viewer_driver::FlipCases;
 
 class ViewerPressWhileWritten : public ViewerTest, public testing::WithParamInterface<FlipCase> {};
 
