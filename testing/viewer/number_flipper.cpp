@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "info_block.h"
+#include "block_layout.h"
 
 namespace viewer_driver {
 

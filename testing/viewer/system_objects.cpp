@@ -5,7 +5,7 @@
 
 #include <winternl.h>
 
-#include "info_block.h"
+#include "block_layout.h"
 
 namespace viewer_driver {
 

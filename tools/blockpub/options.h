@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "info_block.h"
+#include "block_layout.h"
 #include "result.h"
 
 namespace blockpub {

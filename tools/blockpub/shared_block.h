@@ -1,4 +1,4 @@
-// A named block of shared memory in the layout of info_block.h, created or opened by name and
+// A named block of shared memory in the layout of block_layout.h, created or opened by name and
 // owned by one object: the view is unmapped and the handle closed when it goes.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "info_block.h"
+#include "block_layout.h"
 #include "result.h"
 #include "unique_handle.h"
 

@@ -1,4 +1,4 @@
-#include "info_block.h"
+#include "block_layout.h"
 
 #include <algorithm>
 #include <cstring>
