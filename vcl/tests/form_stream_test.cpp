@@ -716,6 +716,17 @@ struct LimitCase {
 // Names the case in test listings instead of dumping its text.
 void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
 
+// Parsing `text` is refused at `where` ("line L, column C:") with a message that holds `reason`.
+void ExpectParserError(const std::string& text, const char* where, const std::string& reason) {
+    try {
+        vcl::ParseTextForm(text);
+        FAIL() << "no exception";
+    } catch (const vcl::EParserError& error) {
+        EXPECT_TRUE(error.Message().starts_with(where)) << error.Message();
+        EXPECT_NE(error.Message().find(reason), std::string::npos) << error.Message();
+    }
+}
+
 class StreamLimits : public testing::TestWithParam<LimitCase> {};
 
 // The converter once wrote streams that its reader refused: a class name of 240 to 255
@@ -728,13 +739,7 @@ TEST_P(StreamLimits, AcceptedTextReadsBackAndTheRestIsRefusedWhereItStands) {
         EXPECT_EQ(vcl::ReadFormStream(stream), parsed) << c.reason;
         return;
     }
-    try {
-        vcl::ParseTextForm(c.text);
-        FAIL() << "no exception";
-    } catch (const vcl::EParserError& error) {
-        EXPECT_TRUE(error.Message().starts_with(c.where)) << error.Message();
-        EXPECT_NE(error.Message().find(c.reason), std::string::npos) << error.Message();
-    }
+    ExpectParserError(c.text, c.where, c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -894,13 +899,7 @@ class BadTextForms : public testing::TestWithParam<BadTextCase> {};
 
 TEST_P(BadTextForms, RaiseParserErrorWithLineAndColumn) {
     const BadTextCase& c = GetParam();
-    try {
-        vcl::ParseTextForm(c.text);
-        FAIL() << "no exception";
-    } catch (const vcl::EParserError& error) {
-        EXPECT_TRUE(error.Message().starts_with(c.where)) << error.Message();
-        EXPECT_NE(error.Message().find(c.reason), std::string::npos) << error.Message();
-    }
+    ExpectParserError(c.text, c.where, c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
