@@ -284,6 +284,10 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         size_t ended = first;
         while (ended < chosen.size() && known[ended]) ++ended;
         if (ended == chosen.size()) break;
+        if (exitCode == ChildWantsFreshProcess && !hung) {
+            first = ended;
+            continue;
+        }
         CheckOutcome outcome = Failed(DescribeEnd(block, exitCode, hung));
         if (AllChecks()[chosen[ended]].seeded)
             outcome.seen += "; --seed " + std::to_string(report.seed) + " replays it";
