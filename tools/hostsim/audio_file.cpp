@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "system_decoder.h"
+#include "unique_file.h"
 #include "wav_file.h"
 
 namespace hostsim {
@@ -22,12 +23,11 @@ struct FileStart {
 
 FileStart LookAtStart(const std::string& path) {
     FileStart start;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const owner::UniqueFile file(std::fopen(path.c_str(), "rb"));
     if (!file) return start;
     start.opened = true;
     char header[12] = {};
-    const size_t got = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
+    const size_t got = std::fread(header, 1, sizeof header, file.get());
     start.empty = got == 0;
     start.wave = got == sizeof header &&
                  (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RIFX", 4) == 0) &&
