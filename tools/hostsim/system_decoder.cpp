@@ -105,8 +105,8 @@ public:
     explicit MediaFoundationSession(const MediaFoundationApi& api) : api_(api) {
         const HRESULT com =
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        comStarted_ =
-            SUCCEEDED(com);  // RPC_E_CHANGED_MODE: the thread has COM already, of another kind
+        // RPC_E_CHANGED_MODE: the thread has COM already, of another kind.
+        comStarted_ = SUCCEEDED(com);
         started_ = api_.startup(MF_VERSION, MFSTARTUP_LITE);
     }
     MediaFoundationSession(const MediaFoundationSession&) = delete;
