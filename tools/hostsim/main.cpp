@@ -57,9 +57,10 @@ int Main(const std::vector<std::string>& arguments) {
     }
     if (options.validate) {
         // The file the user named, from the current folder: the checks' children start elsewhere.
-        const std::string named = options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
-        return Validate({named, win32::FullPath(named), options.strictness, options.seed,
-                         options.reportPath});
+        const std::string named =
+            options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
+        return Validate(
+            {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath});
     }
 
     Audio audio;

@@ -33,7 +33,9 @@ TEST(Utf8, ConvertsBothWays) {
 }
 
 TEST(Utf8, BytesThatAreNoUtf8BecomeTheReplacementCharacter) {
-    EXPECT_EQ(win32::Wide("a\xFF" "b"), L"a\uFFFDb");
+    EXPECT_EQ(win32::Wide("a\xFF"
+                          "b"),
+              L"a\uFFFDb");
     EXPECT_EQ(win32::Wide("\xE6\x97"), L"\uFFFD");  // a character cut short
 }
 
