@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "unique_file.h"
+#include "utf8.h"
 
 namespace hostsim {
 
@@ -17,7 +18,7 @@ constexpr size_t MaxFileBytes = size_t{1} << 30;
 }  // namespace
 
 result::Result<WavAudio> ReadWavFile(const std::string& path) {
-    const owner::UniqueFile file(std::fopen(path.c_str(), "rb"));
+    const owner::UniqueFile file(win32::OpenFile(path, "rb"));
     if (!file) return Failure("cannot be opened");
     std::vector<uint8_t> bytes;
     bool tooLarge = false, failed = false;
