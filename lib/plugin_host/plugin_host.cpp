@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "system_message.h"
-#include "win32/wide_text.h"
+#include "utf8.h"
 
 namespace plugin_host {
 
@@ -44,11 +43,9 @@ Host::~Host() {
 
 result::Result<void> Host::Load(const std::string& path) {
     Unload();
-    std::optional<std::wstring> wide = win32::Widened(path);
-    if (!wide) wide = win32::Widened(path, CP_ACP);
     if (observer_) observer_->Sending(Recipient::Library, 0);
-    module_.reset(wide ? LoadLibraryExW(wide->c_str(), nullptr, 0) : nullptr);
-    const DWORD error = wide ? GetLastError() : ERROR_NO_UNICODE_TRANSLATION;
+    module_.reset(LoadLibraryExW(win32::Wide(path).c_str(), nullptr, 0));
+    const DWORD error = GetLastError();
     if (observer_)
         observer_->Answered(Recipient::Library, 0, "", module_ ? ResultOk : ResultUnhandled);
     if (!module_) return Failure("cannot load " + path + ": " + win32::SystemErrorText(error));

@@ -51,8 +51,7 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Loads the library at `path` (UTF-8; a path that is not valid UTF-8 is read in the ANSI
-    // code page, as the narrow command line is) with LoadLibraryExW, and finds its entry by name.
+    // Loads the library at `path` (UTF-8) with LoadLibraryExW, and finds its entry by name.
     // Says why the library could not be loaded; one without the entry loads, with a null Entry().
     // Whatever was loaded before is let go first.
     result::Result<void> Load(const std::string& path);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "system_decoder.h"
+#include "utf8.h"
 #include "wav_file.h"
 
 namespace hostsim {
@@ -22,7 +23,7 @@ struct FileStart {
 
 FileStart LookAtStart(const std::string& path) {
     FileStart start;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = win32::OpenFile(path, "rb");
     if (!file) return start;
     start.opened = true;
     char header[12] = {};

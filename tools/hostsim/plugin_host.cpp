@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "utf8.h"
+
 namespace hostsim {
 
 using result::Failure;
@@ -14,7 +16,7 @@ PluginHost::PluginHost() : host_(this) {
 result::Result<void> PluginHost::Load(const std::string& path) {
     // A missing library must be an answer of ours, not a system dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no plug-in at " + path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(path + " is a folder, not a plug-in");
     if (auto loaded = host_.Load(path); !loaded) return loaded;

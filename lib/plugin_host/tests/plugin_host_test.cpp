@@ -13,18 +13,10 @@
 
 #include "program_folder.h"
 #include "test_helpers.h"
+#include "utf8.h"
 
 namespace plugin_host {
 namespace {
-
-std::string Utf8(const std::wstring& wide) {
-    const int size = static_cast<int>(wide.size());
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
-}
 
 // What an observer saw, one line an event: "send entry init", "call rvis", ...
 class EventLog : public HostObserver {
@@ -55,7 +47,9 @@ private:
     }
 };
 
-std::string PluginPath() { return Utf8(win32::PathBeside(std::wstring_view(L"tintvis.dll"))); }
+std::string PluginPath() {
+    return win32::Utf8(win32::PathBeside(std::wstring_view(L"tintvis.dll")));
+}
 
 struct LoadCase {
     const char* name;
@@ -85,14 +79,14 @@ TEST_P(HostLoad, LoadsByUtf8PathAndFindsTheEntry) {
     }
     {
         Host host;
-        const auto loaded = host.Load(Utf8(path));
+        const auto loaded = host.Load(win32::Utf8(path));
         EXPECT_EQ(static_cast<bool>(loaded), row.loads);
         if (loaded) {
             EXPECT_NE(host.Module(), nullptr);
             EXPECT_GT(host.ModuleSize(), 0u);
             EXPECT_EQ(host.Entry() != nullptr, row.hasEntry);
         } else {
-            EXPECT_EQ(loaded.error().rfind("cannot load " + Utf8(path) + ": ", 0), 0u)
+            EXPECT_EQ(loaded.error().rfind("cannot load " + win32::Utf8(path) + ": ", 0), 0u)
                 << loaded.error();
             EXPECT_EQ(host.Module(), nullptr);
         }
