@@ -14,6 +14,7 @@
 #include "program_folder.h"
 #include "registration_report.h"
 #include "test_signal.h"
+#include "utf8.h"
 #include "validation_child.h"
 #include "validator.h"
 
@@ -27,8 +28,8 @@ constexpr int ExitRefused = 1;
 std::string DefaultPluginPath() { return win32::PathBeside("tintvis.dll"); }
 
 bool MakeFolder(const std::string& path) {
-    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (CreateDirectoryW(win32::Wide(path).c_str(), nullptr)) return true;
+    const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -39,8 +40,8 @@ int Fail(int status, const std::string& line) {
 
 }  // namespace
 
-int Main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+// `arguments` in UTF-8, as everything of hostsim's is inside; names go to the console in UTF-8.
+int Main(const std::vector<std::string>& arguments) {
     // The validator runs its checks in children of this program, started with a hidden argument.
     if (!arguments.empty() && arguments[0] == ValidateChildArgument) {
         const auto child = ParseChildArguments({arguments.begin() + 1, arguments.end()});
@@ -55,8 +56,11 @@ int Main(int argc, char** argv) {
         return 0;
     }
     if (options.validate) {
-        if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
-        return Validate({options.pluginPath, options.strictness, options.seed, options.reportPath});
+        // The file the user named, from the current folder: the checks' children start elsewhere.
+        const std::string named =
+            options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
+        return Validate(
+            {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath});
     }
 
     Audio audio;
@@ -125,4 +129,7 @@ int Main(int argc, char** argv) {
 
 }  // namespace hostsim
 
-int main(int argc, char** argv) { return hostsim::Main(argc, argv); }
+int main() {
+    SetConsoleOutputCP(CP_UTF8);
+    return hostsim::Main(win32::Utf8Arguments());
+}

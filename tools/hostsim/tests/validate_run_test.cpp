@@ -132,27 +132,19 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
+// clang-format off
 const FaultCase faultCases[] = {
-    {"calls the host twice",
-     "hostsim_faulty_calls_host_twice.dll",
-     "entry.init",
+    {"calls the host twice", "hostsim_faulty_calls_host_twice.dll", "entry.init",
      {"it called the host procedure 2 times (\"rvis\", \"rvis\") when the host answered 0 (ok)"}},
-    {"crashes on a vunp without a vpau",
-     "hostsim_faulty_crashes_on_unpause.dll",
-     "robust.random-messages",
-     {"crashed on the handler's \"vunp\" (message ",
-      "an access violation (0xC0000005) reading 0x00000000 at "
-      "hostsim_faulty_crashes_on_unpause.dll+0x",
-      "--seed 7 replays it"}},
-    {"a tab in its name",
-     "hostsim_faulty_c_name_control.dll",
-     "entry.registration",
+    {"crashes on a vunp without a vpau", "hostsim_faulty_crashes_on_unpause.dll", "robust.random-messages",
+     {"crashed on the handler's \"vunp\" (message ", "an access violation (0xC0000005) reading 0x00000000 at "
+      "hostsim_faulty_crashes_on_unpause.dll+0x", "--seed 7 replays it"}},
+    {"a tab in its name", "hostsim_faulty_c_name_control.dll", "entry.registration",
      {"the display name holds the control character 0x09 at character 4 of the name"}},
-    {"a NUL in its name",
-     "hostsim_faulty_c_name_nul.dll",
-     "entry.registration",
+    {"a NUL in its name", "hostsim_faulty_c_name_nul.dll", "entry.registration",
      {"the display name holds a NUL (0x00) at character 4 of the name, within its length of 8"}},
 };
+// clang-format on
 
 class FaultyPlugin : public testing::TestWithParam<FaultCase> {};
 
@@ -198,27 +190,19 @@ struct LeakCase {
     std::vector<std::string> seen;
 };
 
+// clang-format off
 const LeakCase leakCases[] = {
-    {"leaks a brush",
-     "hostsim_faulty_leaks_brush.dll",
-     "resources.gdi",
+    {"leaks a brush", "hostsim_faulty_leaks_brush.dll", "resources.gdi",
      {"GDI objects created and not deleted after \"clr \" (CreateSolidBrush "}},
-    {"leaks a device context",
-     "hostsim_faulty_c_leaks_dc.dll",
-     "resources.gdi",
+    {"leaks a device context", "hostsim_faulty_c_leaks_dc.dll", "resources.gdi",
      {"a device context was still taken when \"show\" (message 1 of the soak) returned",
       "still taken after \"clr \" (GetDC "}},
-    {"allocates on every vrnd",
-     "hostsim_faulty_allocates_on_render.dll",
-     "resources.heap",
-     {"heap allocations over {frames} frames", "the first on \"vrnd\" (message 3 of the soak)",
-      "malloc {frames}, free {frames}"}},
-    {"keeps a block of each instance",
-     "hostsim_faulty_c_keeps_instance_block.dll",
-     "resources.instance-memory",
-     {"after \"clr \" 1 of ", "1 block of the instance still taken (64 KB an instance)",
-      "HeapAlloc 2, HeapFree 1"}},
+    {"allocates on every vrnd", "hostsim_faulty_allocates_on_render.dll", "resources.heap",
+     {"heap allocations over {frames} frames", "the first on \"vrnd\" (message 3 of the soak)", "malloc {frames}, free {frames}"}},
+    {"keeps a block of each instance", "hostsim_faulty_c_keeps_instance_block.dll", "resources.instance-memory",
+     {"after \"clr \" 1 of ", "1 block of the instance still taken (64 KB an instance)", "HeapAlloc 2, HeapFree 1"}},
 };
+// clang-format on
 
 void PrintTo(const LeakCase& c, std::ostream* out) { *out << c.name; }
 

@@ -9,7 +9,7 @@
 
 #include "check_table.h"
 #include "host_interface.h"
-#include "paint_window.h"
+#include "plugin_host/paint_window.h"
 #include "probe_host.h"
 
 namespace plugin_probe {
@@ -17,6 +17,8 @@ class ResourceWatch;
 }
 
 namespace hostsim {
+
+using plugin_host::PaintWindow;
 
 struct CheckContext {
     CheckContext(ProbeHost& probe, const Strictness& strictness, uint64_t randomSeed,
