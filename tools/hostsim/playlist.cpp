@@ -86,6 +86,7 @@ result::Result<void> Expand(const std::string& path, int depth, std::vector<std:
     std::string text;
     if (!ReadText(path, text)) return Failure(path + ": cannot be opened");
     const bool utf8 = path.size() >= 5 && lstrcmpiA(path.c_str() + path.size() - 5, ".m3u8") == 0;
+    if (utf8 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // no character of a path
     const std::vector<std::string> entries =
         PlaylistEntries(utf8 ? FromUtf8(text) : text, FolderOf(path));
     if (entries.empty()) return Failure(path + ": the playlist names no songs");

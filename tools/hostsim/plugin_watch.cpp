@@ -100,7 +100,7 @@ bool PluginWatch::Changed() {
 result::Result<LoadedPlugin> PluginWatch::LoadCopy(bool trace) {
     auto copy = TakeCopy();
     if (!copy) return Failure(copy.error());
-    LoadedPlugin plugin{std::make_unique<PluginHost>(), std::move(*copy)};
+    LoadedPlugin plugin{std::move(*copy), std::make_unique<PluginHost>()};
     plugin.host->SetTrace(trace);
     if (auto loaded = plugin.host->Load(plugin.copy.Path()); !loaded) {
         std::string why = loaded.error();

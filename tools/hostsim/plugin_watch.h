@@ -34,8 +34,8 @@ private:
 // A loaded plug-in: the host's side of it, and the copy it was loaded from (none when loaded
 // from its own file).
 struct LoadedPlugin {
+    PluginCopy copy;  // before the host: the library is unloaded before its file is deleted
     std::unique_ptr<PluginHost> host;
-    PluginCopy copy;
 
     // Unloads this one, then deletes its copy, then takes `other`'s place.
     void Replace(LoadedPlugin&& other);
