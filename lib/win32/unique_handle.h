@@ -5,6 +5,7 @@
 //   win32::UniqueView view(MapViewOfFile(mapping.get(), ...));
 //   HANDLE raw = mapping.release();                        // no longer ours to close
 //   win32::UniqueCom<IMFSample> sample(raw);               // a COM reference: Release when it goes
+//   win32::UniqueFile file(std::fopen(path, "rb"));        // a C stream: fclose when it goes
 //
 // An owner holds one resource or none; it cannot be copied, only moved. get() lends the value,
 // reset() closes what it holds (and takes a new one), release() hands the value over without
@@ -14,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <utility>
 
 namespace win32 {
@@ -80,6 +82,7 @@ inline void ReleaseLibrary(HMODULE module) noexcept { FreeLibrary(module); }
 inline void DestroyOwnedWindow(HWND window) noexcept { DestroyWindow(window); }
 inline void DeleteMemoryDc(HDC dc) noexcept { DeleteDC(dc); }
 inline void Unhook(HHOOK hook) noexcept { UnhookWindowsHookEx(hook); }
+inline void CloseFile(std::FILE* file) noexcept { std::fclose(file); }
 template <typename Interface>
 void ReleaseComObject(Interface* object) noexcept {
     object->Release();
@@ -113,6 +116,10 @@ using UniqueModule = Unique<traits::NullIsEmpty<HMODULE, traits::ReleaseLibrary>
 using UniqueWindow = Unique<traits::NullIsEmpty<HWND, traits::DestroyOwnedWindow>>;
 using UniqueHook = Unique<traits::NullIsEmpty<HHOOK, traits::Unhook>>;
 using UniqueWindowDc = Unique<traits::WindowDcPair>;
+// A file opened through the C library (fopen, _wfopen): fclose, which also writes out what is
+// still buffered. A caller that must know whether that write succeeded calls fclose on
+// release() itself.
+using UniqueFile = Unique<traits::NullIsEmpty<std::FILE*, traits::CloseFile>>;
 // A COM object of ours: one reference, given back with Release.
 template <typename Interface>
 using UniqueCom = Unique<traits::NullIsEmpty<Interface*, traits::ReleaseComObject<Interface>>>;

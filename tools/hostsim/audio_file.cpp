@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "system_decoder.h"
+#include "utf8.h"
 #include "wav_file.h"
 
 namespace hostsim {
@@ -22,7 +23,7 @@ struct FileStart {
 
 FileStart LookAtStart(const std::string& path) {
     FileStart start;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = win32::OpenFile(path, "rb");
     if (!file) return start;
     start.opened = true;
     char header[12] = {};
@@ -49,6 +50,13 @@ result::Result<FileAudio> ReadAudioFile(const std::string& path) {
     auto decoded = DecodeWithSystem(path);
     if (!decoded) return Failure(decoded.error());
     return FileAudio{std::move(decoded->audio), std::move(decoded->description)};
+}
+
+// For now the whole file is read and decoded first, and the stream hands out the render copy.
+result::Result<AudioStreamPointer> OpenAudioFile(const std::string& path) {
+    auto file = ReadAudioFile(path);
+    if (!file) return Failure(file.error());
+    return MakeMemoryStream(std::move(file->audio), std::move(file->description));
 }
 
 }  // namespace hostsim

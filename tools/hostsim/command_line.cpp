@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
+
+#include "option_table.h"
 
 namespace hostsim {
 
@@ -23,19 +25,7 @@ struct Parsing {
 // What an option is for: playing, the checks of --validate, or either.
 enum class Use { Either, Playing, Validating };
 
-struct Option;
-// Takes an option (and its value, empty for an option without one) into the parse, or says what
-// is wrong with it.
-using Taker = result::Result<void> (*)(Parsing& parsing, const Option& option,
-                                       const std::string& value);
-
-struct Option {
-    const char* name;
-    const char* value;  // the value's name in the usage text; nullptr: the option takes none
-    const char* help;   // its lines in the usage text, '\n' between them; nullptr: not listed
-    Taker take;
-    Use use;
-};
+using Option = option_table::Option<Parsing, Use>;
 
 bool ParseSeconds(const std::string& text, double& seconds) {
     if (text.empty()) return false;
@@ -196,12 +186,6 @@ const Option OptionTable[] = {
      TakePath<&HostOptions::reportPath>, Use::Validating},
 };
 
-const Option* FindOption(const std::string& name) {
-    for (const Option& option : OptionTable)
-        if (name == option.name) return &option;
-    return nullptr;
-}
-
 constexpr char UsageHead[] =
     "usage: hostsim [options] [PLUGIN.dll]\n"
     "       hostsim --validate [--strictness N] [--seed N] [--report FILE] [PLUGIN.dll]\n"
@@ -219,22 +203,26 @@ constexpr char UsageTail[] =
 constexpr size_t HelpColumn = 19;  // where the description of each option begins
 
 std::string BuildUsage() {
-    std::string text = UsageHead;
-    for (const Option& option : OptionTable) {
-        if (!option.help) continue;
-        std::string line =
-            std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
-        for (const char* help = option.help;;) {
-            line.resize(std::max(HelpColumn, line.size() + 1), ' ');
-            const char* end = std::strchr(help, '\n');
-            line.append(help, end ? end : help + std::strlen(help));
-            text += line + "\n";
-            if (!end) break;
-            help = end + 1;
-            line.clear();
-        }
-    }
-    return text + UsageTail;
+    return UsageHead + option_table::OptionList(OptionTable, HelpColumn) + UsageTail;
+}
+
+// Every argument that is not an option of the table: the plug-in, given once.
+result::Result<void> TakeOther(Parsing& parsing, std::string_view argument) {
+    if (argument.size() > 1 && argument[0] == '-') return option_table::UnknownOption(argument);
+    std::string& pluginPath = parsing.options.pluginPath;
+    if (!pluginPath.empty())
+        return Failure("more than one plug-in given: " + pluginPath + " and " +
+                       std::string(argument));
+    pluginPath = argument;
+    return {};
+}
+
+// Notes the first option given that plays and the first of --validate's, for the checks after
+// the last argument.
+void NoteUse(Parsing& parsing, const Option& option) {
+    const char*& first =
+        option.tag == Use::Playing ? parsing.playingOption : parsing.validatingOption;
+    if (option.tag != Use::Either && !first) first = option.name;
 }
 
 }  // namespace
@@ -246,29 +234,10 @@ const std::string& HostsimUsage() {
 
 result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arguments) {
     Parsing parsing;
-    HostOptions& options = parsing.options;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (const Option* option = FindOption(argument)) {
-            std::string value;
-            if (option->value) {
-                if (i + 1 == arguments.size()) return Failure(argument + " needs a value");
-                value = arguments[++i];
-            }
-            if (const auto taken = option->take(parsing, *option, value); !taken)
-                return Failure(taken.error());
-            const char*& first =
-                option->use == Use::Playing ? parsing.playingOption : parsing.validatingOption;
-            if (option->use != Use::Either && !first) first = option->name;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return Failure("unknown option " + argument);
-        } else if (options.pluginPath.empty()) {
-            options.pluginPath = argument;
-        } else {
-            return Failure("more than one plug-in given: " + options.pluginPath + " and " +
-                           argument);
-        }
-    }
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    if (auto parsed = option_table::Parse(OptionTable, views, parsing, TakeOther, NoteUse); !parsed)
+        return Failure(std::move(parsed).error());
+    const HostOptions& options = parsing.options;
     if (options.validate && parsing.playingOption)
         return Failure(std::string("--validate plays nothing, so it cannot go with ") +
                        parsing.playingOption);
@@ -281,7 +250,7 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
         return Failure("--save chooses frames for --frames or --strip, and neither is given");
     if (parsing.fpsGiven && options.animationPath.empty())
         return Failure("--fps sets the rate of --animation, which is not given");
-    return options;
+    return parsing.options;
 }
 
 std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "player_actions.h"
+#include "utf8.h"
 
 namespace hostsim {
 
@@ -172,7 +173,7 @@ void HostWindow::SetLabel(const std::string& text) {
 void HostWindow::SetTitle(const std::string& text) {
     if (text == title_ || !window_) return;
     title_ = text;
-    SetWindowTextA(window_.get(), text.c_str());
+    SetWindowTextW(window_.get(), win32::Wide(text).c_str());  // a song's name may be any text
 }
 
 void HostWindow::SetClientSize(int width, int height) {

@@ -20,6 +20,7 @@
 #include "program_folder.h"
 #include "registration_report.h"
 #include "test_signal.h"
+#include "utf8.h"
 #include "validation_child.h"
 #include "validator.h"
 
@@ -33,8 +34,8 @@ constexpr int ExitRefused = 1;
 std::string DefaultPluginPath() { return win32::PathBeside("tintvis.dll"); }
 
 bool MakeFolder(const std::string& path) {
-    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (CreateDirectoryW(win32::Wide(path).c_str(), nullptr)) return true;
+    const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -55,7 +56,7 @@ result::Result<Song> OpenSong(const std::string& path) {
 
 // --actions: the text itself, or the name of a file that holds it.
 result::Result<std::vector<PlayerAction>> ReadActions(const std::string& value) {
-    std::FILE* file = std::fopen(value.c_str(), "rb");
+    std::FILE* file = win32::OpenFile(value, "rb");
     if (!file) {
         auto actions = ParsePlayerActions(value);
         if (!actions && value.find(':') == std::string::npos)
@@ -74,8 +75,8 @@ result::Result<std::vector<PlayerAction>> ReadActions(const std::string& value) 
 
 }  // namespace
 
-int Main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+// `arguments` in UTF-8, as everything of hostsim's is inside; names go to the console in UTF-8.
+int Main(const std::vector<std::string>& arguments) {
     // The validator runs its checks in children of this program, started with a hidden argument.
     if (!arguments.empty() && arguments[0] == ValidateChildArgument) {
         const auto child = ParseChildArguments({arguments.begin() + 1, arguments.end()});
@@ -90,8 +91,11 @@ int Main(int argc, char** argv) {
         return 0;
     }
     if (options.validate) {
-        if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
-        return Validate({options.pluginPath, options.strictness, options.seed, options.reportPath});
+        // The file the user named, from the current folder: the checks' children start elsewhere.
+        const std::string named =
+            options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
+        return Validate(
+            {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath});
     }
 
     std::vector<PlayerAction> actions;
@@ -201,4 +205,7 @@ int Main(int argc, char** argv) {
 
 }  // namespace hostsim
 
-int main(int argc, char** argv) { return hostsim::Main(argc, argv); }
+int main() {
+    SetConsoleOutputCP(CP_UTF8);
+    return hostsim::Main(win32::Utf8Arguments());
+}

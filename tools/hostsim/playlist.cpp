@@ -7,6 +7,7 @@
 
 #include "playlist_text.h"
 #include "unique_handle.h"
+#include "utf8.h"
 
 namespace hostsim {
 
@@ -17,7 +18,7 @@ namespace {
 constexpr int MostNesting = 8;  // playlists within playlists, so that one naming itself ends
 
 bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -27,24 +28,26 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::vector<std::string> SongsInFolder(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(win32::Wide(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return {};
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsSongName(found.cFileName))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            IsSongName(win32::Utf8(found.cFileName)))
             names.push_back(found.cFileName);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return lstrcmpiW(a.c_str(), b.c_str()) < 0;
     });
-    for (std::string& name : names) name = folder + "\\" + name;
-    return names;
+    std::vector<std::string> paths;
+    for (const std::wstring& name : names) paths.push_back(folder + "\\" + win32::Utf8(name));
+    return paths;
 }
 
 bool ReadText(const std::string& path, std::string& text) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = win32::OpenFile(path, "rb");
     if (!file) return false;
     char block[4096];
     size_t got;
@@ -53,20 +56,14 @@ bool ReadText(const std::string& path, std::string& text) {
     return true;
 }
 
-// A .m3u8 playlist is UTF-8; the paths go to the system's narrow calls in its code page.
-std::string FromUtf8(const std::string& text) {
+// A .m3u playlist is in the system's code page, as the players that write them have it.
+std::string FromCodePage(const std::string& text) {
     const int wide =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (wide <= 0) return text;
     std::wstring buffer(static_cast<size_t>(wide), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), buffer.data(),
-                        wide);
-    const int narrow =
-        WideCharToMultiByte(CP_ACP, 0, buffer.data(), wide, nullptr, 0, nullptr, nullptr);
-    if (narrow <= 0) return text;
-    std::string converted(static_cast<size_t>(narrow), '\0');
-    WideCharToMultiByte(CP_ACP, 0, buffer.data(), wide, converted.data(), narrow, nullptr, nullptr);
-    return converted;
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), buffer.data(), wide);
+    return win32::Utf8(buffer);
 }
 
 result::Result<void> Expand(const std::string& path, int depth, std::vector<std::string>& songs) {
@@ -85,10 +82,12 @@ result::Result<void> Expand(const std::string& path, int depth, std::vector<std:
                        " deep");
     std::string text;
     if (!ReadText(path, text)) return Failure(path + ": cannot be opened");
-    const bool utf8 = path.size() >= 5 && lstrcmpiA(path.c_str() + path.size() - 5, ".m3u8") == 0;
-    if (utf8 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // no character of a path
+    // A .m3u8 playlist is UTF-8, as names are inside hostsim; so is one that begins with the mark.
+    const bool utf8 =
+        (path.size() >= 5 && lstrcmpiA(path.c_str() + path.size() - 5, ".m3u8") == 0) ||
+        text.rfind("\xEF\xBB\xBF", 0) == 0;
     const std::vector<std::string> entries =
-        PlaylistEntries(utf8 ? FromUtf8(text) : text, FolderOf(path));
+        PlaylistEntries(utf8 ? text : FromCodePage(text), FolderOf(path));
     if (entries.empty()) return Failure(path + ": the playlist names no songs");
     for (const std::string& entry : entries)
         if (auto expanded = Expand(entry, depth + 1, songs); !expanded) return expanded;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "system_message.h"
+#include "utf8.h"
 
 namespace hostsim {
 
@@ -12,10 +13,10 @@ using result::Failure;
 result::Result<void> PluginHost::Load(const std::string& path) {
     // A missing library must be an answer of ours, not a system dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no plug-in at " + path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(path + " is a folder, not a plug-in");
-    library_.reset(LoadLibraryA(path.c_str()));
+    library_.reset(LoadLibraryW(win32::Wide(path).c_str()));
     if (!library_)
         return Failure("cannot load " + path + ": " + win32::SystemErrorText(GetLastError()));
     entry_ = reinterpret_cast<PluginMainProc>(

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "system_message.h"
+#include "utf8.h"
 
 namespace hostsim {
 
@@ -11,14 +12,14 @@ using result::Failure;
 
 PluginCopy& PluginCopy::operator=(PluginCopy&& other) noexcept {
     if (this != &other) {
-        if (!path_.empty()) DeleteFileA(path_.c_str());
+        if (!path_.empty()) DeleteFileW(win32::Wide(path_).c_str());
         path_ = std::exchange(other.path_, {});
     }
     return *this;
 }
 
 PluginCopy::~PluginCopy() {
-    if (!path_.empty()) DeleteFileA(path_.c_str());
+    if (!path_.empty()) DeleteFileW(win32::Wide(path_).c_str());
 }
 
 void LoadedPlugin::Replace(LoadedPlugin&& other) {
@@ -45,7 +46,8 @@ bool PluginWatch::Stamp::operator==(const Stamp& other) const {
 PluginWatch::Stamp PluginWatch::Look() const {
     Stamp stamp;
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path_.c_str(), GetFileExInfoStandard, &data)) return stamp;
+    if (!GetFileAttributesExW(win32::Wide(path_).c_str(), GetFileExInfoStandard, &data))
+        return stamp;
     stamp.present = true;
     stamp.written = data.ftLastWriteTime;
     stamp.size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
@@ -54,19 +56,21 @@ PluginWatch::Stamp PluginWatch::Look() const {
 
 std::string PluginWatch::Folder() {
     if (!folder_.empty()) return folder_;
-    char temp[MAX_PATH + 1];
-    const DWORD length = GetTempPathA(sizeof temp, temp);
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH) return "";
-    std::string folder =
-        std::string(temp, length) + "hostsim-watch-" + std::to_string(GetCurrentProcessId());
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    const std::string folder = win32::Utf8(std::wstring_view(temp, length)) + "hostsim-watch-" +
+                               std::to_string(GetCurrentProcessId());
+    if (!CreateDirectoryW(win32::Wide(folder).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
         return "";
     folder_ = folder;
     return folder_;
 }
 
 PluginWatch::~PluginWatch() {
-    if (!folder_.empty()) RemoveDirectoryA(folder_.c_str());  // empty once the copies have gone
+    // Empty once the copies have gone with their libraries.
+    if (!folder_.empty()) RemoveDirectoryW(win32::Wide(folder_).c_str());
 }
 
 result::Result<PluginCopy> PluginWatch::TakeCopy() {
@@ -79,7 +83,7 @@ result::Result<PluginCopy> PluginWatch::TakeCopy() {
     const size_t dot = std::min(name.find_last_of('.'), name.size());
     const std::string copy =
         folder + "\\" + name.substr(0, dot) + "." + std::to_string(++copies_) + name.substr(dot);
-    if (!CopyFileA(path_.c_str(), copy.c_str(), FALSE))
+    if (!CopyFileW(win32::Wide(path_).c_str(), win32::Wide(copy).c_str(), FALSE))
         return Failure("cannot copy " + path_ + ": " + win32::SystemErrorText(GetLastError()));
     taken_ = before;
     seen_.reset();
@@ -113,7 +117,7 @@ result::Result<LoadedPlugin> PluginWatch::LoadCopy(bool trace) {
 }
 
 result::Result<LoadedPlugin> PluginWatch::LoadFirstBuild(bool trace) {
-    const DWORD attributes = GetFileAttributesA(path_.c_str());
+    const DWORD attributes = GetFileAttributesW(win32::Wide(path_).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no plug-in at " + path_);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return Failure(path_ + " is a folder, not a plug-in");

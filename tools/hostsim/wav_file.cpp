@@ -4,6 +4,8 @@
 #include <new>
 #include <vector>
 
+#include "utf8.h"
+
 namespace hostsim {
 
 using result::Failure;
@@ -15,7 +17,7 @@ constexpr size_t MaxFileBytes = size_t{1} << 30;
 }  // namespace
 
 result::Result<WavAudio> ReadWavFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = win32::OpenFile(path, "rb");
     if (!file) return Failure("cannot be opened");
     std::vector<uint8_t> bytes;
     bool tooLarge = false, failed = false;

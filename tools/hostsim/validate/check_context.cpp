@@ -1,13 +1,15 @@
 #include "check_context.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "registration_report.h"
+#include "text_format.h"
 
 namespace hostsim {
+
+using text_format::Hex;
 
 PaintWindow& CheckContext::FirstWindow() {
     if (!first_) first_ = std::make_unique<PaintWindow>(60, 60, WindowWidth, WindowHeight);
@@ -106,11 +108,7 @@ ResultCode Instance::Play(bool withTrack, bool withStream, FourCharCode code) co
 std::string Quoted(FourCharCode code) {
     for (int shift = 0; shift < 32; shift += 8) {
         const auto c = static_cast<unsigned char>(code >> shift);
-        if (c < 0x20 || c > 0x7E) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
-            return hex;
-        }
+        if (c < 0x20 || c > 0x7E) return Hex(code);
     }
     return QuotedCode(code);
 }

@@ -12,11 +12,15 @@
 #include "program_folder.h"
 #include "progress_block.h"
 #include "report.h"
+#include "text_format.h"
 #include "unique_handle.h"
 #include "check_context.h"
 #include "validation_child.h"
 
 namespace hostsim {
+
+using text_format::Hex;
+
 namespace {
 
 // A plug-in that keeps one message this long has hung.
@@ -32,12 +36,6 @@ double MillisecondsSince(LONGLONG start) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(Now() - start) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-std::string Hex8(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
 }
 
 std::string ExceptionName(uint32_t code) {
@@ -105,19 +103,19 @@ std::string DescribeEnd(const ProgressBlock& block, unsigned long exitCode, bool
     };
     if (block.exceptionCode != 0) {
         std::string what =
-            ExceptionName(block.exceptionCode) + " (" + Hex8(block.exceptionCode) + ")";
+            ExceptionName(block.exceptionCode) + " (" + Hex(block.exceptionCode) + ")";
         if (block.exceptionCode == EXCEPTION_ACCESS_VIOLATION)
             what += std::string(block.accessKind == 1   ? " writing "
                                 : block.accessKind == 8 ? " executing "
                                                         : " reading ") +
-                    Hex8(block.accessAddress);
+                    Hex(block.accessAddress);
         what += " at " + where(block.exceptionAddress);
         if (!block.inside) return "crashed after " + message + " had answered: " + what;
         return "crashed on " + message + ": " + what;
     }
     if (exitCode >= 0xC0000000)
         return "crashed on " + message + ": " + ExceptionName(static_cast<uint32_t>(exitCode)) +
-               " (" + Hex8(static_cast<uint32_t>(exitCode)) + ")";
+               " (" + Hex(static_cast<uint32_t>(exitCode)) + ")";
     return "the process ended with exit code " + std::to_string(exitCode) + " during " + message +
            " (the plug-in ended it)";
 }
