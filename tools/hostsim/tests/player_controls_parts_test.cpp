@@ -126,6 +126,7 @@ const TitleCase TitleCases[] = {
     {"minutes", 754.5, 3599.9, false, "song.wav  12:34 / 59:59 - hostsim: Fixture"},
     {"hours from an hour on", 3723, 7200, false, "song.wav  1:02:03 / 2:00:00 - hostsim: Fixture"},
     {"paused", 5, 10, true, "song.wav  0:05 / 0:10 (paused) - hostsim: Fixture"},
+    {"a length not known", 65, -1, false, "song.wav  1:05 / --:-- - hostsim: Fixture"},
     {"a clock behind the start", -0.01, 1, false, "song.wav  0:00 / 0:01 - hostsim: Fixture"},
 };
 
