@@ -247,8 +247,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
             emitKnown();
         };
         try {
-            auto child = viewer_driver::ChildProcess::Start(program, ChildCommandLine(arguments),
-                                                            {.captureOutput = true});
+            auto child = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
+                                                    {.captureOutput = true});
             auto last = std::make_tuple(block.check, block.number, block.target);
             LONGLONG lastChange = Now();
             for (;;) {
