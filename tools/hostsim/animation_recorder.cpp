@@ -7,10 +7,11 @@ namespace hostsim {
 using result::Failure;
 
 result::Result<void> AnimationRecorder::Open(const std::string& path, unsigned fps,
-                                             const Audio& audio, int width, int height) {
-    sampleRate_ = audio.sampleRate;
+                                             uint64_t samples, uint32_t sampleRate, int width,
+                                             int height) {
+    sampleRate_ = sampleRate;
     fps_ = fps;
-    frameCount_ = AnimationFrameCount(audio.SampleCount(), audio.sampleRate, fps);
+    frameCount_ = AnimationFrameCount(static_cast<size_t>(samples), sampleRate, fps);
     next_ = 0;
     error_.clear();
     if (!writer_.Open(path, width, height)) return Failure(writer_.Error());

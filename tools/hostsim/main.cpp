@@ -33,6 +33,16 @@ bool MakeFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// "3.00 s" where the length is known, "about 3.00 s" from a container's duration.
+std::string LengthText(const StreamLength& length, uint32_t sampleRate) {
+    if (length.kind == StreamLength::Kind::Unknown) return "of a length not known before its end";
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%.2f s",
+                  length.kind == StreamLength::Kind::Estimated ? "about " : "",
+                  static_cast<double>(length.frames) / sampleRate);
+    return text;
+}
+
 int Fail(int status, const std::string& line) {
     std::fprintf(stderr, "hostsim: %s\n", line.c_str());
     return status;
@@ -63,23 +73,34 @@ int Main(const std::vector<std::string>& arguments) {
             {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath});
     }
 
-    Audio audio;
+    AudioStreamPointer song;
     std::string source;
     if (!options.audioPath.empty()) {
-        auto file = ReadAudioFile(options.audioPath);
+        auto file = OpenAudioFile(options.audioPath);
         if (!file) return Fail(ExitBadInput, options.audioPath + ": " + file.error());
-        audio = std::move(file->audio);
+        song = std::move(*file);
         source = options.audioPath;
-        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), file->description.c_str(),
-                    audio.Seconds());
+        std::printf("audio: %s, %s, %s\n", source.c_str(), song->Description().c_str(),
+                    LengthText(song->Length(), song->Format().sampleRate).c_str());
+        if (const std::string warning = song->TakeWarning(); !warning.empty())
+            std::fprintf(stderr, "hostsim: %s: %s\n", source.c_str(), warning.c_str());
     } else {
-        audio = MakeTestSignal(options.signalSeconds);
+        Audio signal = MakeTestSignal(options.signalSeconds);
         source = "hostsim test signal";
         std::printf(
             "audio: the test signal, %.2f s at %u Hz (channel 0 swells, channel 1 swells and fades "
             "twice)\n",
-            audio.Seconds(), static_cast<unsigned>(audio.sampleRate));
+            signal.Seconds(), static_cast<unsigned>(signal.sampleRate));
+        song = MakeMemoryStream(std::move(signal), "the test signal");
     }
+    // Which frames to save, and an animation's length, are worked out from the frame count.
+    if (!options.framesDirectory.empty() || !options.stripPath.empty() ||
+        !options.animationPath.empty()) {
+        auto exact = WithExactLength(std::move(song));
+        if (!exact) return Fail(ExitBadInput, source + ": " + exact.error());
+        song = std::move(*exact);
+    }
+    std::fflush(stdout);
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
 
@@ -119,7 +140,7 @@ int Main(const std::vector<std::string>& arguments) {
         HostClientWidth, HostClientHeight, target.top, target.left, target.bottom, target.right);
     std::fflush(stdout);
 
-    const int status = PlayToPlugin(options, host, window, audio, source);
+    const int status = PlayToPlugin(options, host, window, *song, source);
     const ResultCode clearAnswer = host.SendEntryClear();
     if (clearAnswer != ResultOk && status == 0)
         return Fail(ExitRefused,

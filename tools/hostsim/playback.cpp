@@ -16,19 +16,34 @@ namespace hostsim {
 namespace {
 
 // The host's descriptions are its own business; ours carry readable text at their start.
-void DescribeTrack(const std::string& source, const Audio& audio, TrackRecord& track,
-                   StreamRecord& stream) {
+void DescribeTrack(const std::string& source, uint32_t sampleRate, const StreamLength& length,
+                   TrackRecord& track, StreamRecord& stream) {
     std::memset(&track, 0, sizeof track);
     std::memset(&stream, 0, sizeof stream);
     std::snprintf(reinterpret_cast<char*>(track.bytes), sizeof track.bytes, "%s", source.c_str());
-    std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz, %.2f s",
-                  static_cast<unsigned>(audio.sampleRate), audio.Seconds());
+    if (length.kind == StreamLength::Kind::Unknown)
+        std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz",
+                      static_cast<unsigned>(sampleRate));
+    else
+        std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes,
+                      "PCM, %u Hz, %.2f s", static_cast<unsigned>(sampleRate),
+                      static_cast<double>(length.frames) / sampleRate);
 }
 
-std::string FrameLabel(size_t frame, size_t frameCount, const Audio& audio) {
+// The frames of the song where it says how many there are, else 0.
+size_t KnownFrameCount(const StreamLength& length) {
+    if (length.kind == StreamLength::Kind::Unknown) return 0;
+    return static_cast<size_t>((length.frames + RenderSamples - 1) / RenderSamples);
+}
+
+std::string FrameLabel(size_t frame, size_t frameCount, const Audio& clock) {
     char text[96];
-    std::snprintf(text, sizeof text, "frame %u of %u   %.2f s", static_cast<unsigned>(frame),
-                  static_cast<unsigned>(frameCount), FrameDueSeconds(audio, frame - 1));
+    if (frameCount)
+        std::snprintf(text, sizeof text, "frame %u of %u   %.2f s", static_cast<unsigned>(frame),
+                      static_cast<unsigned>(frameCount), FrameDueSeconds(clock, frame - 1));
+    else
+        std::snprintf(text, sizeof text, "frame %u   %.2f s", static_cast<unsigned>(frame),
+                      FrameDueSeconds(clock, frame - 1));
     return text;
 }
 
@@ -69,12 +84,18 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
 }  // namespace
 
 int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
-                 const Audio& audio, const std::string& source) {
+                 AudioStream& song, const std::string& source) {
+    const uint32_t sampleRate = song.Format().sampleRate;
+    const StreamLength length = song.Length();
+    // Only the rate of the song's clock: the frames come a block at a time.
+    Audio clock;
+    clock.sampleRate = sampleRate;
     AnimationRecorder animation;
     const bool recording = !options.animationPath.empty();
     if (recording) {
-        if (const auto opened = animation.Open(options.animationPath, options.animationFps, audio,
-                                               HostClientWidth, HostClientHeight);
+        if (const auto opened =
+                animation.Open(options.animationPath, options.animationFps, length.frames,
+                               sampleRate, HostClientWidth, HostClientHeight);
             !opened) {
             std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
             return 2;
@@ -102,34 +123,52 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
 
     static TrackRecord track;
     static StreamRecord stream;
-    DescribeTrack(source, audio, track, stream);
+    DescribeTrack(source, sampleRate, length, track, stream);
     PlaybackInfo playback{&track, &stream};
     host.SendToHandler(CodeVply, &playback, "(PlaybackInfo)");
 
-    const size_t frameCount = FrameCount(audio);
+    const size_t frameCount = KnownFrameCount(length);
     const std::vector<size_t> chosen = options.framesDirectory.empty() && options.stripPath.empty()
                                            ? std::vector<size_t>{}
                                            : ChosenFrames(options.saveFrames, frameCount);
     std::vector<SavedFrame> saved;
     size_t nextChosen = 0;
     const bool showProgress = !options.quiet && !options.trace;
+    const double knownSeconds = static_cast<double>(length.frames) / sampleRate;
     const LONGLONG frequency = PerformanceFrequency();
     const LONGLONG start = PerformanceNow();
     RenderData record;
+    AudioBlock block;
     size_t sent = 0;
-    for (size_t frame = 1; frame <= frameCount; ++frame) {
+    uint64_t framesRead = 0;
+    bool ended = false;
+    int readStatus = 0;
+    for (size_t frame = 1;; ++frame) {
+        const auto read = song.Read(RenderSamples, block);
+        if (const std::string warning = song.TakeWarning(); !warning.empty())
+            std::fprintf(stderr, "hostsim: %s: %s\n", source.c_str(), warning.c_str());
+        if (!read) {
+            std::fprintf(stderr, "hostsim: %s: %s\n", source.c_str(), read.error().c_str());
+            readStatus = 2;
+            break;
+        }
+        if (*read == 0) {
+            ended = true;
+            break;
+        }
+        framesRead += *read;
         if (!options.fast)
-            window.PumpUntil(start + static_cast<LONGLONG>(FrameDueSeconds(audio, frame - 1) *
+            window.PumpUntil(start + static_cast<LONGLONG>(FrameDueSeconds(clock, frame - 1) *
                                                            static_cast<double>(frequency)));
         if (!window.Pump()) break;  // closed by the user
-        FillRenderData(audio, frame - 1, record);
-        RenderInfo render{&record, FrameStampMilliseconds(audio, frame - 1)};
+        FillRenderData(block.render, 0, record);
+        RenderInfo render{&record, FrameStampMilliseconds(clock, frame - 1)};
         char detail[48];
         std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
                       static_cast<unsigned>(render.renderStamp));
         host.SendToHandler(CodeVrnd, &render, detail);
         ++sent;
-        window.SetLabel(FrameLabel(frame, frameCount, audio));
+        window.SetLabel(FrameLabel(frame, frameCount, clock));
         if (nextChosen < chosen.size() && chosen[nextChosen] == frame) {
             window.Pump();
             saved.push_back({frame, CaptureClientArea(window.Handle())});
@@ -141,9 +180,14 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
         }
         host.SendToHandler(CodeNull, nullptr);
         if (showProgress && (frame % 8 == 0 || frame == frameCount)) {
-            std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
-                         static_cast<unsigned>(frame), static_cast<unsigned>(frameCount),
-                         std::min(FrameDueSeconds(audio, frame), audio.Seconds()), audio.Seconds());
+            const double at = FrameDueSeconds(clock, frame);
+            if (frameCount)
+                std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
+                             static_cast<unsigned>(frame), static_cast<unsigned>(frameCount),
+                             std::min(at, knownSeconds), knownSeconds);
+            else
+                std::fprintf(stderr, "\rhostsim: frame %u, %.2f s", static_cast<unsigned>(frame),
+                             at);
         }
     }
     const double elapsed =
@@ -160,10 +204,18 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
     host.SendToHandler(CodeClr, nullptr);
     window.onRepaint = nullptr;
 
-    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n",
-                static_cast<unsigned>(sent), static_cast<unsigned>(frameCount), audio.Seconds(),
-                elapsed, options.fast ? ", as fast as they went" : "");
-    int saveStatus = SavePictures(options, saved);
+    // Played to its end, the song's length is what was read; stopped early, what it said it was.
+    const size_t totalFrames = ended ? sent : frameCount;
+    const double totalSeconds =
+        ended || !frameCount ? static_cast<double>(framesRead) / sampleRate : knownSeconds;
+    if (totalFrames)
+        std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n",
+                    static_cast<unsigned>(sent), static_cast<unsigned>(totalFrames), totalSeconds,
+                    elapsed, options.fast ? ", as fast as they went" : "");
+    else
+        std::printf("played %u frames (%.2f s of audio) in %.2f s%s\n", static_cast<unsigned>(sent),
+                    totalSeconds, elapsed, options.fast ? ", as fast as they went" : "");
+    int saveStatus = std::max(readStatus, SavePictures(options, saved));
     if (recording) {
         if (const auto finished = animation.Finish(); !finished) {
             std::fprintf(stderr, "hostsim: %s\n", finished.error().c_str());

@@ -5,17 +5,19 @@
 
 #include <string>
 
-#include "audio.h"
+#include "audio_stream.h"
 #include "command_line.h"
 #include "host_window.h"
 #include "plugin_host.h"
 
 namespace hostsim {
 
-// Plays `audio` (named `source` in the track record and the window's label) and saves the
-// chosen frames. Returns the exit status: 0, 1 when the plug-in refused a message, 2 when the
-// pictures could not be saved.
+// Plays `song` (named `source` in the track record and in the lines about it), reading it a frame
+// at a time, and saves the chosen frames; the song's length must be exact when frames are saved
+// or an animation recorded (WithExactLength). Returns the exit status: 0, 1 when the plug-in
+// refused a message, 2 when the song could not be read to its end or the pictures could not be
+// saved.
 int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
-                 const Audio& audio, const std::string& source);
+                 AudioStream& song, const std::string& source);
 
 }  // namespace hostsim
