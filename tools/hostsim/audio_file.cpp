@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "system_decoder.h"
-#include "unique_handle.h"
+#include "unique_file.h"
 #include "utf8.h"
 #include "wav_file.h"
 
@@ -49,7 +49,7 @@ public:
         if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"hsm", 0, name))
             return Failure("cannot make a temporary file to decode it from");
         path_ = win32::Utf8(name);
-        win32::UniqueFile copy(win32::OpenFile(path_, "wb"));
+        owner::UniqueFile copy(win32::OpenFile(path_, "wb"));
         if (!copy) return Failure("cannot write the temporary file " + path_);
         bool written = std::fwrite(start.data(), 1, start.size(), copy.get()) == start.size();
         std::vector<uint8_t> buffer(64 * 1024);
@@ -57,7 +57,7 @@ public:
         while (written && (got = std::fread(buffer.data(), 1, buffer.size(), rest)) > 0)
             written = std::fwrite(buffer.data(), 1, got, copy.get()) == got;
         if (std::ferror(rest)) return Failure("cannot be read");
-        if (std::fclose(copy.release()) != 0 || !written)
+        if (!owner::CloseWritten(copy) || !written)
             return Failure("cannot write the temporary file " + path_);
         auto opened = OpenWithSystem(path_);
         if (!opened) return Failure(opened.error());
@@ -83,7 +83,7 @@ private:
 result::Result<AudioStreamPointer> OpenAudioFile(const std::string& path) {
     // Opened once and read in order, so that a pipe or a FIFO loses nothing to a first look.
     const bool standardInput = path == StandardInputName;
-    win32::UniqueFile file(standardInput ? nullptr : win32::OpenFile(path, "rb"));
+    owner::UniqueFile file(standardInput ? nullptr : win32::OpenFile(path, "rb"));
     if (!standardInput && !file) return Failure("cannot be opened");
     std::FILE* stream = standardInput ? stdin : file.get();
     if (standardInput) _setmode(_fileno(stdin), _O_BINARY);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,12 @@
 #include "command_line.h"
 #include "host_window.h"
 #include "playback.h"
+#include "playback_clock.h"
+#include "player_actions.h"
+#include "pe_image.h"
+#include "playlist.h"
 #include "plugin_host.h"
+#include "plugin_watch.h"
 #include "program_folder.h"
 #include "registration_report.h"
 #include "test_signal.h"
@@ -33,6 +39,11 @@ bool MakeFolder(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+int Fail(int status, const std::string& line) {
+    std::fprintf(stderr, "hostsim: %s\n", line.c_str());
+    return status;
+}
+
 // "3.00 s" where the length is known, "about 3.00 s" from a container's duration.
 std::string LengthText(const StreamLength& length, uint32_t sampleRate) {
     if (length.kind == StreamLength::Kind::Unknown) return "of a length not known before its end";
@@ -43,9 +54,45 @@ std::string LengthText(const StreamLength& length, uint32_t sampleRate) {
     return text;
 }
 
-int Fail(int status, const std::string& line) {
-    std::fprintf(stderr, "hostsim: %s\n", line.c_str());
-    return status;
+// The song at `path`, opened to be read as it plays, its "audio:" line printed (and a warning
+// about it, if any), or the line that says why it cannot be played. With `exactLength` (for the
+// pictures, which are chosen by the frame count) a song that does not know its length is read
+// ahead to its end.
+result::Result<Song> OpenSong(const std::string& path, bool exactLength) {
+    auto opened = OpenAudioFile(path);
+    if (!opened) return result::Failure(path + ": " + opened.error());
+    AudioStreamPointer stream = std::move(*opened);
+    std::printf("audio: %s, %s, %s\n", path.c_str(), stream->Description().c_str(),
+                LengthText(stream->Length(), stream->Format().sampleRate).c_str());
+    std::fflush(stdout);
+    if (const std::string warning = stream->TakeWarning(); !warning.empty())
+        std::fprintf(stderr, "hostsim: %s: %s\n", path.c_str(), warning.c_str());
+    if (exactLength) {
+        auto exact = WithExactLength(std::move(stream));
+        if (!exact) return result::Failure(path + ": " + exact.error());
+        stream = std::move(*exact);
+    }
+    return Song{path, path == StandardInputName ? "standard input" : FileNameOf(path),
+                std::move(stream)};
+}
+
+// --actions: the text itself, or the name of a file that holds it.
+result::Result<std::vector<PlayerAction>> ReadActions(const std::string& value) {
+    std::FILE* file = win32::OpenFile(value, "rb");
+    if (!file) {
+        auto actions = ParsePlayerActions(value);
+        if (!actions && value.find(':') == std::string::npos)
+            return result::Failure("no file " + value + ", and no actions such as 2.5:pause");
+        return actions;
+    }
+    std::string text;
+    char block[4096];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+    std::fclose(file);
+    auto actions = ParsePlayerActions(text);
+    if (!actions) return result::Failure(value + ": " + actions.error());
+    return actions;
 }
 
 }  // namespace
@@ -73,43 +120,71 @@ int Main(const std::vector<std::string>& arguments) {
             {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath});
     }
 
-    AudioStreamPointer song;
-    std::string source;
-    if (!options.audioPath.empty()) {
-        auto file = OpenAudioFile(options.audioPath);
-        if (!file) return Fail(ExitBadInput, options.audioPath + ": " + file.error());
-        song = std::move(*file);
-        source = options.audioPath;
-        std::printf("audio: %s, %s, %s\n", source.c_str(), song->Description().c_str(),
-                    LengthText(song->Length(), song->Format().sampleRate).c_str());
-        if (const std::string warning = song->TakeWarning(); !warning.empty())
-            std::fprintf(stderr, "hostsim: %s: %s\n", source.c_str(), warning.c_str());
+    std::vector<PlayerAction> actions;
+    if (!options.actions.empty()) {
+        auto read = ReadActions(options.actions);
+        if (!read) return Fail(ExitBadInput, "--actions: " + read.error());
+        actions = std::move(*read);
+    }
+    const bool pictures = !options.framesDirectory.empty() || !options.stripPath.empty() ||
+                          !options.animationPath.empty();
+    for (const PlayerAction& action : actions)
+        if (action.kind == ActionKind::Size && pictures)
+            return Fail(ExitBadInput,
+                        "--actions: " + ActionName(action) +
+                            " cannot go with --frames, --strip or --animation, whose pictures "
+                            "keep the window's first size");
+
+    std::vector<std::string> songs;
+    Playlist playlist;
+    if (!options.audioPaths.empty()) {
+        auto expanded = ExpandSongs(options.audioPaths);
+        if (!expanded) return Fail(ExitBadInput, expanded.error());
+        songs = std::move(*expanded);
+        // A song that cannot be played is left out with its line; one alone ends the run.
+        while (!songs.empty()) {
+            auto first = OpenSong(songs.front(), pictures);
+            if (first) {
+                playlist.first = std::move(*first);
+                break;
+            }
+            if (songs.size() == 1) return Fail(ExitBadInput, first.error());
+            std::fprintf(stderr, "hostsim: %s\n", first.error().c_str());
+            songs.erase(songs.begin());
+        }
+        playlist.count = songs.size();
+        playlist.open = [&songs](size_t index) { return OpenSong(songs[index], false); };
     } else {
         Audio signal = MakeTestSignal(options.signalSeconds);
-        source = "hostsim test signal";
+        playlist.first.source = "hostsim test signal";
+        playlist.first.name = "test signal";
+        playlist.count = 1;
         std::printf(
             "audio: the test signal, %.2f s at %u Hz (channel 0 swells, channel 1 swells and fades "
             "twice)\n",
             signal.Seconds(), static_cast<unsigned>(signal.sampleRate));
-        song = MakeMemoryStream(std::move(signal), "the test signal");
+        playlist.first.stream = MakeMemoryStream(std::move(signal), "the test signal");
     }
-    // Which frames to save, and an animation's length, are worked out from the frame count.
-    if (!options.framesDirectory.empty() || !options.stripPath.empty() ||
-        !options.animationPath.empty()) {
-        auto exact = WithExactLength(std::move(song));
-        if (!exact) return Fail(ExitBadInput, source + ": " + exact.error());
-        song = std::move(*exact);
-    }
-    std::fflush(stdout);
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
 
     if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
-    PluginHost host;
-    host.SetTrace(options.trace);
-    if (const auto loaded = host.Load(options.pluginPath); !loaded)
-        return Fail(ExitBadInput, loaded.error());
-    std::printf("plug-in: %s\n", options.pluginPath.c_str());
+    std::optional<PluginWatch> watch;
+    LoadedPlugin plugin;
+    if (options.watch) {
+        watch.emplace(options.pluginPath);
+        auto loaded = watch->LoadFirstBuild(options.trace);
+        if (!loaded) return Fail(ExitBadInput, loaded.error());
+        plugin = std::move(*loaded);
+    } else {
+        plugin.host = std::make_unique<PluginHost>();
+        plugin.host->SetTrace(options.trace);
+        if (const auto loaded = plugin.host->Load(options.pluginPath); !loaded)
+            return Fail(ExitBadInput, loaded.error());
+    }
+    PluginHost& host = *plugin.host;
+    std::printf("plug-in: %s%s\n", options.pluginPath.c_str(),
+                options.watch ? " (watched: each new build is loaded in its place)" : "");
     std::fflush(stdout);
 
     const ResultCode initAnswer = host.SendEntryInit();
@@ -131,17 +206,20 @@ int Main(const std::vector<std::string>& arguments) {
 
     HostWindow window;
     if (const auto created =
-            window.Create("hostsim: " + DisplayName(received.message.registration));
+            window.Create("hostsim: " + DisplayName(received.message.registration), !pictures);
         !created)
         return Fail(ExitBadInput, created.error());
     const HostRect target = window.TargetRect();
     std::printf(
         "window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d\n",
-        HostClientWidth, HostClientHeight, target.top, target.left, target.bottom, target.right);
+        window.ClientWidth(), window.ClientHeight(), target.top, target.left, target.bottom,
+        target.right);
     std::fflush(stdout);
 
-    const int status = PlayToPlugin(options, host, window, *song, source);
-    const ResultCode clearAnswer = host.SendEntryClear();
+    WallClock clock;
+    const PlayerSetup setup{options, std::move(actions), window, clock, watch ? &*watch : nullptr};
+    const int status = PlayToPlugin(setup, plugin, playlist);
+    const ResultCode clearAnswer = plugin.host->SendEntryClear();
     if (clearAnswer != ResultOk && status == 0)
         return Fail(ExitRefused,
                     "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));

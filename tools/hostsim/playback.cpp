@@ -1,6 +1,7 @@
 #include "playback.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,27 +11,32 @@
 #include "frame_capture.h"
 #include "png_file.h"
 #include "render_frames.h"
+#include "window_title.h"
 
 namespace hostsim {
 
 namespace {
 
+constexpr double WatchPollSeconds = 0.1;
+
 // The host's descriptions are its own business; ours carry readable text at their start.
-void DescribeTrack(const std::string& source, uint32_t sampleRate, const StreamLength& length,
-                   TrackRecord& track, StreamRecord& stream) {
+void DescribeTrack(const std::string& source, const AudioStream& song, TrackRecord& track,
+                   StreamRecord& stream) {
     std::memset(&track, 0, sizeof track);
     std::memset(&stream, 0, sizeof stream);
     std::snprintf(reinterpret_cast<char*>(track.bytes), sizeof track.bytes, "%s", source.c_str());
+    const uint32_t rate = song.Format().sampleRate;
+    const StreamLength length = song.Length();
     if (length.kind == StreamLength::Kind::Unknown)
         std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz",
-                      static_cast<unsigned>(sampleRate));
+                      static_cast<unsigned>(rate));
     else
         std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes,
-                      "PCM, %u Hz, %.2f s", static_cast<unsigned>(sampleRate),
-                      static_cast<double>(length.frames) / sampleRate);
+                      "PCM, %u Hz, %.2f s", static_cast<unsigned>(rate),
+                      static_cast<double>(length.frames) / rate);
 }
 
-// The frames of the song where it says how many there are, else 0.
+// The frames of a song of `length`, where it says how many samples it has; else 0.
 size_t KnownFrameCount(const StreamLength& length) {
     if (length.kind == StreamLength::Kind::Unknown) return 0;
     return static_cast<size_t>((length.frames + RenderSamples - 1) / RenderSamples);
@@ -81,159 +87,464 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
     return status;
 }
 
-}  // namespace
+double Seconds(LONGLONG ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(PerformanceFrequency());
+}
 
-int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
-                 AudioStream& song, const std::string& source) {
-    const uint32_t sampleRate = song.Format().sampleRate;
-    const StreamLength length = song.Length();
-    // Only the rate of the song's clock: the frames come a block at a time.
-    Audio clock;
-    clock.sampleRate = sampleRate;
-    AnimationRecorder animation;
-    const bool recording = !options.animationPath.empty();
-    if (recording) {
-        if (const auto opened =
-                animation.Open(options.animationPath, options.animationFps, length.frames,
-                               sampleRate, HostClientWidth, HostClientHeight);
-            !opened) {
-            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
-            return 2;
-        }
+// One playback: the player's state between the messages, and what turns the user's doing into
+// them.
+class Player {
+public:
+    Player(const PlayerSetup& setup, LoadedPlugin& plugin)
+        : options_(setup.options),
+          actions_(setup.actions),
+          window_(setup.window),
+          clock_(setup.clock),
+          watch_(setup.watch),
+          plugin_(plugin) {}
+
+    int Play(Playlist& playlist);
+
+private:
+    PluginHost& Host() { return *plugin_.host; }
+    ResultCode Send(FourCharCode code, void* record = nullptr, const char* detail = "") {
+        return Host().SendToHandler(code, record, detail);
     }
-    const ResultCode created = host.CreateInstance();
+
+    // The instance's messages from its "init" to the first frame, and back.
+    bool StartInstance(bool announce);
+    void SendShow(FourCharCode code);
+    void EndInstance();
+    void Announce(FourCharCode code);
+
+    void PlaySong(size_t index);
+    // Reads the song's next frame into block_, or finds its end (or a failure, said in one line).
+    void ReadFrame();
+    void SendFrame();
+    // The song's length: as read, once it has ended; before, as it says, or as read so far.
+    double SongSeconds() const;
+    double SongPosition();
+    // The player's clock of --actions: audio played since the first song began, and time paused.
+    double SessionSeconds();
+    void Pause();
+    void Resume();
+
+    // Everything that is not a frame: the window's events, the actions due, a new build.
+    void HandleOutside();
+    void HandleEvent(const WindowEvent& event);
+    void Perform(const PlayerAction& action);
+    void Reload();
+    // Waits, pumping the window, at most `seconds` and no later than the next action or watch.
+    void Wait(double seconds);
+    void ShowTitle();
+
+    const HostOptions& options_;
+    const std::vector<PlayerAction>& actions_;
+    HostWindow& window_;
+    PlaybackClock& clock_;
+    PluginWatch* watch_;
+    LoadedPlugin& plugin_;
+
+    // The song playing.
+    Song song_;
+    size_t songIndex_ = 0;
+    size_t frame_ = 0;       // the next frame to send, from 0
+    size_t frameCount_ = 0;  // as the song says; 0: not known before its end
+    Audio clockRate_;        // only the song's rate, for the times of its frames
+    AudioBlock block_;       // the samples of frame frame_
+    bool songEnded_ = false;
+    uint64_t songFramesRead_ = 0;
+    TrackRecord track_{};
+    StreamRecord stream_{};
+    PlaybackInfo playback_{&track_, &stream_};
+
+    bool live_ = false;   // the plug-in has an instance
+    bool shown_ = false;  // it has the window: "show" sent, no "hide" since
+    bool paused_ = false;
+    bool skipping_ = false;
+    bool closing_ = false;
+    double songsBefore_ = 0;  // seconds played of the songs before this one
+    LONGLONG pausedTicks_ = 0;
+    LONGLONG pausedSince_ = 0;
+    size_t nextAction_ = 0;
+    LONGLONG lastWatch_ = 0;
+    int refusedBefore_ = 0;  // answers refused by builds already unloaded
+    bool songFailed_ = false;
+
+    // The pictures, of the first song.
+    AnimationRecorder animation_;
+    bool recording_ = false;
+    std::vector<size_t> chosen_;
+    std::vector<SavedFrame> saved_;
+    size_t nextChosen_ = 0;
+
+    RenderData record_{};
+    size_t sent_ = 0;
+    size_t framesInAll_ = 0;
+    double secondsInAll_ = 0;
+};
+
+bool Player::StartInstance(bool announce) {
+    const ResultCode created = Host().CreateInstance();
     if (created != ResultOk) {
         std::fprintf(stderr,
                      "hostsim: the plug-in refused to create an instance: its handler answered "
                      "\"init\" with %s\n",
                      AnswerText(created).c_str());
-        return 1;
+        return false;
     }
-    bool shown = false;
-    window.onRepaint = [&] {
-        if (shown && host.HasInstance()) host.SendToHandler(CodeVupd, nullptr, "(window repaint)");
-    };
+    live_ = true;
+    if (!window_.Minimised()) SendShow(CodeShow);
+    window_.Pump();
+    if (announce) Announce(CodeVply);
+    if (paused_) Send(CodeVpau);
+    return true;
+}
 
+void Player::SendShow(FourCharCode code) {
     WindowInfo target{};
-    target.window = window.Handle();
-    target.rect = window.TargetRect();
-    host.SendToHandler(CodeShow, &target, "(WindowInfo)");
-    shown = true;
-    window.Pump();
+    target.window = window_.Handle();
+    target.rect = window_.TargetRect();
+    char detail[96] = "(WindowInfo)";
+    if (code == CodeSwin)
+        std::snprintf(detail, sizeof detail, "(WindowInfo, client area %d x %d, rect %d %d %d %d)",
+                      window_.ClientWidth(), window_.ClientHeight(), target.rect.top,
+                      target.rect.left, target.rect.bottom, target.rect.right);
+    Send(code, &target, detail);
+    shown_ = true;
+}
 
-    static TrackRecord track;
-    static StreamRecord stream;
-    DescribeTrack(source, sampleRate, length, track, stream);
-    PlaybackInfo playback{&track, &stream};
-    host.SendToHandler(CodeVply, &playback, "(PlaybackInfo)");
+void Player::Announce(FourCharCode code) {
+    DescribeTrack(song_.source, *song_.stream, track_, stream_);
+    Send(code, &playback_, "(PlaybackInfo)");
+}
 
-    const size_t frameCount = KnownFrameCount(length);
-    const std::vector<size_t> chosen = options.framesDirectory.empty() && options.stripPath.empty()
-                                           ? std::vector<size_t>{}
-                                           : ChosenFrames(options.saveFrames, frameCount);
-    std::vector<SavedFrame> saved;
-    size_t nextChosen = 0;
-    const bool showProgress = !options.quiet && !options.trace;
-    const double knownSeconds = static_cast<double>(length.frames) / sampleRate;
-    const LONGLONG frequency = PerformanceFrequency();
-    const LONGLONG start = PerformanceNow();
-    RenderData record;
-    AudioBlock block;
-    size_t sent = 0;
-    uint64_t framesRead = 0;
-    bool ended = false;
-    int readStatus = 0;
-    for (size_t frame = 1;; ++frame) {
-        const auto read = song.Read(RenderSamples, block);
-        if (const std::string warning = song.TakeWarning(); !warning.empty())
-            std::fprintf(stderr, "hostsim: %s: %s\n", source.c_str(), warning.c_str());
-        if (!read) {
-            std::fprintf(stderr, "hostsim: %s: %s\n", source.c_str(), read.error().c_str());
-            readStatus = 2;
+void Player::EndInstance() {
+    if (!live_) return;
+    Send(CodeVstp);
+    window_.Pump();
+    if (shown_) Send(CodeHide);
+    shown_ = false;
+    Send(CodeClr);
+    live_ = false;
+}
+
+double Player::SongPosition() {
+    if (options_.fast) return std::min(FrameDueSeconds(clockRate_, frame_), SongSeconds());
+    return clock_.Position();
+}
+
+double Player::SessionSeconds() {
+    const LONGLONG paused = pausedTicks_ + (paused_ ? PerformanceNow() - pausedSince_ : 0);
+    return songsBefore_ + SongPosition() + Seconds(paused);
+}
+
+void Player::Pause() {
+    if (paused_) return;
+    if (!options_.fast) clock_.Pause();
+    paused_ = true;
+    pausedSince_ = PerformanceNow();
+    if (live_) Send(CodeVpau);
+    ShowTitle();
+}
+
+void Player::Resume() {
+    if (!paused_) return;
+    pausedTicks_ += PerformanceNow() - pausedSince_;
+    paused_ = false;
+    if (!options_.fast) clock_.Resume();
+    if (live_) Send(CodeVunp);
+    ShowTitle();
+}
+
+void Player::HandleEvent(const WindowEvent& event) {
+    switch (event.kind) {
+        case WindowEventKind::Resized:
+            if (live_ && shown_) SendShow(CodeSwin);
             break;
-        }
-        if (*read == 0) {
-            ended = true;
+        case WindowEventKind::Minimised:
+            if (live_ && shown_) Send(CodeHide);
+            shown_ = false;
             break;
+        case WindowEventKind::Restored:
+            if (live_ && !shown_) SendShow(CodeShow);
+            break;
+        case WindowEventKind::PauseKey:
+            paused_ ? Resume() : Pause();
+            break;
+        case WindowEventKind::NextKey:
+            skipping_ = true;
+            break;
+        case WindowEventKind::Close:
+            closing_ = true;
+            break;
+        case WindowEventKind::Repaint:
+            if (live_ && shown_) Send(CodeVupd, nullptr, "(window repaint)");
+            break;
+    }
+}
+
+void Player::Perform(const PlayerAction& action) {
+    if (options_.trace) {
+        std::printf("trace: action  %s at %.2f s\n", ActionName(action).c_str(), action.seconds);
+        std::fflush(stdout);
+    }
+    switch (action.kind) {
+        case ActionKind::Pause:
+            Pause();
+            break;
+        case ActionKind::Resume:
+            Resume();
+            break;
+        case ActionKind::Size:
+            window_.SetClientSize(action.width, action.height);
+            break;
+        case ActionKind::Minimise:
+            window_.Minimise();
+            break;
+        case ActionKind::Restore:
+            window_.Restore();
+            break;
+        case ActionKind::Next:
+            skipping_ = true;
+            break;
+        case ActionKind::Close:
+            closing_ = true;
+            break;
+    }
+}
+
+void Player::HandleOutside() {
+    window_.Pump();
+    for (;;) {
+        std::vector<WindowEvent> events = window_.TakeEvents();
+        // A frame dragged to a new size reports each size on the way; the last one counts.
+        for (size_t i = 0; i < events.size(); ++i) {
+            const bool superseded = events[i].kind == WindowEventKind::Resized &&
+                                    i + 1 < events.size() &&
+                                    events[i + 1].kind == WindowEventKind::Resized;
+            if (!superseded) HandleEvent(events[i]);
         }
-        framesRead += *read;
-        if (!options.fast)
-            window.PumpUntil(start + static_cast<LONGLONG>(FrameDueSeconds(clock, frame - 1) *
-                                                           static_cast<double>(frequency)));
-        if (!window.Pump()) break;  // closed by the user
-        FillRenderData(block.render, 0, record);
-        RenderInfo render{&record, FrameStampMilliseconds(clock, frame - 1)};
+        if (closing_ || skipping_ || nextAction_ == actions_.size() ||
+            actions_[nextAction_].seconds > SessionSeconds())
+            break;
+        Perform(actions_[nextAction_++]);  // what it does to the window comes back as events
+    }
+    if (watch_ && !closing_ && Seconds(PerformanceNow() - lastWatch_) >= WatchPollSeconds) {
+        lastWatch_ = PerformanceNow();
+        if (watch_->Changed()) Reload();
+    }
+}
+
+void Player::Reload() {
+    auto fresh = watch_->LoadNewBuild(options_.trace);
+    if (!fresh) {
+        std::fprintf(stderr, "hostsim: the new build of %s cannot play: %s; the old one plays on\n",
+                     watch_->Path().c_str(), fresh.error().c_str());
+        std::fflush(stderr);
+        return;
+    }
+    EndInstance();
+    Host().SendEntryClear();
+    refusedBefore_ += Host().RefusedAnswers();
+    plugin_.Replace(std::move(*fresh));
+    const std::string name = DisplayName(Host().Received().message.registration);
+    std::printf("reloaded %s: \"%s\" plays on at %s of %s\n", watch_->Path().c_str(), name.c_str(),
+                ClockText(SongPosition()).c_str(), song_.name.c_str());
+    std::fflush(stdout);
+    StartInstance(true);
+}
+
+void Player::Wait(double seconds) {
+    if (!actions_.empty() && nextAction_ < actions_.size())
+        seconds = std::min(seconds, actions_[nextAction_].seconds - SessionSeconds());
+    if (watch_) seconds = std::min(seconds, WatchPollSeconds);
+    const double milliseconds = std::ceil(std::max(seconds, 0.0) * 1000);
+    window_.PumpFor(static_cast<DWORD>(std::min(milliseconds, 1000.0)));
+}
+
+void Player::ShowTitle() {
+    window_.SetTitle(WindowTitle(song_.name, SongPosition(), SongSeconds(), paused_,
+                                 DisplayName(Host().Received().message.registration)));
+}
+
+void Player::SendFrame() {
+    const size_t frame = frame_ + 1;  // counted from 1 where people see it
+    const bool pictures = songIndex_ == 0;
+    if (live_ && shown_) {
+        FillRenderData(block_.render, 0, record_);
+        RenderInfo render{&record_, FrameStampMilliseconds(clockRate_, frame_)};
         char detail[48];
         std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
                       static_cast<unsigned>(render.renderStamp));
-        host.SendToHandler(CodeVrnd, &render, detail);
-        ++sent;
-        window.SetLabel(FrameLabel(frame, frameCount, clock));
-        if (nextChosen < chosen.size() && chosen[nextChosen] == frame) {
-            window.Pump();
-            saved.push_back({frame, CaptureClientArea(window.Handle())});
-            ++nextChosen;
+        Send(CodeVrnd, &render, detail);
+        ++sent_;
+        window_.SetLabel(FrameLabel(frame, frameCount_, clockRate_));
+        if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) {
+            window_.Pump();
+            saved_.push_back({frame, CaptureClientArea(window_.Handle())});
         }
-        if (recording && animation.Wants(frame - 1)) {
-            window.Pump();
-            animation.Add(frame - 1, CaptureClientArea(window.Handle()));
+        if (pictures && recording_ && animation_.Wants(frame_)) {
+            window_.Pump();
+            animation_.Add(frame_, CaptureClientArea(window_.Handle()));
         }
-        host.SendToHandler(CodeNull, nullptr);
-        if (showProgress && (frame % 8 == 0 || frame == frameCount)) {
-            const double at = FrameDueSeconds(clock, frame);
-            if (frameCount)
-                std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
-                             static_cast<unsigned>(frame), static_cast<unsigned>(frameCount),
-                             std::min(at, knownSeconds), knownSeconds);
-            else
-                std::fprintf(stderr, "\rhostsim: frame %u, %.2f s", static_cast<unsigned>(frame),
-                             at);
+        Send(CodeNull);
+    }
+    if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) ++nextChosen_;
+    ++frame_;
+    const bool showProgress = !options_.quiet && !options_.trace;
+    if (showProgress && (frame % 8 == 0 || frame == frameCount_)) {
+        const double at = std::min(FrameDueSeconds(clockRate_, frame), SongSeconds());
+        if (frameCount_)
+            std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
+                         static_cast<unsigned>(frame), static_cast<unsigned>(frameCount_), at,
+                         SongSeconds());
+        else
+            std::fprintf(stderr, "\rhostsim: frame %u, %.2f s", static_cast<unsigned>(frame), at);
+    }
+    ReadFrame();
+}
+
+void Player::ReadFrame() {
+    if (songEnded_) return;
+    const auto read = song_.stream->Read(RenderSamples, block_);
+    if (const std::string warning = song_.stream->TakeWarning(); !warning.empty())
+        std::fprintf(stderr, "hostsim: %s: %s\n", song_.source.c_str(), warning.c_str());
+    if (!read) {
+        std::fprintf(stderr, "hostsim: %s: %s\n", song_.source.c_str(), read.error().c_str());
+        songFailed_ = true;
+        songEnded_ = true;
+        return;
+    }
+    if (*read == 0) songEnded_ = true;
+    songFramesRead_ += *read;
+}
+
+double Player::SongSeconds() const {
+    const double read = static_cast<double>(songFramesRead_) / clockRate_.sampleRate;
+    const StreamLength length = song_.stream->Length();
+    if (songEnded_ || length.kind == StreamLength::Kind::Unknown) return read;
+    return static_cast<double>(length.frames) / clockRate_.sampleRate;
+}
+
+void Player::PlaySong(size_t index) {
+    songIndex_ = index;
+    frame_ = 0;
+    frameCount_ = KnownFrameCount(song_.stream->Length());
+    clockRate_.sampleRate = song_.stream->Format().sampleRate;
+    songEnded_ = false;
+    songFramesRead_ = 0;
+    ReadFrame();
+    skipping_ = false;
+    if (!options_.fast) {
+        clock_.Start();
+        if (paused_) clock_.Pause();
+    }
+    ShowTitle();
+    while (!closing_ && !skipping_) {
+        HandleOutside();
+        if (closing_ || skipping_) break;
+        ShowTitle();
+        if (paused_) {
+            Wait(1.0);
+            continue;
+        }
+        if (!songEnded_) {
+            if (!options_.fast) {
+                const double early = FrameDueSeconds(clockRate_, frame_) - clock_.Position();
+                if (early > 0) {
+                    Wait(early);
+                    continue;
+                }
+            }
+            SendFrame();
+            continue;
+        }
+        // Every frame is out; the song ends when its last sample has played.
+        const double left = options_.fast ? 0 : SongSeconds() - clock_.Position();
+        if (left <= 0) break;
+        Wait(left);
+    }
+    songsBefore_ += SongPosition();
+    // Played to its end, a song is as long as what was read; left early, as long as it said.
+    framesInAll_ += songEnded_ || !frameCount_ ? frame_ : frameCount_;
+    secondsInAll_ += SongSeconds();
+    if (!options_.fast) clock_.Stop();
+    if (!options_.quiet && !options_.trace) std::fprintf(stderr, "\n");
+}
+
+int Player::Play(Playlist& playlist) {
+    song_ = std::move(playlist.first);
+    recording_ = !options_.animationPath.empty();
+    if (recording_) {
+        if (const auto opened = animation_.Open(
+                options_.animationPath, options_.animationFps, song_.stream->Length().frames,
+                song_.stream->Format().sampleRate, window_.ClientWidth(), window_.ClientHeight());
+            !opened) {
+            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
+            return 2;
         }
     }
-    const double elapsed =
-        static_cast<double>(PerformanceNow() - start) / static_cast<double>(frequency);
-    if (showProgress) std::fprintf(stderr, "\n");
+    if (!StartInstance(false)) return 1;
+    Announce(CodeVply);
 
-    host.SendToHandler(CodeVpau, nullptr);
-    window.Pump();
-    host.SendToHandler(CodeVunp, nullptr);
-    host.SendToHandler(CodeVstp, nullptr);
-    window.Pump();
-    shown = false;
-    host.SendToHandler(CodeHide, nullptr);
-    host.SendToHandler(CodeClr, nullptr);
-    window.onRepaint = nullptr;
+    if (!options_.framesDirectory.empty() || !options_.stripPath.empty())
+        chosen_ = ChosenFrames(options_.saveFrames, KnownFrameCount(song_.stream->Length()));
+    const LONGLONG start = PerformanceNow();
+    for (size_t index = 0; index < playlist.count && !closing_; ++index) {
+        if (index > 0) {
+            auto next = playlist.open(index);
+            if (!next) {
+                std::fprintf(stderr, "hostsim: %s\n", next.error().c_str());
+                songFailed_ = true;
+                continue;
+            }
+            song_ = std::move(*next);
+            Announce(CodeCtrk);
+        }
+        PlaySong(index);
+    }
+    const double elapsed = Seconds(PerformanceNow() - start);
 
-    // Played to its end, the song's length is what was read; stopped early, what it said it was.
-    const size_t totalFrames = ended ? sent : frameCount;
-    const double totalSeconds =
-        ended || !frameCount ? static_cast<double>(framesRead) / sampleRate : knownSeconds;
-    if (totalFrames)
-        std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n",
-                    static_cast<unsigned>(sent), static_cast<unsigned>(totalFrames), totalSeconds,
-                    elapsed, options.fast ? ", as fast as they went" : "");
-    else
-        std::printf("played %u frames (%.2f s of audio) in %.2f s%s\n", static_cast<unsigned>(sent),
-                    totalSeconds, elapsed, options.fast ? ", as fast as they went" : "");
-    int saveStatus = std::max(readStatus, SavePictures(options, saved));
-    if (recording) {
-        if (const auto finished = animation.Finish(); !finished) {
+    if (closing_) {
+        EndInstance();
+    } else if (live_) {
+        Send(CodeVpau);
+        window_.Pump();
+        Send(CodeVunp);
+        EndInstance();
+    }
+
+    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n",
+                static_cast<unsigned>(sent_), static_cast<unsigned>(framesInAll_), secondsInAll_,
+                elapsed, options_.fast ? ", as fast as they went" : "");
+    int saveStatus = SavePictures(options_, saved_);
+    if (recording_) {
+        if (const auto finished = animation_.Finish(); !finished) {
             std::fprintf(stderr, "hostsim: %s\n", finished.error().c_str());
             saveStatus = 2;
         } else {
             std::printf("saved an animation of %u frames at %u a second as %s\n",
-                        static_cast<unsigned>(animation.FramesWritten()), options.animationFps,
-                        options.animationPath.c_str());
+                        static_cast<unsigned>(animation_.FramesWritten()), options_.animationFps,
+                        options_.animationPath.c_str());
         }
     }
-    if (host.RefusedAnswers() > 0) {
+    const int refused = refusedBefore_ + Host().RefusedAnswers();
+    if (refused > 0) {
         std::fprintf(stderr,
                      "hostsim: the plug-in answered %d messages with something other than ok (see "
                      "--trace)\n",
-                     host.RefusedAnswers());
+                     refused);
         return 1;
     }
+    if (songFailed_) return 2;
     return saveStatus;
+}
+
+}  // namespace
+
+int PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin, Playlist& playlist) {
+    return Player(setup, plugin).Play(playlist);
 }
 
 }  // namespace hostsim

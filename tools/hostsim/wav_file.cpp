@@ -19,7 +19,7 @@ namespace {
 
 class FileSource final : public ByteSource {
 public:
-    FileSource(win32::UniqueFile file, std::vector<uint8_t> before)
+    FileSource(owner::UniqueFile file, std::vector<uint8_t> before)
         : owned_(std::move(file)), before_(std::move(before)) {
         stream_ = owned_ ? owned_.get() : stdin;
         if (!owned_) _setmode(_fileno(stdin), _O_BINARY);
@@ -48,7 +48,7 @@ public:
     std::optional<uint64_t> Size() const override { return size_; }
 
 private:
-    win32::UniqueFile owned_;
+    owner::UniqueFile owned_;
     std::FILE* stream_ = nullptr;
     std::vector<uint8_t> before_;
     size_t beforeAt_ = 0;
@@ -57,12 +57,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ByteSource> MakeFileSource(win32::UniqueFile file, std::vector<uint8_t> before) {
+std::unique_ptr<ByteSource> MakeFileSource(owner::UniqueFile file, std::vector<uint8_t> before) {
     return std::make_unique<FileSource>(std::move(file), std::move(before));
 }
 
 result::Result<WavAudio> ReadWavFile(const std::string& path) {
-    win32::UniqueFile file(win32::OpenFile(path, "rb"));
+    owner::UniqueFile file(win32::OpenFile(path, "rb"));
     if (!file) return Failure("cannot be opened");
     return ReadWholeWav(MakeFileSource(std::move(file), {}));
 }

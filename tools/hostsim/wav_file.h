@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_handle.h"
+#include "unique_file.h"
 #include "wav_reader.h"
 
 namespace hostsim {
@@ -14,7 +14,7 @@ namespace hostsim {
 // The bytes of `file` (a file on disk, whose size the source then knows, or a pipe), `before`
 // first: those already read from it to see what it holds. Owns the file where `file` holds one;
 // a source over standard input is made with a null `file` and reads stdin, which it leaves open.
-std::unique_ptr<ByteSource> MakeFileSource(win32::UniqueFile file, std::vector<uint8_t> before);
+std::unique_ptr<ByteSource> MakeFileSource(owner::UniqueFile file, std::vector<uint8_t> before);
 
 // Opens the WAV file at `path` and reads it whole (for tests that want all its samples); a file
 // that cannot be opened or read is refused like a bad one, with one line.

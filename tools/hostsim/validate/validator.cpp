@@ -13,6 +13,7 @@
 #include "progress_block.h"
 #include "report.h"
 #include "text_format.h"
+#include "unique_file.h"
 #include "unique_handle.h"
 #include "check_context.h"
 #include "validation_child.h"
@@ -305,9 +306,9 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
 
 int Validate(const ValidationOptions& options) {
     // A report that cannot be written is known before the checks run, not after.
-    std::FILE* reportFile = nullptr;
-    if (!options.reportPath.empty() &&
-        !(reportFile = std::fopen(options.reportPath.c_str(), "wb"))) {
+    owner::UniqueFile reportFile;
+    if (!options.reportPath.empty()) reportFile.reset(std::fopen(options.reportPath.c_str(), "wb"));
+    if (!options.reportPath.empty() && !reportFile) {
         std::fprintf(stderr, "hostsim: cannot write the report %s\n", options.reportPath.c_str());
         return 2;
     }
@@ -328,8 +329,8 @@ int Validate(const ValidationOptions& options) {
     std::fflush(stdout);
     if (reportFile) {
         const std::string json = ReportJson(report);
-        bool written = std::fwrite(json.data(), 1, json.size(), reportFile) == json.size();
-        written = std::fclose(reportFile) == 0 && written;
+        bool written = std::fwrite(json.data(), 1, json.size(), reportFile.get()) == json.size();
+        written = owner::CloseWritten(reportFile) && written;
         if (!written) {
             std::fprintf(stderr, "hostsim: cannot write the report %s\n",
                          options.reportPath.c_str());
