@@ -428,6 +428,7 @@ const SongCase SongCases[] = {
     {"5.1 FLAC", "surround.flac", "surround.wav", true},
     {"MP3", "levels.mp3", "levels.wav", false},
     {"AAC in M4A", "levels.m4a", "levels.wav", false},
+    {"WMA", "levels.wma", "levels.wav", false},
 };
 
 void PrintTo(const SongCase& c, std::ostream* out) { *out << c.name; }
