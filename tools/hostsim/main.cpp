@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "audio_file.h"
+#include "audio_stream.h"
 #include "command_line.h"
 #include "host_window.h"
 #include "playback.h"
@@ -19,7 +22,9 @@
 #include "plugin_watch.h"
 #include "program_folder.h"
 #include "registration_report.h"
+#include "song_frames.h"
 #include "test_signal.h"
+#include "unique_file.h"
 #include "utf8.h"
 #include "validation_child.h"
 #include "validator.h"
@@ -54,31 +59,36 @@ std::string LengthText(const StreamLength& length, uint32_t sampleRate) {
     return text;
 }
 
-// The song at `path`, opened to be read as it plays, its "audio:" line printed (and a warning
-// about it, if any), or the line that says why it cannot be played. With `exactLength` (for the
-// pictures, which are chosen by the frame count) a song that does not know its length is read
-// ahead to its end.
-result::Result<Song> OpenSong(const std::string& path, bool exactLength) {
+std::function<void(const std::string&)> WarnAbout(const std::string& source) {
+    return [source](const std::string& warning) {
+        std::fprintf(stderr, "hostsim: %s: %s\n", source.c_str(), warning.c_str());
+    };
+}
+
+// The song at `path`, its "audio:" line printed, or the line that says why it cannot be played.
+// `whole`: with its length exact before it plays, for pictures that need it; a song that does not
+// know its length (a pipe, the system's decoder) is read to its end first.
+result::Result<Song> OpenSong(const std::string& path, bool whole) {
     auto opened = OpenAudioFile(path);
     if (!opened) return result::Failure(path + ": " + opened.error());
     AudioStreamPointer stream = std::move(*opened);
-    std::printf("audio: %s, %s, %s\n", path.c_str(), stream->Description().c_str(),
-                LengthText(stream->Length(), stream->Format().sampleRate).c_str());
-    std::fflush(stdout);
-    if (const std::string warning = stream->TakeWarning(); !warning.empty())
-        std::fprintf(stderr, "hostsim: %s: %s\n", path.c_str(), warning.c_str());
-    if (exactLength) {
+    if (whole) {
         auto exact = WithExactLength(std::move(stream));
         if (!exact) return result::Failure(path + ": " + exact.error());
         stream = std::move(*exact);
     }
+    std::printf("audio: %s, %s, %s\n", path.c_str(), stream->Description().c_str(),
+                LengthText(stream->Length(), stream->Format().sampleRate).c_str());
+    std::fflush(stdout);
+    if (const std::string warning = stream->TakeWarning(); !warning.empty())
+        WarnAbout(path)(warning);
     return Song{path, path == StandardInputName ? "standard input" : FileNameOf(path),
-                std::move(stream)};
+                std::make_unique<SongFrames>(std::move(stream), WarnAbout(path))};
 }
 
 // --actions: the text itself, or the name of a file that holds it.
 result::Result<std::vector<PlayerAction>> ReadActions(const std::string& value) {
-    std::FILE* file = win32::OpenFile(value, "rb");
+    const owner::UniqueFile file(win32::OpenFile(value, "rb"));
     if (!file) {
         auto actions = ParsePlayerActions(value);
         if (!actions && value.find(':') == std::string::npos)
@@ -88,8 +98,7 @@ result::Result<std::vector<PlayerAction>> ReadActions(const std::string& value) 
     std::string text;
     char block[4096];
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    std::fclose(file);
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
     auto actions = ParsePlayerActions(text);
     if (!actions) return result::Failure(value + ": " + actions.error());
     return actions;
@@ -156,14 +165,15 @@ int Main(const std::vector<std::string>& arguments) {
         playlist.open = [&songs](size_t index) { return OpenSong(songs[index], false); };
     } else {
         Audio signal = MakeTestSignal(options.signalSeconds);
-        playlist.first.source = "hostsim test signal";
-        playlist.first.name = "test signal";
-        playlist.count = 1;
         std::printf(
             "audio: the test signal, %.2f s at %u Hz (channel 0 swells, channel 1 swells and fades "
             "twice)\n",
             signal.Seconds(), static_cast<unsigned>(signal.sampleRate));
-        playlist.first.stream = MakeMemoryStream(std::move(signal), "the test signal");
+        playlist.first.source = "hostsim test signal";
+        playlist.first.name = "test signal";
+        playlist.first.frames = std::make_unique<SongFrames>(
+            MakeMemoryStream(std::move(signal), "the test signal"), WarnAbout("the test signal"));
+        playlist.count = 1;
     }
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);

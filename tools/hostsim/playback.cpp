@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "animation_recorder.h"
@@ -20,36 +21,29 @@ namespace {
 constexpr double WatchPollSeconds = 0.1;
 
 // The host's descriptions are its own business; ours carry readable text at their start.
-void DescribeTrack(const std::string& source, const AudioStream& song, TrackRecord& track,
+void DescribeTrack(const std::string& source, const SongFrames& song, TrackRecord& track,
                    StreamRecord& stream) {
     std::memset(&track, 0, sizeof track);
     std::memset(&stream, 0, sizeof stream);
     std::snprintf(reinterpret_cast<char*>(track.bytes), sizeof track.bytes, "%s", source.c_str());
-    const uint32_t rate = song.Format().sampleRate;
-    const StreamLength length = song.Length();
-    if (length.kind == StreamLength::Kind::Unknown)
-        std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz",
-                      static_cast<unsigned>(rate));
-    else
+    if (song.LengthKnown())
         std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes,
-                      "PCM, %u Hz, %.2f s", static_cast<unsigned>(rate),
-                      static_cast<double>(length.frames) / rate);
+                      "PCM, %u Hz, %.2f s", static_cast<unsigned>(song.SampleRate()),
+                      song.Seconds());
+    else
+        std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz",
+                      static_cast<unsigned>(song.SampleRate()));
 }
 
-// The frames of a song of `length`, where it says how many samples it has; else 0.
-size_t KnownFrameCount(const StreamLength& length) {
-    if (length.kind == StreamLength::Kind::Unknown) return 0;
-    return static_cast<size_t>((length.frames + RenderSamples - 1) / RenderSamples);
-}
-
-std::string FrameLabel(size_t frame, size_t frameCount, const Audio& clock) {
+std::string FrameLabel(size_t frame, const SongFrames& song) {
     char text[96];
-    if (frameCount)
+    if (song.LengthKnown())
         std::snprintf(text, sizeof text, "frame %u of %u   %.2f s", static_cast<unsigned>(frame),
-                      static_cast<unsigned>(frameCount), FrameDueSeconds(clock, frame - 1));
+                      static_cast<unsigned>(song.FrameCount()),
+                      FrameDueSeconds(song.Timing(), frame - 1));
     else
         std::snprintf(text, sizeof text, "frame %u   %.2f s", static_cast<unsigned>(frame),
-                      FrameDueSeconds(clock, frame - 1));
+                      FrameDueSeconds(song.Timing(), frame - 1));
     return text;
 }
 
@@ -117,12 +111,13 @@ private:
     void EndInstance();
     void Announce(FourCharCode code);
 
+    SongFrames& Frames() { return *song_.frames; }
     void PlaySong(size_t index);
-    // Reads the song's next frame into block_, or finds its end (or a failure, said in one line).
-    void ReadFrame();
+    // Reads the song ahead of the frames by what the clock wants; false when it cannot go on.
+    bool ReadAhead();
     void SendFrame();
-    // The song's length: as read, once it has ended; before, as it says, or as read so far.
-    double SongSeconds() const;
+    bool ShowsProgress() const { return !options_.quiet && !options_.trace; }
+    void EndProgressLine();
     double SongPosition();
     // The player's clock of --actions: audio played since the first song began, and time paused.
     double SessionSeconds();
@@ -148,12 +143,8 @@ private:
     // The song playing.
     Song song_;
     size_t songIndex_ = 0;
-    size_t frame_ = 0;       // the next frame to send, from 0
-    size_t frameCount_ = 0;  // as the song says; 0: not known before its end
-    Audio clockRate_;        // only the song's rate, for the times of its frames
-    AudioBlock block_;       // the samples of frame frame_
-    bool songEnded_ = false;
-    uint64_t songFramesRead_ = 0;
+    size_t frame_ = 0;  // the next frame to send, from 0
+    bool progressShown_ = false;
     TrackRecord track_{};
     StreamRecord stream_{};
     PlaybackInfo playback_{&track_, &stream_};
@@ -215,7 +206,7 @@ void Player::SendShow(FourCharCode code) {
 }
 
 void Player::Announce(FourCharCode code) {
-    DescribeTrack(song_.source, *song_.stream, track_, stream_);
+    DescribeTrack(song_.source, Frames(), track_, stream_);
     Send(code, &playback_, "(PlaybackInfo)");
 }
 
@@ -230,7 +221,10 @@ void Player::EndInstance() {
 }
 
 double Player::SongPosition() {
-    if (options_.fast) return std::min(FrameDueSeconds(clockRate_, frame_), SongSeconds());
+    if (options_.fast) {
+        const double due = FrameDueSeconds(Frames().Timing(), frame_);
+        return Frames().Ended() ? std::min(due, Frames().Seconds()) : due;
+    }
     return clock_.Position();
 }
 
@@ -339,6 +333,7 @@ void Player::HandleOutside() {
 void Player::Reload() {
     auto fresh = watch_->LoadNewBuild(options_.trace);
     if (!fresh) {
+        EndProgressLine();
         std::fprintf(stderr, "hostsim: the new build of %s cannot play: %s; the old one plays on\n",
                      watch_->Path().c_str(), fresh.error().c_str());
         std::fflush(stderr);
@@ -349,6 +344,7 @@ void Player::Reload() {
     refusedBefore_ += Host().RefusedAnswers();
     plugin_.Replace(std::move(*fresh));
     const std::string name = DisplayName(Host().Received().message.registration);
+    EndProgressLine();
     std::printf("reloaded %s: \"%s\" plays on at %s of %s\n", watch_->Path().c_str(), name.c_str(),
                 ClockText(SongPosition()).c_str(), song_.name.c_str());
     std::fflush(stdout);
@@ -364,22 +360,23 @@ void Player::Wait(double seconds) {
 }
 
 void Player::ShowTitle() {
-    window_.SetTitle(WindowTitle(song_.name, SongPosition(), SongSeconds(), paused_,
+    window_.SetTitle(WindowTitle(song_.name, SongPosition(),
+                                 Frames().LengthKnown() ? Frames().Seconds() : -1, paused_,
                                  DisplayName(Host().Received().message.registration)));
 }
 
 void Player::SendFrame() {
     const size_t frame = frame_ + 1;  // counted from 1 where people see it
     const bool pictures = songIndex_ == 0;
+    Frames().TakeFrame(record_);
     if (live_ && shown_) {
-        FillRenderData(block_.render, 0, record_);
-        RenderInfo render{&record_, FrameStampMilliseconds(clockRate_, frame_)};
+        RenderInfo render{&record_, FrameStampMilliseconds(Frames().Timing(), frame_)};
         char detail[48];
         std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
                       static_cast<unsigned>(render.renderStamp));
         Send(CodeVrnd, &render, detail);
         ++sent_;
-        window_.SetLabel(FrameLabel(frame, frameCount_, clockRate_));
+        window_.SetLabel(FrameLabel(frame, Frames()));
         if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) {
             window_.Pump();
             saved_.push_back({frame, CaptureClientArea(window_.Handle())});
@@ -392,52 +389,42 @@ void Player::SendFrame() {
     }
     if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) ++nextChosen_;
     ++frame_;
-    const bool showProgress = !options_.quiet && !options_.trace;
-    if (showProgress && (frame % 8 == 0 || frame == frameCount_)) {
-        const double at = std::min(FrameDueSeconds(clockRate_, frame), SongSeconds());
-        if (frameCount_)
+    if (ShowsProgress() && (frame % 8 == 0 || (Frames().Ended() && !Frames().HasFrame()))) {
+        const double at = FrameDueSeconds(Frames().Timing(), frame);
+        progressShown_ = true;
+        if (Frames().LengthKnown())
             std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
-                         static_cast<unsigned>(frame), static_cast<unsigned>(frameCount_), at,
-                         SongSeconds());
+                         static_cast<unsigned>(frame), static_cast<unsigned>(Frames().FrameCount()),
+                         std::min(at, Frames().Seconds()), Frames().Seconds());
         else
             std::fprintf(stderr, "\rhostsim: frame %u, %.2f s", static_cast<unsigned>(frame), at);
     }
-    ReadFrame();
 }
 
-void Player::ReadFrame() {
-    if (songEnded_) return;
-    const auto read = song_.stream->Read(RenderSamples, block_);
-    if (const std::string warning = song_.stream->TakeWarning(); !warning.empty())
-        std::fprintf(stderr, "hostsim: %s: %s\n", song_.source.c_str(), warning.c_str());
-    if (!read) {
-        std::fprintf(stderr, "hostsim: %s: %s\n", song_.source.c_str(), read.error().c_str());
-        songFailed_ = true;
-        songEnded_ = true;
-        return;
-    }
-    if (*read == 0) songEnded_ = true;
-    songFramesRead_ += *read;
+void Player::EndProgressLine() {
+    if (progressShown_) std::fprintf(stderr, "\n");
+    progressShown_ = false;
 }
 
-double Player::SongSeconds() const {
-    const double read = static_cast<double>(songFramesRead_) / clockRate_.sampleRate;
-    const StreamLength length = song_.stream->Length();
-    if (songEnded_ || length.kind == StreamLength::Kind::Unknown) return read;
-    return static_cast<double>(length.frames) / clockRate_.sampleRate;
+bool Player::ReadAhead() {
+    const double lead = options_.fast ? 0 : clock_.Lead();
+    const auto ahead = static_cast<size_t>(std::ceil(lead * Frames().SampleRate() / RenderSamples));
+    const auto read = Frames().ReadAhead(1 + ahead, [&](std::span<const uint8_t> pcm) {
+        if (!options_.fast) clock_.Play(pcm);
+    });
+    if (read) return true;
+    EndProgressLine();
+    std::fprintf(stderr, "hostsim: %s: %s\n", song_.source.c_str(), read.error().c_str());
+    songFailed_ = true;
+    return false;
 }
 
 void Player::PlaySong(size_t index) {
     songIndex_ = index;
     frame_ = 0;
-    frameCount_ = KnownFrameCount(song_.stream->Length());
-    clockRate_.sampleRate = song_.stream->Format().sampleRate;
-    songEnded_ = false;
-    songFramesRead_ = 0;
-    ReadFrame();
     skipping_ = false;
     if (!options_.fast) {
-        clock_.Start();
+        clock_.Start(Frames().Format());
         if (paused_) clock_.Pause();
     }
     ShowTitle();
@@ -449,9 +436,10 @@ void Player::PlaySong(size_t index) {
             Wait(1.0);
             continue;
         }
-        if (!songEnded_) {
+        if (!ReadAhead()) break;
+        if (Frames().HasFrame()) {
             if (!options_.fast) {
-                const double early = FrameDueSeconds(clockRate_, frame_) - clock_.Position();
+                const double early = FrameDueSeconds(Frames().Timing(), frame_) - clock_.Position();
                 if (early > 0) {
                     Wait(early);
                     continue;
@@ -461,25 +449,24 @@ void Player::PlaySong(size_t index) {
             continue;
         }
         // Every frame is out; the song ends when its last sample has played.
-        const double left = options_.fast ? 0 : SongSeconds() - clock_.Position();
+        const double left = options_.fast ? 0 : Frames().Seconds() - clock_.Position();
         if (left <= 0) break;
         Wait(left);
     }
     songsBefore_ += SongPosition();
-    // Played to its end, a song is as long as what was read; left early, as long as it said.
-    framesInAll_ += songEnded_ || !frameCount_ ? frame_ : frameCount_;
-    secondsInAll_ += SongSeconds();
+    framesInAll_ += Frames().FrameCount();
+    secondsInAll_ += Frames().Seconds();
     if (!options_.fast) clock_.Stop();
-    if (!options_.quiet && !options_.trace) std::fprintf(stderr, "\n");
+    EndProgressLine();
 }
 
 int Player::Play(Playlist& playlist) {
     song_ = std::move(playlist.first);
     recording_ = !options_.animationPath.empty();
     if (recording_) {
-        if (const auto opened = animation_.Open(
-                options_.animationPath, options_.animationFps, song_.stream->Length().frames,
-                song_.stream->Format().sampleRate, window_.ClientWidth(), window_.ClientHeight());
+        if (const auto opened = animation_.Open(options_.animationPath, options_.animationFps,
+                                                Frames().SampleFrames(), Frames().SampleRate(),
+                                                window_.ClientWidth(), window_.ClientHeight());
             !opened) {
             std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
             return 2;
@@ -489,12 +476,13 @@ int Player::Play(Playlist& playlist) {
     Announce(CodeVply);
 
     if (!options_.framesDirectory.empty() || !options_.stripPath.empty())
-        chosen_ = ChosenFrames(options_.saveFrames, KnownFrameCount(song_.stream->Length()));
+        chosen_ = ChosenFrames(options_.saveFrames, Frames().FrameCount());
     const LONGLONG start = PerformanceNow();
     for (size_t index = 0; index < playlist.count && !closing_; ++index) {
         if (index > 0) {
             auto next = playlist.open(index);
             if (!next) {
+                EndProgressLine();
                 std::fprintf(stderr, "hostsim: %s\n", next.error().c_str());
                 songFailed_ = true;
                 continue;
