@@ -429,7 +429,6 @@ const SongCase SongCases[] = {
     {"5.1 FLAC", "surround.flac", "surround.wav", true},
     {"MP3", "levels.mp3", "levels.wav", false},
     {"AAC in M4A", "levels.m4a", "levels.wav", false},
-    {"WMA", "levels.wma", "levels.wav", false},
 };
 
 void PrintTo(const SongCase& c, std::ostream* out) { *out << c.name; }
@@ -459,6 +458,34 @@ TEST_P(HostsimPlaysSongs, ThroughTheSystemsDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, HostsimPlaysSongs, testing::ValuesIn(SongCases),
                          test_helpers::CaseName);
+
+// A WMA song through the system's decoder (under Wine, GStreamer's ASF demuxer feeding libav's
+// decoder): about as long as levels.wav, which it was made from. Two decodings of it under Wine
+// need not line up to the sample (where the decoder starts moves by a few), so it is not compared
+// with one made in this process as the songs above are; what it holds is checked by the audio
+// file tests, through the same reader.
+TEST(Hostsim, PlaysAWmaSongThroughTheSystemsDecoder) {
+    const std::string folder = FreshFolder("wma");
+    const std::string logPath = folder + "\\log.txt";
+    const std::string path = SongPath("levels.wma");
+    const HostsimRun run =
+        RunHostsim({"--fast", "--quiet", "--audio", path, "hostsim_fixture_sound.dll"},
+                   {"HOSTSIM_FIXTURE_LOG=" + logPath});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    const std::vector<std::string> output = Lines(run.output);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(output[0].rfind("audio: " + path + ", 2 channels ", 0), 0u) << output[0];
+    size_t frames = 0;
+    for (const std::string& line : Lines(ReadFileText(logPath))) {
+        unsigned long stamp;
+        unsigned left, right;
+        if (ReadFrameLine(line, stamp, left, right)) ++frames;
+    }
+    // 2 s at 44100 Hz are 173 frames of 512 samples; the encoder's delay and padding add a few.
+    EXPECT_GE(frames, 170u);
+    EXPECT_LE(frames, 182u);
+}
 
 struct UndecodableCase {
     const char* name;
