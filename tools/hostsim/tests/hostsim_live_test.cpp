@@ -19,7 +19,7 @@ namespace {
 constexpr char Fixture[] = "hostsim_fixture_sound.dll";
 constexpr DWORD Patience = 60000;  // for anything the program is to do
 
-using viewer_driver::ChildProcess;
+using win32::ChildProcess;
 
 ChildProcess StartHostsim(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment = {}) {
