@@ -6,12 +6,15 @@
 #include "child_process.h"
 #include "program_folder.h"
 
-ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment, DWORD timeoutMs) {
+namespace {
+
+ProgramRun Run(std::string_view fileName, const std::vector<std::string>& arguments,
+               const viewer_driver::ChildProcess::StartOptions& options,
+               const std::vector<std::string>& environment, DWORD timeoutMs) {
     ProgramRun run;
     try {
         auto child = viewer_driver::ChildProcess::Start(win32::PathBeside(fileName), arguments,
-                                                        {.captureOutput = true}, environment);
+                                                        options, environment);
         if (const auto code = child.WaitForExit(timeoutMs)) {
             run.finished = true;
             run.exitCode = *code;
@@ -24,6 +27,18 @@ ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>&
         run.errors = error.what();
     }
     return run;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, DWORD timeoutMs) {
+    return Run(fileName, arguments, {.captureOutput = true}, environment, timeoutMs);
+}
+
+ProgramRun RunProgramIn(const std::string& folder, std::string_view fileName,
+                        const std::vector<std::string>& arguments, DWORD timeoutMs) {
+    return Run(fileName, arguments, {.captureOutput = true, .folder = folder}, {}, timeoutMs);
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {

@@ -60,7 +60,8 @@ int Main(const std::vector<std::string>& arguments) {
         const std::string named =
             options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
         return Validate(
-            {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath});
+            {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath,
+             options.junitPath, options.timeoutSeconds});
     }
 
     Audio audio;
