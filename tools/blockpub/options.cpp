@@ -51,10 +51,10 @@ result::Result<IndexedArgument> SplitIndexed(const Option& option, std::string_v
 }
 
 result::Result<void> TakeText(Options& options, const Option& option, const std::string& value) {
-    const auto split = SplitIndexed(option, value, info_block::TextCount);
+    const auto split = SplitIndexed(option, value, InfoTextCount);
     if (!split) return Failure(split.error());
     const auto [index, text] = *split;
-    if (text.size() > info_block::TextSize)
+    if (text.size() > InfoTextSize)
         return Failure(std::string(option.name) + " " + std::to_string(index) +
                        ": at most 255 bytes (got " + std::to_string(text.size()) + ")");
     options.texts[index] = std::string(text);
@@ -62,7 +62,7 @@ result::Result<void> TakeText(Options& options, const Option& option, const std:
 }
 
 result::Result<void> TakeValue(Options& options, const Option& option, const std::string& value) {
-    const auto split = SplitIndexed(option, value, info_block::ValueCount);
+    const auto split = SplitIndexed(option, value, InfoValueCount);
     if (!split) return Failure(split.error());
     const auto [index, text] = *split;
     const auto number = ParseWhole<int32_t>(text, INT32_MIN, INT32_MAX);

@@ -52,4 +52,11 @@ result::Result<FileAudio> ReadAudioFile(const std::string& path) {
     return FileAudio{std::move(decoded->audio), std::move(decoded->description)};
 }
 
+// For now the whole file is read and decoded first, and the stream hands out the render copy.
+result::Result<AudioStreamPointer> OpenAudioFile(const std::string& path) {
+    auto file = ReadAudioFile(path);
+    if (!file) return Failure(file.error());
+    return MakeMemoryStream(std::move(file->audio), std::move(file->description));
+}
+
 }  // namespace hostsim

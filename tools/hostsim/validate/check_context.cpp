@@ -8,18 +8,24 @@
 #include "text_format.h"
 
 namespace hostsim {
+namespace {
+
+constexpr wchar_t WindowTitle[] = L"hostsim --validate";
+
+}  // namespace
 
 using text_format::Hex;
 
 PaintWindow& CheckContext::FirstWindow() {
-    if (!first_) first_ = std::make_unique<PaintWindow>(60, 60, WindowWidth, WindowHeight);
+    if (!first_)
+        first_ = std::make_unique<PaintWindow>(60, 60, WindowWidth, WindowHeight, WindowTitle);
     return *first_;
 }
 
 PaintWindow& CheckContext::SecondWindow() {
     if (!second_)
-        second_ =
-            std::make_unique<PaintWindow>(60 + WindowWidth + 20, 60, WindowWidth, WindowHeight);
+        second_ = std::make_unique<PaintWindow>(60 + WindowWidth + 20, 60, WindowWidth,
+                                                WindowHeight, WindowTitle);
     return *second_;
 }
 
