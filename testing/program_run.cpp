@@ -9,12 +9,12 @@
 namespace {
 
 ProgramRun Run(std::string_view fileName, const std::vector<std::string>& arguments,
-               const viewer_driver::ChildProcess::StartOptions& options,
-               const std::vector<std::string>& environment, DWORD timeoutMs) {
+               const std::vector<std::string>& environment, const std::string& folder,
+               DWORD timeoutMs) {
     ProgramRun run;
     try {
-        auto child = viewer_driver::ChildProcess::Start(win32::PathBeside(fileName), arguments,
-                                                        options, environment);
+        auto child = viewer_driver::ChildProcess::Start(
+            win32::PathBeside(fileName), arguments, {.captureOutput = true}, environment, folder);
         if (const auto code = child.WaitForExit(timeoutMs)) {
             run.finished = true;
             run.exitCode = *code;
@@ -33,12 +33,12 @@ ProgramRun Run(std::string_view fileName, const std::vector<std::string>& argume
 
 ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, DWORD timeoutMs) {
-    return Run(fileName, arguments, {.captureOutput = true}, environment, timeoutMs);
+    return Run(fileName, arguments, environment, {}, timeoutMs);
 }
 
 ProgramRun RunProgramIn(const std::string& folder, std::string_view fileName,
                         const std::vector<std::string>& arguments, DWORD timeoutMs) {
-    return Run(fileName, arguments, {.captureOutput = true, .folder = folder}, {}, timeoutMs);
+    return Run(fileName, arguments, {}, folder, timeoutMs);
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {

@@ -91,7 +91,8 @@ std::string QuoteArgument(std::string_view argument) {
 
 ChildProcess ChildProcess::Start(const std::string& program,
                                  const std::vector<std::string>& arguments, StartOptions options,
-                                 const std::vector<std::string>& settings) {
+                                 const std::vector<std::string>& settings,
+                                 const std::string& startFolder) {
     std::string commandLine = QuoteArgument(program);
     for (const std::string& argument : arguments) {
         commandLine.push_back(' ');
@@ -116,9 +117,8 @@ ChildProcess ChildProcess::Start(const std::string& program,
         startup.hStdOutput = output.childWriter.get();
         startup.hStdError = errors.childWriter.get();
     }
-    const std::string folder = options.folder.empty()
-                                   ? program.substr(0, program.find_last_of("\\/"))
-                                   : options.folder;
+    const std::string folder =
+        startFolder.empty() ? program.substr(0, program.find_last_of("\\/")) : startFolder;
     std::string environment;
     if (!settings.empty()) environment = EnvironmentWith(settings);
     PROCESS_INFORMATION started{};

@@ -21,16 +21,16 @@ class ChildProcess {
 public:
     struct StartOptions {
         bool captureOutput = false;  // stdout and stderr into files, read with Output()/Errors()
-        std::string folder;          // the child's current folder (UTF-8); empty: the program's
     };
 
     // Starts `program` (a full path) with `arguments`, all UTF-8, in the program's own folder (or
-    // options.folder), with our
+    // in `folder`, when given), with our
     // environment and the NAME=VALUE settings of `environment` laid over it.
     // Throws std::runtime_error when it cannot be started.
     static ChildProcess Start(const std::string& program, const std::vector<std::string>& arguments,
                               StartOptions options,
-                              const std::vector<std::string>& environment = {});
+                              const std::vector<std::string>& environment = {},
+                              const std::string& folder = {});
 
     ChildProcess(ChildProcess&& other) noexcept = default;
     ChildProcess& operator=(ChildProcess&&) = delete;

@@ -147,18 +147,19 @@ class MissingSearch {
 public:
     explicit MissingSearch(const std::string& path) : folder_(FolderOf(path)) {}
 
-    void Visit(const std::string& path, std::vector<std::string> neededBy) {
+    // `chain`: the DLLs from the plug-in down to the one at `path`, which is not among them yet.
+    void Visit(const std::string& path, std::vector<std::string> chain) {
         const auto imports = ReadFileImports(path);
         if (!imports) return;
-        neededBy.insert(neededBy.begin(), FileNameOf(path));
+        chain.push_back(FileNameOf(path));
         for (const ImportedDll& dll : *imports) {
             const std::string key = Lower(dll.name);
             if (!seen_.insert(key).second || IsSystemDll(dll.name)) continue;
             const std::string beside = folder_ + "\\" + dll.name;
             if (dll.name.find_first_of("\\/:") == std::string::npos && IsFile(beside))
-                Visit(beside, neededBy);
+                Visit(beside, chain);
             else
-                missing_.push_back({dll.name, neededBy});
+                missing_.push_back({dll.name, {chain.rbegin(), chain.rend()}});
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,13 @@ enum class EndKind : uint32_t {
     Abort = 1,          // abort() of our C runtime (a failed assert, the C++ runtime's terminate)
     ExitProcess = 2,    // ExitProcess or exit(), with exitCode
     ThreadEnded = 3,    // the thread that calls the plug-in ended (ExitThread), with exitCode
+};
+
+// A message that hung in an earlier child: checks that would send it again skip it.
+struct HungMessage {
+    MessageTarget target = MessageTarget::None;  // Entry or Handler
+    uint32_t code = 0;
+    size_t check = 0;  // position in AllChecks() of the check it hung in
 };
 
 struct ProgressBlock {

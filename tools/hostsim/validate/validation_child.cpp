@@ -139,7 +139,8 @@ std::string HungText(const std::vector<HungMessage>& hung) {
         char item[48];
         std::snprintf(item, sizeof item, "%u:%08X:%u", static_cast<unsigned>(message.target),
                       static_cast<unsigned>(message.code), static_cast<unsigned>(message.check));
-        text += (text.empty() ? "" : ",") + std::string(item);
+        if (!text.empty()) text += ',';
+        text += item;
     }
     return text;
 }

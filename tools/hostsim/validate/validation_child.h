@@ -26,13 +26,6 @@ constexpr unsigned long ChildCannotLoad = 0x48560001;    // the DLL cannot be lo
 constexpr unsigned long ChildBadArguments = 0x48560002;  // its arguments, its block or its file
 constexpr unsigned long ChildPluginEnded = 0x48560003;   // the plug-in ended the checks' thread
 
-// A message that hung in an earlier child: checks that would send it again skip it.
-struct HungMessage {
-    MessageTarget target = MessageTarget::None;
-    uint32_t code = 0;
-    size_t check = 0;  // position in AllChecks() of the check it hung in
-};
-
 struct ChildArguments {
     std::string pluginPath;
     int strictness = DefaultStrictness;
