@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "call_stub.h"
 #include "check_context.h"
 #include "check_table.h"
 
@@ -19,6 +20,10 @@ double Milliseconds(LONGLONG from, LONGLONG to) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(to - from) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+uint32_t AddressOf(const void* pointer) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
 }
 
 LONGLONG Now() {
@@ -36,6 +41,8 @@ std::string Millis(double milliseconds) {
 }  // namespace
 
 void CallGuard::BeginCheck() {
+    entrySlip_ = {};
+    handlerSlip_ = {};
     skipNote_.clear();
     slowNote_.clear();
     renders_ = 0;
@@ -72,17 +79,21 @@ void CallGuard::Timed(double milliseconds) {
 
 ResultCode CallGuard::CallEntry(PluginMainProc entry, FourCharCode code, void* record) {
     if (!MayCall(MessageTarget::Entry, code)) return ResultUnhandled;
-    return entry(code, record);
+    const WatchedCall call =
+        CallWatched(reinterpret_cast<const void*>(entry), {code, AddressOf(record)});
+    if (call.removed != 0 && entrySlip_.removed == 0) entrySlip_ = {code, call.removed};
+    return call.answer;
 }
 
 ResultCode CallGuard::CallHandler(VisualHandlerProc handler, FourCharCode code, void* record,
                                   void* instance) {
     if (!MayCall(MessageTarget::Handler, code)) return ResultUnhandled;
-    if (code != CodeVrnd) return handler(code, record, instance);
     const LONGLONG start = Now();
-    const ResultCode answer = handler(code, record, instance);
-    Timed(Milliseconds(start, Now()));
-    return answer;
+    const WatchedCall call = CallWatched(reinterpret_cast<const void*>(handler),
+                                         {code, AddressOf(record), AddressOf(instance)});
+    if (code == CodeVrnd) Timed(Milliseconds(start, Now()));
+    if (call.removed != 0 && handlerSlip_.removed == 0) handlerSlip_ = {code, call.removed};
+    return call.answer;
 }
 
 }  // namespace hostsim

@@ -1,9 +1,12 @@
 // How the validator's host calls into the plug-in: every call of the entry and the handler goes
-// through here, which keeps a check from waiting again on a message that hung before (it skips
-// it, with a note) and from playing on at a plug-in's pace far over the frame budget (it stops,
-// with a finding). Once either happened, the check sends nothing more.
+// through here, which calls through a stub that watches the stack pointer (call_stub.h), so that
+// a function of the wrong calling convention is told and crashes nothing; which keeps a check
+// from waiting again on a message that hung before (it skips it, with a note) and from playing on
+// at a plug-in's pace far over the frame budget (it stops, with a finding). Once either
+// happened, the check sends nothing more.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,12 +34,23 @@ public:
     const std::string& SlowNote() const { return slowNote_; }
     bool Stopped() const { return !skipNote_.empty() || !slowNote_.empty(); }
 
+    // The first call of the running check after which the stack pointer was off: the message,
+    // and the bytes the function took off the stack (0 when none was off).
+    struct Slip {
+        FourCharCode code = 0;
+        int32_t removed = 0;
+    };
+    const Slip& EntrySlip() const { return entrySlip_; }
+    const Slip& HandlerSlip() const { return handlerSlip_; }
+
 private:
     // Whether the call may go ahead; a note when it may not.
     bool MayCall(MessageTarget target, FourCharCode code);
     void Timed(double milliseconds);
 
     std::vector<HungMessage> hung_;
+    Slip entrySlip_;
+    Slip handlerSlip_;
     std::string skipNote_;
     std::string slowNote_;
     static constexpr size_t Window = 20;  // renders looked at together

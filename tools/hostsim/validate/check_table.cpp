@@ -37,6 +37,10 @@ const CheckRow checks[] = {
      "characters with zeros behind; counts of at most 2; extents of 1 to 32767, the least not "
      "above the most; zero words and reserved bytes zero; a handler inside the DLL's code.",
      false, CheckEntryRegistration},
+    {"entry.convention", 1,
+     "The entry and the handler it registers are __cdecl: each returns with its arguments still "
+     "on the stack, for the host to take off.",
+     false, CheckEntryConvention},
     {"entry.other-codes", 2,
      "The entry answers every code but \"init\" and \"clr \" with -4 (unhandled), without calling "
      "the host.",

@@ -16,6 +16,8 @@ CheckOutcome CheckFileLoadRunsNoCode(CheckContext& context);
 // The entry: checks_entry.cpp
 CheckOutcome CheckEntryInit(CheckContext& context);
 CheckOutcome CheckEntryRegistration(CheckContext& context);
+// checks_convention.cpp
+CheckOutcome CheckEntryConvention(CheckContext& context);
 CheckOutcome CheckEntryOtherCodes(CheckContext& context);
 CheckOutcome CheckEntryClear(CheckContext& context);
 CheckOutcome CheckEntryRepeat(CheckContext& context);

@@ -68,6 +68,9 @@ namespace {
 std::string LoaderReason(const std::string& error) {
     if (error.find("(error 1114)") != std::string::npos)
         return error + ": its entry point (DllMain) answered FALSE to DLL_PROCESS_ATTACH";
+    if (error.find("(error 998)") != std::string::npos)
+        return error + ": its entry point (DllMain) touched memory it may not while loading, and "
+                       "the loader gave up on it";
     if (error.find("(error 127)") != std::string::npos)
         return error + ": a function it imports is not in the DLL it names";
     return error;

@@ -56,6 +56,9 @@ public:
     // Why the running check skipped a message, or stopped its renders; empty when it did not.
     const std::string& SkipNote() const { return guard_.SkipNote(); }
     const std::string& SlowNote() const { return guard_.SlowNote(); }
+    // Where the running check's calls left the stack pointer off (call_guard.h).
+    const CallGuard::Slip& EntrySlip() const { return guard_.EntrySlip(); }
+    const CallGuard::Slip& HandlerSlip() const { return guard_.HandlerSlip(); }
 
     // The record of the entry's "init" as the host fills it: our cookie and procedure at their
     // offsets, the bytes that the plug-in is not to read a pattern (not zeros, which could hide

@@ -333,6 +333,11 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsFile& resu
     }
     block->check = -1;
     results.Write(DoneLine());
+    // Here, not on the way out: letting the DLL go would run its entry point once more, which
+    // file.load has checked, and which may never return.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), ChildFinished);
     return ChildFinished;
 }
 

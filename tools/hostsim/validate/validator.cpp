@@ -104,20 +104,23 @@ std::string LineAfter(const std::string& errors, const std::string& start) {
     return line;
 }
 
-// What abort() was for, from what the C and C++ runtimes wrote on stderr before it.
-std::string AbortText(const std::string& errors) {
+// How abort() came about, from what the C and C++ runtimes wrote on stderr before it, `during`
+// the message ("on the handler's ...").
+std::string AbortText(const std::string& errors, const std::string& during) {
     if (const std::string type = LineAfter(errors, "terminate called after throwing an instance of ");
         !type.empty()) {
-        std::string text = "a C++ exception nobody caught, of type " + type;
+        std::string text = "let a C++ exception out " + during + ", of type " + type;
         if (const std::string what = LineAfter(errors, "what():  "); !what.empty())
             text += " (what(): \"" + what + "\")";
-        return text + ", ended the process through std::terminate and abort()";
+        return text + ", which nobody caught: the C++ runtime ended the process (std::terminate, "
+                      "then abort())";
     }
     if (errors.find("terminate called") != std::string::npos)
-        return "std::terminate ended the process through abort()";
+        return "called std::terminate " + during + ", which ended the process through abort()";
     if (const std::string assertion = LineAfter(errors, "Assertion failed: "); !assertion.empty())
-        return "a failed assert (\"" + assertion + "\") called abort()";
-    return "abort() ended the process (a failed check of its own, or its runtime giving up)";
+        return "failed an assert " + during + " (\"" + assertion +
+               "\"), and abort() ended the process";
+    return "called abort() " + during + ", which ended the process";
 }
 
 bool SaysAbort(const std::string& errors) {
@@ -168,7 +171,7 @@ std::string DescribeEnd(const ProgressBlock& block, const ChildEnd& end) {
     const std::string code = std::to_string(block.exitCode);
     if (kind == EndKind::Abort ||
         (kind == EndKind::ExitProcess && block.exitCode == 3 && SaysAbort(end.errors)))
-        return "ended " + during + ": " + AbortText(end.errors);
+        return AbortText(end.errors, during);
     if (kind == EndKind::ExitProcess)
         return "ended the process " + during + ": it called ExitProcess (or exit) with " + code;
     if (kind == EndKind::ThreadEnded)
