@@ -194,7 +194,8 @@ constexpr char UsageTail[] =
     "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an audio file that\n"
     "cannot be played, a missing plug-in or export, or a registration that does not fit its "
     "layout.\n"
-    "With --validate: 0 every check passed; 1 a check failed, a DLL that does not load among them;\n"
+    "With --validate: 0 every check passed; 1 a check failed, a DLL that does not load among "
+    "them;\n"
     "2 no file, a file that is no 32-bit DLL, or bad arguments.\n";
 constexpr size_t HelpColumn = 19;  // where the description of each option begins
 

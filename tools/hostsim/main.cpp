@@ -59,9 +59,8 @@ int Main(const std::vector<std::string>& arguments) {
         // The file the user named, from the current folder: the checks' children start elsewhere.
         const std::string named =
             options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
-        return Validate(
-            {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath,
-             options.junitPath, options.timeoutSeconds});
+        return Validate({named, win32::FullPath(named), options.strictness, options.seed,
+                         options.reportPath, options.junitPath, options.timeoutSeconds});
     }
 
     Audio audio;

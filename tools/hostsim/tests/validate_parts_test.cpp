@@ -154,9 +154,10 @@ TEST(Report, SumsUpInOneLineAndEndsWithTheRightStatus) {
     EXPECT_EQ(passed.ExitStatus(), 0);
 
     const ValidationReport failed = ReportOf({Verdict::Pass, Verdict::Fail, Verdict::NotRun});
-    EXPECT_EQ(ReportSummary(failed),
-              "summary: 1 of 3 checks passed, 1 failed (file.imports), 1 not run at strictness 3 in "
-              "1.2 s\n");
+    EXPECT_EQ(
+        ReportSummary(failed),
+        "summary: 1 of 3 checks passed, 1 failed (file.imports), 1 not run at strictness 3 in "
+        "1.2 s\n");
     EXPECT_EQ(failed.ExitStatus(), 1);
 
     const ValidationReport unloadable =

@@ -71,8 +71,8 @@ void CallGuard::Timed(double milliseconds) {
     std::copy(recent_, recent_ + Window, sorted);
     std::sort(sorted, sorted + Window);
     const double median = (sorted[Window / 2 - 1] + sorted[Window / 2]) / 2;
-    slowNote_ = "stopped after " + std::to_string(renders_) + " \"vrnd\": " +
-                std::to_string(over) + " of the last " + std::to_string(Window) +
+    slowNote_ = "stopped after " + std::to_string(renders_) + " \"vrnd\": " + std::to_string(over) +
+                " of the last " + std::to_string(Window) +
                 " took longer than the frame budget of 16.7 ms (60 frames a second), " +
                 Millis(median) + " in the middle, so the rest of the check would only wait on it";
 }

@@ -13,7 +13,8 @@ std::string SlipText(const char* who, const CallGuard::Slip& slip, int arguments
         return std::string(who) + " returned from " + code + " with " +
                std::to_string(-slip.removed) + " bytes more on the stack than it was called with";
     const std::string taken = std::string(who) + " took " + std::to_string(slip.removed) +
-                              " bytes off the stack as it returned from " + code + ": it is declared ";
+                              " bytes off the stack as it returned from " + code +
+                              ": it is declared ";
     const std::string cure = ", where the protocol calls it __cdecl, with " +
                              std::to_string(arguments) +
                              " arguments that the host takes off itself";

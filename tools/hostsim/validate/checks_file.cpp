@@ -69,8 +69,9 @@ std::string LoaderReason(const std::string& error) {
     if (error.find("(error 1114)") != std::string::npos)
         return error + ": its entry point (DllMain) answered FALSE to DLL_PROCESS_ATTACH";
     if (error.find("(error 998)") != std::string::npos)
-        return error + ": its entry point (DllMain) touched memory it may not while loading, and "
-                       "the loader gave up on it";
+        return error +
+               ": its entry point (DllMain) touched memory it may not while loading, and "
+               "the loader gave up on it";
     if (error.find("(error 127)") != std::string::npos)
         return error + ": a function it imports is not in the DLL it names";
     return error;
@@ -83,7 +84,7 @@ CheckOutcome CheckFileLoad(CheckContext& context) {
     if (const auto loaded = context.host.Load(path); !loaded) {
         const std::vector<MissingDll> missing = FindMissingDlls(path);
         if (!missing.empty())
-            return NotRun("it cannot load without " + missing.front().name +
+            return NotRun("the DLL cannot be loaded without " + missing.front().name +
                           ", which file.imports names (" + loaded.error() + ")");
         return Failed("the loader refuses it: " + LoaderReason(loaded.error()));
     }

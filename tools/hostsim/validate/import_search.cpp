@@ -68,8 +68,8 @@ public:
         imports_ = nt.OptionalHeader.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_IMPORT
                        ? nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT]
                        : IMAGE_DATA_DIRECTORY{};
-        size_t section = at + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
-                         nt.FileHeader.SizeOfOptionalHeader;
+        size_t section =
+            at + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt.FileHeader.SizeOfOptionalHeader;
         for (WORD i = 0; i < nt.FileHeader.NumberOfSections; ++i) {
             IMAGE_SECTION_HEADER header;
             if (!Copy(section + i * sizeof header, header)) return false;
@@ -216,7 +216,8 @@ bool IsSystemDll(const std::string& name) {
     std::vector<std::string> folders;
     if (const UINT length = GetSystemDirectoryW(folder, MAX_PATH); length > 0 && length < MAX_PATH)
         folders.push_back(win32::Utf8(folder));
-    if (const UINT length = GetWindowsDirectoryW(folder, MAX_PATH); length > 0 && length < MAX_PATH) {
+    if (const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+        length > 0 && length < MAX_PATH) {
         folders.push_back(win32::Utf8(folder) + "\\system");
         folders.push_back(win32::Utf8(folder));
     }

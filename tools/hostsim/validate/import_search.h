@@ -16,7 +16,7 @@ namespace hostsim {
 result::Result<std::vector<ImportedDll>> ReadFileImports(const std::string& path);
 
 struct MissingDll {
-    std::string name;                // as imported
+    std::string name;                   // as imported
     std::vector<std::string> neededBy;  // who imports it: the DLL that does, then whom that serves
 };
 

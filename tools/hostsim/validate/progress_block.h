@@ -17,10 +17,10 @@ namespace hostsim {
 
 // Where the message last sent went.
 enum class MessageTarget : uint32_t {
-    None = 0,     // none sent yet in this check
-    Loading = 1,  // the DLL was being loaded (its entry point runs then)
-    Entry = 2,    // JukoraPluginMain
-    Handler = 3,  // the registered visual handler
+    None = 0,       // none sent yet in this check
+    Loading = 1,    // the DLL was being loaded (its entry point runs then)
+    Entry = 2,      // JukoraPluginMain
+    Handler = 3,    // the registered visual handler
     Unloading = 4,  // the DLL was being let go (its entry point runs then)
 };
 
@@ -28,9 +28,9 @@ enum class MessageTarget : uint32_t {
 // as it goes.
 enum class EndKind : uint32_t {
     None = 0,
-    Abort = 1,          // abort() of our C runtime (a failed assert, the C++ runtime's terminate)
-    ExitProcess = 2,    // ExitProcess or exit(), with exitCode
-    ThreadEnded = 3,    // the thread that calls the plug-in ended (ExitThread), with exitCode
+    Abort = 1,        // abort() of our C runtime (a failed assert, the C++ runtime's terminate)
+    ExitProcess = 2,  // ExitProcess or exit(), with exitCode
+    ThreadEnded = 3,  // the thread that calls the plug-in ended (ExitThread), with exitCode
 };
 
 // A message that hung in an earlier child: checks that would send it again skip it.

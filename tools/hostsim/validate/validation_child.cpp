@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -63,7 +64,7 @@ void WINAPI RecordExitProcess(UINT exitCode) {
 
 // Makes `function` jump to `to`: a relative jump of five bytes over its first instructions,
 // which never run again in this process.
-void Redirect(FARPROC function, void (WINAPI* to)(UINT)) {
+void Redirect(FARPROC function, void(WINAPI* to)(UINT)) {
     auto* at = reinterpret_cast<uint8_t*>(function);
     if (!at) return;
     DWORD protection = 0;
@@ -272,12 +273,12 @@ struct ChecksRun {
     volatile bool finished = false;  // the thread came back by itself, not ended by the plug-in
 };
 
-// The position in AllChecks() of the check that loads the DLL: those before it work from the
-// file, those after it on the loaded DLL.
-size_t LoadCheck() {
+// The position in AllChecks() of the check of that name. file.load loads the DLL: those before
+// it work from the file, those after it on the loaded DLL.
+size_t CheckNamed(const char* name) {
     for (size_t i = 0; i < AllChecks().size(); ++i)
-        if (std::strcmp(AllChecks()[i].name, "file.load") == 0) return i;
-    return 0;
+        if (std::strcmp(AllChecks()[i].name, name) == 0) return i;
+    return AllChecks().size();
 }
 
 double MillisecondsBetween(const LARGE_INTEGER& start, const LARGE_INTEGER& end) {
@@ -294,7 +295,11 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsFile& resu
     CheckContext context{host, StrictnessAt(arguments.strictness), arguments.seed,
                          arguments.pluginPath};
     const std::vector<size_t> chosen = ChecksAt(arguments.strictness);
-    const size_t loadCheck = LoadCheck();
+    const size_t loadCheck = CheckNamed("file.load");
+    // A plug-in far over the frame budget fails the check of the time; the others it stopped
+    // say so, unless that check does not run at this strictness.
+    const size_t costCheck = CheckNamed("cost.frame-budget");
+    const bool costRuns = std::find(chosen.begin(), chosen.end(), costCheck) != chosen.end();
     bool formatKnown = false;
     for (size_t position = arguments.first; position < chosen.size(); ++position) {
         const size_t index = chosen[position];
@@ -323,7 +328,9 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsFile& resu
         if (const std::string& skipped = host.SkipNote(); !skipped.empty())
             outcome = NotRun(skipped);
         else if (const std::string& slow = host.SlowNote(); !slow.empty())
-            outcome = Failed(slow);
+            outcome = index == costCheck || !costRuns
+                          ? Failed(slow)
+                          : NotRun(slow + "; " + AllChecks()[costCheck].name + " judges the time");
         outcome.milliseconds = MillisecondsBetween(start, end);
         results.Write(ResultLine(index, outcome));
         if (index == loadCheck && !host.Module()) {

@@ -21,8 +21,8 @@ constexpr char ValidateChildArgument[] = "--validate-child";
 
 // How the child ends by itself. A plug-in does not produce these by accident: they are neither the
 // small numbers of exit() and abort() nor the 0xC0000000 and up of an exception.
-constexpr unsigned long ChildFinished = 0x48560000;      // every check ran; the "done" line says so
-constexpr unsigned long ChildCannotLoad = 0x48560001;    // the DLL cannot be loaded; a line says why
+constexpr unsigned long ChildFinished = 0x48560000;    // every check ran; the "done" line says so
+constexpr unsigned long ChildCannotLoad = 0x48560001;  // the DLL cannot be loaded; a line says why
 constexpr unsigned long ChildBadArguments = 0x48560002;  // its arguments, its block or its file
 constexpr unsigned long ChildPluginEnded = 0x48560003;   // the plug-in ended the checks' thread
 

@@ -107,13 +107,15 @@ std::string LineAfter(const std::string& errors, const std::string& start) {
 // How abort() came about, from what the C and C++ runtimes wrote on stderr before it, `during`
 // the message ("on the handler's ...").
 std::string AbortText(const std::string& errors, const std::string& during) {
-    if (const std::string type = LineAfter(errors, "terminate called after throwing an instance of ");
+    if (const std::string type =
+            LineAfter(errors, "terminate called after throwing an instance of ");
         !type.empty()) {
         std::string text = "let a C++ exception out " + during + ", of type " + type;
         if (const std::string what = LineAfter(errors, "what():  "); !what.empty())
             text += " (what(): \"" + what + "\")";
-        return text + ", which nobody caught: the C++ runtime ended the process (std::terminate, "
-                      "then abort())";
+        return text +
+               ", which nobody caught: the C++ runtime ended the process (std::terminate, "
+               "then abort())";
     }
     if (errors.find("terminate called") != std::string::npos)
         return "called std::terminate " + during + ", which ended the process through abort()";
@@ -148,9 +150,10 @@ std::string DescribeEnd(const ProgressBlock& block, const ChildEnd& end) {
     const std::string message = MessageOf(block);
     const bool inside = block.inside != 0;
     if (end.hung)
-        return inside ? "no answer within " + Seconds(end.timeoutSeconds) + ": it hung on " + message
-                      : "no progress within " + Seconds(OwnWorkMilliseconds / 1000) + " after " +
-                            message + " had answered";
+        return inside
+                   ? "no answer within " + Seconds(end.timeoutSeconds) + ": it hung on " + message
+                   : "no progress within " + Seconds(OwnWorkMilliseconds / 1000) + " after " +
+                         message + " had answered";
     const std::string during = inside ? "on " + message : "after " + message + " had answered";
     const std::string module = block.moduleName;
     const auto where = [&](uint32_t address) {
@@ -191,9 +194,10 @@ public:
     explicit ResultsReader(const std::string& path) : path_(path) {}
     std::vector<ChildLine> NewLines() {
         std::vector<ChildLine> lines;
-        const win32::UniqueHandle file(CreateFileW(
-            win32::Wide(path_).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, 0, nullptr));
+        const win32::UniqueHandle file(
+            CreateFileW(win32::Wide(path_).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, 0, nullptr));
         if (!file) return lines;
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(consumed_);
@@ -312,8 +316,9 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         block.check = -1;
         DeleteFileW(win32::Wide(resultsPath).c_str());
         ResultsReader reader(resultsPath);
-        const ChildArguments arguments{report.pluginFullPath, options.strictness, report.seed,
-                                       first,  progressName, resultsPath, hung};
+        const ChildArguments arguments{
+            report.pluginFullPath, options.strictness, report.seed, first,
+            progressName,          resultsPath,        hung};
         ChildEnd end{0, false, options.timeoutSeconds, {}};
         bool done = false;
         const auto take = [&](const std::vector<ChildLine>& lines) {
@@ -340,7 +345,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
                     end.exitCode = *ended;
                     break;
                 }
-                const auto now = std::make_tuple(block.check, block.number, block.target, block.inside);
+                const auto now =
+                    std::make_tuple(block.check, block.number, block.target, block.inside);
                 if (now != last) {
                     last = now;
                     lastChange = Now();
@@ -432,11 +438,11 @@ int Validate(const ValidationOptions& options) {
     if (!options.junitPath.empty() && !junit) return 2;
     ValidationOptions seeded = options;
     if (!seeded.seed) seeded.seed = ClockSeed();
-    std::fputs(ReportHeading(options.pluginPath, options.pluginFullPath,
-                             StrictnessAt(options.strictness), *seeded.seed,
-                             ChecksAt(options.strictness).size())
-                   .c_str(),
-               stdout);
+    std::fputs(
+        ReportHeading(options.pluginPath, options.pluginFullPath, StrictnessAt(options.strictness),
+                      *seeded.seed, ChecksAt(options.strictness).size())
+            .c_str(),
+        stdout);
     std::fflush(stdout);
     const ValidationReport report =
         RunValidation(seeded, win32::Utf8(win32::ProgramPathWide()), [](const CheckReport& check) {
