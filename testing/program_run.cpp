@@ -1,9 +1,10 @@
 #include "program_run.h"
 
-#include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "child_process.h"
+#include "file_bytes.h"
 #include "program_folder.h"
 
 namespace {
@@ -13,8 +14,8 @@ ProgramRun Run(std::string_view fileName, const std::vector<std::string>& argume
                DWORD timeoutMs) {
     ProgramRun run;
     try {
-        auto child = viewer_driver::ChildProcess::Start(
-            win32::PathBeside(fileName), arguments, {.captureOutput = true}, environment, folder);
+        auto child = win32::ChildProcess::Start(win32::PathBeside(fileName), arguments,
+                                                {.captureOutput = true}, environment, folder);
         if (const auto code = child.WaitForExit(timeoutMs)) {
             run.finished = true;
             run.exitCode = *code;
@@ -63,20 +64,14 @@ std::string FreshFolder(const std::string& name) {
     return folder;
 }
 
-std::string ReadFileText(const std::string& path) {
-    std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        std::fclose(file);
-    }
-    return text;
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    auto bytes = file_bytes::Load(path);
+    return bytes ? std::move(*bytes) : std::vector<uint8_t>();
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    const std::string text = ReadFileText(path);
-    return {text.begin(), text.end()};
+std::string ReadFileText(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::string> Lines(const std::string& text) {

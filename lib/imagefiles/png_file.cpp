@@ -2,8 +2,7 @@
 
 #include <zlib.h>
 
-#include <cstdio>
-
+#include "file_bytes.h"
 #include "png_chunks.h"
 
 std::vector<uint8_t> EncodePng(const RgbImage& picture) {
@@ -17,10 +16,6 @@ std::vector<uint8_t> EncodePng(const RgbImage& picture) {
     return png;
 }
 
-bool SavePng(const std::string& path, const RgbImage& picture) {
-    const std::vector<uint8_t> png = EncodePng(picture);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && written;
+result::Result<void> SavePng(const std::string& path, const RgbImage& picture) {
+    return file_bytes::Save(path, EncodePng(picture));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "system_decoder.h"
+#include "unique_file.h"
 #include "utf8.h"
 #include "wav_file.h"
 
@@ -23,12 +24,11 @@ struct FileStart {
 
 FileStart LookAtStart(const std::string& path) {
     FileStart start;
-    std::FILE* file = win32::OpenFile(path, "rb");
+    const owner::UniqueFile file(win32::OpenFile(path, "rb"));
     if (!file) return start;
     start.opened = true;
     char header[12] = {};
-    const size_t got = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
+    const size_t got = std::fread(header, 1, sizeof header, file.get());
     start.empty = got == 0;
     start.wave = got == sizeof header &&
                  (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RIFX", 4) == 0) &&

@@ -66,6 +66,12 @@ result::Result<void> TakePath(Parsing& parsing, const Option& option, const std:
     return {};
 }
 
+result::Result<void> TakeSong(Parsing& parsing, const Option& option, const std::string& value) {
+    if (value.empty()) return Failure(std::string(option.name) + " needs a value");
+    parsing.options.audioPaths.push_back(value);
+    return {};
+}
+
 result::Result<void> TakeSeconds(Parsing& parsing, const Option& option, const std::string& value) {
     if (!ParseSeconds(value, parsing.options.signalSeconds))
         return Failure(std::string(option.name) +
@@ -143,9 +149,11 @@ const Option OptionTable[] = {
      "play an audio file instead of the test signal: a WAV file of integer PCM of 8,\n"
      "16, 24 or 32 bits or float of 32 or 64 bits, plain or extensible, 1 to 8\n"
      "channels (more than two are mixed down to left and right), 1000 to 384000 Hz;\n"
-     "any other file (MP3, AAC/M4A, WMA, FLAC, ...) through the system's decoders",
-     TakePath<&HostOptions::audioPath>, Use::Playing},
-    {"--wav", "FILE", "the same as --audio", TakePath<&HostOptions::audioPath>, Use::Playing},
+     "any other file (MP3, AAC/M4A, WMA, FLAC, ...) through the system's decoders;\n"
+     "a folder (its songs by name) or an .m3u/.m3u8 playlist; given again, the\n"
+     "songs play one after another",
+     TakeSong, Use::Playing},
+    {"--wav", "FILE", "the same as --audio", TakeSong, Use::Playing},
     {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds,
      Use::Playing},
     {"--fast", nullptr, "send the frames as fast as they go instead of in real time",
@@ -161,6 +169,15 @@ const Option OptionTable[] = {
     {"--fps", "N", "frames a second of the animation, 1 to 60 (default 25)", TakeFps, Use::Playing},
     {"--trace", nullptr, "print every message with its answer", TakeFlag<&HostOptions::trace>,
      Use::Playing},
+    {"--actions", "TEXT",
+     "replay a user's actions at times of the playback, as in\n"
+     "\"2.5:pause,3:resume,4:size=640x200,6:next,8:close\" (also minimise, restore),\n"
+     "or from a file of such lines",
+     TakePath<&HostOptions::actions>, Use::Playing},
+    {"--watch", nullptr,
+     "play the plug-in from a copy and reload it whenever its file is rebuilt,\n"
+     "going on at the same place of the song",
+     TakeFlag<&HostOptions::watch>, Use::Playing},
     {"--quiet", nullptr, "no progress line", TakeFlag<&HostOptions::quiet>, Use::Playing},
     {"--validate", nullptr,
      "check the plug-in against the rules of the protocol instead of playing: a\n"
@@ -189,7 +206,9 @@ constexpr char UsageHead[] =
     "                          [--junit FILE] [PLUGIN.dll]\n"
     "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
     "then plays audio to it in a window: \"vrnd\" frames of 512 samples per channel with \"null\"\n"
-    "between them, then pause, unpause, stop, hide and \"clr \".\n";
+    "between them, then pause, unpause, stop, hide and \"clr \".\n"
+    "In the window: Space pauses and resumes, N or Right skips to the next song, Esc or the\n"
+    "close box ends the playback; a new size, minimising and restoring reach the plug-in.\n";
 constexpr char UsageTail[] =
     "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an audio file that\n"
     "cannot be played, a missing plug-in or export, or a registration that does not fit its "
@@ -240,7 +259,7 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
                        parsing.playingOption);
     if (!options.validate && parsing.validatingOption)
         return Failure(std::string(parsing.validatingOption) + " goes with --validate");
-    if (!options.audioPath.empty() && parsing.secondsGiven)
+    if (!options.audioPaths.empty() && parsing.secondsGiven)
         return Failure(
             "--seconds sets the length of the test signal and cannot go with --audio or --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())

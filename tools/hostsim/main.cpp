@@ -3,17 +3,28 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "audio_file.h"
+#include "audio_stream.h"
 #include "command_line.h"
 #include "host_window.h"
 #include "playback.h"
+#include "playback_clock.h"
+#include "player_actions.h"
+#include "pe_image.h"
+#include "playlist.h"
 #include "plugin_host.h"
+#include "plugin_watch.h"
 #include "program_folder.h"
 #include "registration_report.h"
+#include "song_frames.h"
 #include "test_signal.h"
+#include "unique_file.h"
 #include "utf8.h"
 #include "validation_child.h"
 #include "validator.h"
@@ -36,6 +47,62 @@ bool MakeFolder(const std::string& path) {
 int Fail(int status, const std::string& line) {
     std::fprintf(stderr, "hostsim: %s\n", line.c_str());
     return status;
+}
+
+// "3.00 s" where the length is known, "about 3.00 s" from a container's duration.
+std::string LengthText(const StreamLength& length, uint32_t sampleRate) {
+    if (length.kind == StreamLength::Kind::Unknown) return "of a length not known before its end";
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%.2f s",
+                  length.kind == StreamLength::Kind::Estimated ? "about " : "",
+                  static_cast<double>(length.frames) / sampleRate);
+    return text;
+}
+
+std::function<void(const std::string&)> WarnAbout(const std::string& source) {
+    return [source](const std::string& warning) {
+        std::fprintf(stderr, "hostsim: %s: %s\n", source.c_str(), warning.c_str());
+    };
+}
+
+// The song at `path`, its "audio:" line printed, or the line that says why it cannot be played.
+// `whole`: read to its end before it plays, for pictures that need its length exactly.
+result::Result<Song> OpenSong(const std::string& path, bool whole) {
+    auto opened = OpenAudioFile(path);
+    if (!opened) return result::Failure(path + ": " + opened.error());
+    AudioStreamPointer stream = std::move(*opened);
+    if (whole) {
+        auto audio = ReadWhole(*stream);
+        if (!audio) return result::Failure(path + ": " + audio.error());
+        if (const std::string warning = stream->TakeWarning(); !warning.empty())
+            WarnAbout(path)(warning);
+        stream = MakeMemoryStream(std::move(*audio), stream->Description());
+    }
+    std::printf("audio: %s, %s, %s\n", path.c_str(), stream->Description().c_str(),
+                LengthText(stream->Length(), stream->Format().sampleRate).c_str());
+    std::fflush(stdout);
+    if (const std::string warning = stream->TakeWarning(); !warning.empty())
+        WarnAbout(path)(warning);
+    return Song{path, FileNameOf(path),
+                std::make_unique<SongFrames>(std::move(stream), WarnAbout(path))};
+}
+
+// --actions: the text itself, or the name of a file that holds it.
+result::Result<std::vector<PlayerAction>> ReadActions(const std::string& value) {
+    const owner::UniqueFile file(win32::OpenFile(value, "rb"));
+    if (!file) {
+        auto actions = ParsePlayerActions(value);
+        if (!actions && value.find(':') == std::string::npos)
+            return result::Failure("no file " + value + ", and no actions such as 2.5:pause");
+        return actions;
+    }
+    std::string text;
+    char block[4096];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
+    auto actions = ParsePlayerActions(text);
+    if (!actions) return result::Failure(value + ": " + actions.error());
+    return actions;
 }
 
 }  // namespace
@@ -63,32 +130,72 @@ int Main(const std::vector<std::string>& arguments) {
                          options.reportPath, options.junitPath, options.timeoutSeconds});
     }
 
-    Audio audio;
-    std::string source;
-    if (!options.audioPath.empty()) {
-        auto file = ReadAudioFile(options.audioPath);
-        if (!file) return Fail(ExitBadInput, options.audioPath + ": " + file.error());
-        audio = std::move(file->audio);
-        source = options.audioPath;
-        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), file->description.c_str(),
-                    audio.Seconds());
+    std::vector<PlayerAction> actions;
+    if (!options.actions.empty()) {
+        auto read = ReadActions(options.actions);
+        if (!read) return Fail(ExitBadInput, "--actions: " + read.error());
+        actions = std::move(*read);
+    }
+    const bool pictures = !options.framesDirectory.empty() || !options.stripPath.empty() ||
+                          !options.animationPath.empty();
+    for (const PlayerAction& action : actions)
+        if (action.kind == ActionKind::Size && pictures)
+            return Fail(ExitBadInput,
+                        "--actions: " + ActionName(action) +
+                            " cannot go with --frames, --strip or --animation, whose pictures "
+                            "keep the window's first size");
+
+    std::vector<std::string> songs;
+    Playlist playlist;
+    if (!options.audioPaths.empty()) {
+        auto expanded = ExpandSongs(options.audioPaths);
+        if (!expanded) return Fail(ExitBadInput, expanded.error());
+        songs = std::move(*expanded);
+        // A song that cannot be played is left out with its line; one alone ends the run.
+        while (!songs.empty()) {
+            auto first = OpenSong(songs.front(), pictures);
+            if (first) {
+                playlist.first = std::move(*first);
+                break;
+            }
+            if (songs.size() == 1) return Fail(ExitBadInput, first.error());
+            std::fprintf(stderr, "hostsim: %s\n", first.error().c_str());
+            songs.erase(songs.begin());
+        }
+        playlist.count = songs.size();
+        playlist.open = [&songs](size_t index) { return OpenSong(songs[index], false); };
     } else {
-        audio = MakeTestSignal(options.signalSeconds);
-        source = "hostsim test signal";
+        Audio signal = MakeTestSignal(options.signalSeconds);
         std::printf(
             "audio: the test signal, %.2f s at %u Hz (channel 0 swells, channel 1 swells and fades "
             "twice)\n",
-            audio.Seconds(), static_cast<unsigned>(audio.sampleRate));
+            signal.Seconds(), static_cast<unsigned>(signal.sampleRate));
+        playlist.first.source = "hostsim test signal";
+        playlist.first.name = "test signal";
+        playlist.first.frames = std::make_unique<SongFrames>(
+            MakeMemoryStream(std::move(signal), "the test signal"), WarnAbout("the test signal"));
+        playlist.count = 1;
     }
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
 
     if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
-    PluginHost host;
-    host.SetTrace(options.trace);
-    if (const auto loaded = host.Load(options.pluginPath); !loaded)
-        return Fail(ExitBadInput, loaded.error());
-    std::printf("plug-in: %s\n", options.pluginPath.c_str());
+    std::optional<PluginWatch> watch;
+    LoadedPlugin plugin;
+    if (options.watch) {
+        watch.emplace(options.pluginPath);
+        auto loaded = watch->LoadFirstBuild(options.trace);
+        if (!loaded) return Fail(ExitBadInput, loaded.error());
+        plugin = std::move(*loaded);
+    } else {
+        plugin.host = std::make_unique<PluginHost>();
+        plugin.host->SetTrace(options.trace);
+        if (const auto loaded = plugin.host->Load(options.pluginPath); !loaded)
+            return Fail(ExitBadInput, loaded.error());
+    }
+    PluginHost& host = *plugin.host;
+    std::printf("plug-in: %s%s\n", options.pluginPath.c_str(),
+                options.watch ? " (watched: each new build is loaded in its place)" : "");
     std::fflush(stdout);
 
     const ResultCode initAnswer = host.SendEntryInit();
@@ -110,17 +217,20 @@ int Main(const std::vector<std::string>& arguments) {
 
     HostWindow window;
     if (const auto created =
-            window.Create("hostsim: " + DisplayName(received.message.registration));
+            window.Create("hostsim: " + DisplayName(received.message.registration), !pictures);
         !created)
         return Fail(ExitBadInput, created.error());
     const HostRect target = window.TargetRect();
     std::printf(
         "window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d\n",
-        HostClientWidth, HostClientHeight, target.top, target.left, target.bottom, target.right);
+        window.ClientWidth(), window.ClientHeight(), target.top, target.left, target.bottom,
+        target.right);
     std::fflush(stdout);
 
-    const int status = PlayToPlugin(options, host, window, audio, source);
-    const ResultCode clearAnswer = host.SendEntryClear();
+    WallClock clock;
+    const PlayerSetup setup{options, std::move(actions), window, clock, watch ? &*watch : nullptr};
+    const int status = PlayToPlugin(setup, plugin, playlist);
+    const ResultCode clearAnswer = plugin.host->SendEntryClear();
     if (clearAnswer != ResultOk && status == 0)
         return Fail(ExitRefused,
                     "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));

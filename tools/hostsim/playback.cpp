@@ -1,8 +1,10 @@
 #include "playback.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "animation_recorder.h"
@@ -10,25 +12,38 @@
 #include "frame_capture.h"
 #include "png_file.h"
 #include "render_frames.h"
+#include "window_title.h"
 
 namespace hostsim {
 
 namespace {
 
+constexpr double WatchPollSeconds = 0.1;
+
 // The host's descriptions are its own business; ours carry readable text at their start.
-void DescribeTrack(const std::string& source, const Audio& audio, TrackRecord& track,
+void DescribeTrack(const std::string& source, const SongFrames& song, TrackRecord& track,
                    StreamRecord& stream) {
     std::memset(&track, 0, sizeof track);
     std::memset(&stream, 0, sizeof stream);
     std::snprintf(reinterpret_cast<char*>(track.bytes), sizeof track.bytes, "%s", source.c_str());
-    std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz, %.2f s",
-                  static_cast<unsigned>(audio.sampleRate), audio.Seconds());
+    if (song.LengthKnown())
+        std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes,
+                      "PCM, %u Hz, %.2f s", static_cast<unsigned>(song.SampleRate()),
+                      song.Seconds());
+    else
+        std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz",
+                      static_cast<unsigned>(song.SampleRate()));
 }
 
-std::string FrameLabel(size_t frame, size_t frameCount, const Audio& audio) {
+std::string FrameLabel(size_t frame, const SongFrames& song) {
     char text[96];
-    std::snprintf(text, sizeof text, "frame %u of %u   %.2f s", static_cast<unsigned>(frame),
-                  static_cast<unsigned>(frameCount), FrameDueSeconds(audio, frame - 1));
+    if (song.LengthKnown())
+        std::snprintf(text, sizeof text, "frame %u of %u   %.2f s", static_cast<unsigned>(frame),
+                      static_cast<unsigned>(song.FrameCount()),
+                      FrameDueSeconds(song.Timing(), frame - 1));
+    else
+        std::snprintf(text, sizeof text, "frame %u   %.2f s", static_cast<unsigned>(frame),
+                      FrameDueSeconds(song.Timing(), frame - 1));
     return text;
 }
 
@@ -66,122 +81,458 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
     return status;
 }
 
-}  // namespace
+double Seconds(LONGLONG ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(PerformanceFrequency());
+}
 
-int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
-                 const Audio& audio, const std::string& source) {
-    AnimationRecorder animation;
-    const bool recording = !options.animationPath.empty();
-    if (recording) {
-        if (const auto opened = animation.Open(options.animationPath, options.animationFps, audio,
-                                               HostClientWidth, HostClientHeight);
-            !opened) {
-            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
-            return 2;
-        }
+// One playback: the player's state between the messages, and what turns the user's doing into
+// them.
+class Player {
+public:
+    Player(const PlayerSetup& setup, LoadedPlugin& plugin)
+        : options_(setup.options),
+          actions_(setup.actions),
+          window_(setup.window),
+          clock_(setup.clock),
+          watch_(setup.watch),
+          plugin_(plugin) {}
+
+    int Play(Playlist& playlist);
+
+private:
+    PluginHost& Host() { return *plugin_.host; }
+    ResultCode Send(FourCharCode code, void* record = nullptr, const char* detail = "") {
+        return Host().SendToHandler(code, record, detail);
     }
-    const ResultCode created = host.CreateInstance();
+
+    // The instance's messages from its "init" to the first frame, and back.
+    bool StartInstance(bool announce);
+    void SendShow(FourCharCode code);
+    void EndInstance();
+    void Announce(FourCharCode code);
+
+    SongFrames& Frames() { return *song_.frames; }
+    void PlaySong(size_t index);
+    // Reads the song ahead of the frames by what the clock wants; false when it cannot go on.
+    bool ReadAhead();
+    void SendFrame();
+    bool ShowsProgress() const { return !options_.quiet && !options_.trace; }
+    void EndProgressLine();
+    double SongPosition();
+    // The player's clock of --actions: audio played since the first song began, and time paused.
+    double SessionSeconds();
+    void Pause();
+    void Resume();
+
+    // Everything that is not a frame: the window's events, the actions due, a new build.
+    void HandleOutside();
+    void HandleEvent(const WindowEvent& event);
+    void Perform(const PlayerAction& action);
+    void Reload();
+    // Waits, pumping the window, at most `seconds` and no later than the next action or watch.
+    void Wait(double seconds);
+    void ShowTitle();
+
+    const HostOptions& options_;
+    const std::vector<PlayerAction>& actions_;
+    HostWindow& window_;
+    PlaybackClock& clock_;
+    PluginWatch* watch_;
+    LoadedPlugin& plugin_;
+
+    // The song playing.
+    Song song_;
+    size_t songIndex_ = 0;
+    size_t frame_ = 0;  // the next frame to send, from 0
+    bool progressShown_ = false;
+    TrackRecord track_{};
+    StreamRecord stream_{};
+    PlaybackInfo playback_{&track_, &stream_};
+
+    bool live_ = false;   // the plug-in has an instance
+    bool shown_ = false;  // it has the window: "show" sent, no "hide" since
+    bool paused_ = false;
+    bool skipping_ = false;
+    bool closing_ = false;
+    double songsBefore_ = 0;  // seconds played of the songs before this one
+    LONGLONG pausedTicks_ = 0;
+    LONGLONG pausedSince_ = 0;
+    size_t nextAction_ = 0;
+    LONGLONG lastWatch_ = 0;
+    int refusedBefore_ = 0;  // answers refused by builds already unloaded
+    bool songFailed_ = false;
+
+    // The pictures, of the first song.
+    AnimationRecorder animation_;
+    bool recording_ = false;
+    std::vector<size_t> chosen_;
+    std::vector<SavedFrame> saved_;
+    size_t nextChosen_ = 0;
+
+    RenderData record_{};
+    size_t sent_ = 0;
+    size_t framesInAll_ = 0;
+    double secondsInAll_ = 0;
+};
+
+bool Player::StartInstance(bool announce) {
+    const ResultCode created = Host().CreateInstance();
     if (created != ResultOk) {
         std::fprintf(stderr,
                      "hostsim: the plug-in refused to create an instance: its handler answered "
                      "\"init\" with %s\n",
                      AnswerText(created).c_str());
-        return 1;
+        return false;
     }
-    bool shown = false;
-    window.onRepaint = [&] {
-        if (shown && host.HasInstance()) host.SendToHandler(CodeVupd, nullptr, "(window repaint)");
-    };
+    live_ = true;
+    if (!window_.Minimised()) SendShow(CodeShow);
+    window_.Pump();
+    if (announce) Announce(CodeVply);
+    if (paused_) Send(CodeVpau);
+    return true;
+}
 
+void Player::SendShow(FourCharCode code) {
     WindowInfo target{};
-    target.window = window.Handle();
-    target.rect = window.TargetRect();
-    host.SendToHandler(CodeShow, &target, "(WindowInfo)");
-    shown = true;
-    window.Pump();
+    target.window = window_.Handle();
+    target.rect = window_.TargetRect();
+    char detail[96] = "(WindowInfo)";
+    if (code == CodeSwin)
+        std::snprintf(detail, sizeof detail, "(WindowInfo, client area %d x %d, rect %d %d %d %d)",
+                      window_.ClientWidth(), window_.ClientHeight(), target.rect.top,
+                      target.rect.left, target.rect.bottom, target.rect.right);
+    Send(code, &target, detail);
+    shown_ = true;
+}
 
-    static TrackRecord track;
-    static StreamRecord stream;
-    DescribeTrack(source, audio, track, stream);
-    PlaybackInfo playback{&track, &stream};
-    host.SendToHandler(CodeVply, &playback, "(PlaybackInfo)");
+void Player::Announce(FourCharCode code) {
+    DescribeTrack(song_.source, Frames(), track_, stream_);
+    Send(code, &playback_, "(PlaybackInfo)");
+}
 
-    const size_t frameCount = FrameCount(audio);
-    const std::vector<size_t> chosen = options.framesDirectory.empty() && options.stripPath.empty()
-                                           ? std::vector<size_t>{}
-                                           : ChosenFrames(options.saveFrames, frameCount);
-    std::vector<SavedFrame> saved;
-    size_t nextChosen = 0;
-    const bool showProgress = !options.quiet && !options.trace;
-    const LONGLONG frequency = PerformanceFrequency();
-    const LONGLONG start = PerformanceNow();
-    RenderData record;
-    size_t sent = 0;
-    for (size_t frame = 1; frame <= frameCount; ++frame) {
-        if (!options.fast)
-            window.PumpUntil(start + static_cast<LONGLONG>(FrameDueSeconds(audio, frame - 1) *
-                                                           static_cast<double>(frequency)));
-        if (!window.Pump()) break;  // closed by the user
-        FillRenderData(audio, frame - 1, record);
-        RenderInfo render{&record, FrameStampMilliseconds(audio, frame - 1)};
+void Player::EndInstance() {
+    if (!live_) return;
+    Send(CodeVstp);
+    window_.Pump();
+    if (shown_) Send(CodeHide);
+    shown_ = false;
+    Send(CodeClr);
+    live_ = false;
+}
+
+double Player::SongPosition() {
+    if (options_.fast) {
+        const double due = FrameDueSeconds(Frames().Timing(), frame_);
+        return Frames().Ended() ? std::min(due, Frames().Seconds()) : due;
+    }
+    return clock_.Position();
+}
+
+double Player::SessionSeconds() {
+    const LONGLONG paused = pausedTicks_ + (paused_ ? PerformanceNow() - pausedSince_ : 0);
+    return songsBefore_ + SongPosition() + Seconds(paused);
+}
+
+void Player::Pause() {
+    if (paused_) return;
+    if (!options_.fast) clock_.Pause();
+    paused_ = true;
+    pausedSince_ = PerformanceNow();
+    if (live_) Send(CodeVpau);
+    ShowTitle();
+}
+
+void Player::Resume() {
+    if (!paused_) return;
+    pausedTicks_ += PerformanceNow() - pausedSince_;
+    paused_ = false;
+    if (!options_.fast) clock_.Resume();
+    if (live_) Send(CodeVunp);
+    ShowTitle();
+}
+
+void Player::HandleEvent(const WindowEvent& event) {
+    switch (event.kind) {
+        case WindowEventKind::Resized:
+            if (live_ && shown_) SendShow(CodeSwin);
+            break;
+        case WindowEventKind::Minimised:
+            if (live_ && shown_) Send(CodeHide);
+            shown_ = false;
+            break;
+        case WindowEventKind::Restored:
+            if (live_ && !shown_) SendShow(CodeShow);
+            break;
+        case WindowEventKind::PauseKey:
+            paused_ ? Resume() : Pause();
+            break;
+        case WindowEventKind::NextKey:
+            skipping_ = true;
+            break;
+        case WindowEventKind::Close:
+            closing_ = true;
+            break;
+        case WindowEventKind::Repaint:
+            if (live_ && shown_) Send(CodeVupd, nullptr, "(window repaint)");
+            break;
+    }
+}
+
+void Player::Perform(const PlayerAction& action) {
+    if (options_.trace) {
+        std::printf("trace: action  %s at %.2f s\n", ActionName(action).c_str(), action.seconds);
+        std::fflush(stdout);
+    }
+    switch (action.kind) {
+        case ActionKind::Pause:
+            Pause();
+            break;
+        case ActionKind::Resume:
+            Resume();
+            break;
+        case ActionKind::Size:
+            window_.SetClientSize(action.width, action.height);
+            break;
+        case ActionKind::Minimise:
+            window_.Minimise();
+            break;
+        case ActionKind::Restore:
+            window_.Restore();
+            break;
+        case ActionKind::Next:
+            skipping_ = true;
+            break;
+        case ActionKind::Close:
+            closing_ = true;
+            break;
+    }
+}
+
+void Player::HandleOutside() {
+    window_.Pump();
+    for (;;) {
+        std::vector<WindowEvent> events = window_.TakeEvents();
+        // A frame dragged to a new size reports each size on the way; the last one counts.
+        for (size_t i = 0; i < events.size(); ++i) {
+            const bool superseded = events[i].kind == WindowEventKind::Resized &&
+                                    i + 1 < events.size() &&
+                                    events[i + 1].kind == WindowEventKind::Resized;
+            if (!superseded) HandleEvent(events[i]);
+        }
+        if (closing_ || skipping_ || nextAction_ == actions_.size() ||
+            actions_[nextAction_].seconds > SessionSeconds())
+            break;
+        Perform(actions_[nextAction_++]);  // what it does to the window comes back as events
+    }
+    if (watch_ && !closing_ && Seconds(PerformanceNow() - lastWatch_) >= WatchPollSeconds) {
+        lastWatch_ = PerformanceNow();
+        if (watch_->Changed()) Reload();
+    }
+}
+
+void Player::Reload() {
+    auto fresh = watch_->LoadNewBuild(options_.trace);
+    if (!fresh) {
+        EndProgressLine();
+        std::fprintf(stderr, "hostsim: the new build of %s cannot play: %s; the old one plays on\n",
+                     watch_->Path().c_str(), fresh.error().c_str());
+        std::fflush(stderr);
+        return;
+    }
+    EndInstance();
+    Host().SendEntryClear();
+    refusedBefore_ += Host().RefusedAnswers();
+    plugin_.Replace(std::move(*fresh));
+    const std::string name = DisplayName(Host().Received().message.registration);
+    EndProgressLine();
+    std::printf("reloaded %s: \"%s\" plays on at %s of %s\n", watch_->Path().c_str(), name.c_str(),
+                ClockText(SongPosition()).c_str(), song_.name.c_str());
+    std::fflush(stdout);
+    StartInstance(true);
+}
+
+void Player::Wait(double seconds) {
+    if (!actions_.empty() && nextAction_ < actions_.size())
+        seconds = std::min(seconds, actions_[nextAction_].seconds - SessionSeconds());
+    if (watch_) seconds = std::min(seconds, WatchPollSeconds);
+    const double milliseconds = std::ceil(std::max(seconds, 0.0) * 1000);
+    window_.PumpFor(static_cast<DWORD>(std::min(milliseconds, 1000.0)));
+}
+
+void Player::ShowTitle() {
+    window_.SetTitle(WindowTitle(song_.name, SongPosition(),
+                                 Frames().LengthKnown() ? Frames().Seconds() : -1, paused_,
+                                 DisplayName(Host().Received().message.registration)));
+}
+
+void Player::SendFrame() {
+    const size_t frame = frame_ + 1;  // counted from 1 where people see it
+    const bool pictures = songIndex_ == 0;
+    Frames().TakeFrame(record_);
+    if (live_ && shown_) {
+        RenderInfo render{&record_, FrameStampMilliseconds(Frames().Timing(), frame_)};
         char detail[48];
         std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
                       static_cast<unsigned>(render.renderStamp));
-        host.SendToHandler(CodeVrnd, &render, detail);
-        ++sent;
-        window.SetLabel(FrameLabel(frame, frameCount, audio));
-        if (nextChosen < chosen.size() && chosen[nextChosen] == frame) {
-            window.Pump();
-            saved.push_back({frame, CaptureClientArea(window.Handle())});
-            ++nextChosen;
+        Send(CodeVrnd, &render, detail);
+        ++sent_;
+        window_.SetLabel(FrameLabel(frame, Frames()));
+        if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) {
+            window_.Pump();
+            saved_.push_back({frame, CaptureClientArea(window_.Handle())});
         }
-        if (recording && animation.Wants(frame - 1)) {
-            window.Pump();
-            animation.Add(frame - 1, CaptureClientArea(window.Handle()));
+        if (pictures && recording_ && animation_.Wants(frame_)) {
+            window_.Pump();
+            animation_.Add(frame_, CaptureClientArea(window_.Handle()));
         }
-        host.SendToHandler(CodeNull, nullptr);
-        if (showProgress && (frame % 8 == 0 || frame == frameCount)) {
+        Send(CodeNull);
+    }
+    if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) ++nextChosen_;
+    ++frame_;
+    if (ShowsProgress() && (frame % 8 == 0 || (Frames().Ended() && !Frames().HasFrame()))) {
+        const double at = FrameDueSeconds(Frames().Timing(), frame);
+        progressShown_ = true;
+        if (Frames().LengthKnown())
             std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
-                         static_cast<unsigned>(frame), static_cast<unsigned>(frameCount),
-                         std::min(FrameDueSeconds(audio, frame), audio.Seconds()), audio.Seconds());
+                         static_cast<unsigned>(frame), static_cast<unsigned>(Frames().FrameCount()),
+                         std::min(at, Frames().Seconds()), Frames().Seconds());
+        else
+            std::fprintf(stderr, "\rhostsim: frame %u, %.2f s", static_cast<unsigned>(frame), at);
+    }
+}
+
+void Player::EndProgressLine() {
+    if (progressShown_) std::fprintf(stderr, "\n");
+    progressShown_ = false;
+}
+
+bool Player::ReadAhead() {
+    const double lead = options_.fast ? 0 : clock_.Lead();
+    const auto ahead = static_cast<size_t>(std::ceil(lead * Frames().SampleRate() / RenderSamples));
+    const auto read = Frames().ReadAhead(1 + ahead, [&](std::span<const uint8_t> pcm) {
+        if (!options_.fast) clock_.Play(pcm);
+    });
+    if (read) return true;
+    EndProgressLine();
+    std::fprintf(stderr, "hostsim: %s: %s\n", song_.source.c_str(), read.error().c_str());
+    songFailed_ = true;
+    return false;
+}
+
+void Player::PlaySong(size_t index) {
+    songIndex_ = index;
+    frame_ = 0;
+    skipping_ = false;
+    if (!options_.fast) {
+        clock_.Start(Frames().Format());
+        if (paused_) clock_.Pause();
+    }
+    ShowTitle();
+    while (!closing_ && !skipping_) {
+        HandleOutside();
+        if (closing_ || skipping_) break;
+        ShowTitle();
+        if (paused_) {
+            Wait(1.0);
+            continue;
+        }
+        if (!ReadAhead()) break;
+        if (Frames().HasFrame()) {
+            if (!options_.fast) {
+                const double early = FrameDueSeconds(Frames().Timing(), frame_) - clock_.Position();
+                if (early > 0) {
+                    Wait(early);
+                    continue;
+                }
+            }
+            SendFrame();
+            continue;
+        }
+        // Every frame is out; the song ends when its last sample has played.
+        const double left = options_.fast ? 0 : Frames().Seconds() - clock_.Position();
+        if (left <= 0) break;
+        Wait(left);
+    }
+    songsBefore_ += SongPosition();
+    framesInAll_ += Frames().FrameCount();
+    secondsInAll_ += Frames().Seconds();
+    if (!options_.fast) clock_.Stop();
+    EndProgressLine();
+}
+
+int Player::Play(Playlist& playlist) {
+    song_ = std::move(playlist.first);
+    recording_ = !options_.animationPath.empty();
+    if (recording_) {
+        if (const auto opened = animation_.Open(options_.animationPath, options_.animationFps,
+                                                Frames().SampleFrames(), Frames().SampleRate(),
+                                                window_.ClientWidth(), window_.ClientHeight());
+            !opened) {
+            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
+            return 2;
         }
     }
-    const double elapsed =
-        static_cast<double>(PerformanceNow() - start) / static_cast<double>(frequency);
-    if (showProgress) std::fprintf(stderr, "\n");
+    if (!StartInstance(false)) return 1;
+    Announce(CodeVply);
 
-    host.SendToHandler(CodeVpau, nullptr);
-    window.Pump();
-    host.SendToHandler(CodeVunp, nullptr);
-    host.SendToHandler(CodeVstp, nullptr);
-    window.Pump();
-    shown = false;
-    host.SendToHandler(CodeHide, nullptr);
-    host.SendToHandler(CodeClr, nullptr);
-    window.onRepaint = nullptr;
+    if (!options_.framesDirectory.empty() || !options_.stripPath.empty())
+        chosen_ = ChosenFrames(options_.saveFrames, Frames().FrameCount());
+    const LONGLONG start = PerformanceNow();
+    for (size_t index = 0; index < playlist.count && !closing_; ++index) {
+        if (index > 0) {
+            auto next = playlist.open(index);
+            if (!next) {
+                EndProgressLine();
+                std::fprintf(stderr, "hostsim: %s\n", next.error().c_str());
+                songFailed_ = true;
+                continue;
+            }
+            song_ = std::move(*next);
+            Announce(CodeCtrk);
+        }
+        PlaySong(index);
+    }
+    const double elapsed = Seconds(PerformanceNow() - start);
+
+    if (closing_) {
+        EndInstance();
+    } else if (live_) {
+        Send(CodeVpau);
+        window_.Pump();
+        Send(CodeVunp);
+        EndInstance();
+    }
 
     std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n",
-                static_cast<unsigned>(sent), static_cast<unsigned>(frameCount), audio.Seconds(),
-                elapsed, options.fast ? ", as fast as they went" : "");
-    int saveStatus = SavePictures(options, saved);
-    if (recording) {
-        if (const auto finished = animation.Finish(); !finished) {
+                static_cast<unsigned>(sent_), static_cast<unsigned>(framesInAll_), secondsInAll_,
+                elapsed, options_.fast ? ", as fast as they went" : "");
+    int saveStatus = SavePictures(options_, saved_);
+    if (recording_) {
+        if (const auto finished = animation_.Finish(); !finished) {
             std::fprintf(stderr, "hostsim: %s\n", finished.error().c_str());
             saveStatus = 2;
         } else {
             std::printf("saved an animation of %u frames at %u a second as %s\n",
-                        static_cast<unsigned>(animation.FramesWritten()), options.animationFps,
-                        options.animationPath.c_str());
+                        static_cast<unsigned>(animation_.FramesWritten()), options_.animationFps,
+                        options_.animationPath.c_str());
         }
     }
-    if (host.RefusedAnswers() > 0) {
+    const int refused = refusedBefore_ + Host().RefusedAnswers();
+    if (refused > 0) {
         std::fprintf(stderr,
                      "hostsim: the plug-in answered %d messages with something other than ok (see "
                      "--trace)\n",
-                     host.RefusedAnswers());
+                     refused);
         return 1;
     }
+    if (songFailed_) return 2;
     return saveStatus;
+}
+
+}  // namespace
+
+int PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin, Playlist& playlist) {
+    return Player(setup, plugin).Play(playlist);
 }
 
 }  // namespace hostsim

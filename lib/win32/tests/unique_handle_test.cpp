@@ -2,8 +2,6 @@
 // once, when it goes, on reset() or after a move, and never what it has released.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
 #include <utility>
 
 #include "unique_handle.h"
@@ -160,54 +158,6 @@ TEST(UniqueModule, FreesTheLibrary) {
 }
 
 // A stream in memory, an object of ole32: Release answers the references left.
-// A new empty file in the temporary folder.
-std::string NewTemporaryFile() {
-    char folder[MAX_PATH] = {};
-    char path[MAX_PATH] = {};
-    if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "uf", 0, path)) return {};
-    return path;
-}
-
-std::string ContentOf(const std::string& path) {
-    std::string content;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        for (int c; (c = std::fgetc(file)) != EOF;) content += static_cast<char>(c);
-        std::fclose(file);
-    }
-    return content;
-}
-
-TEST(UniqueFile, ClosesTheStreamWritingOutWhatIsBuffered) {
-    const std::string path = NewTemporaryFile();
-    ASSERT_FALSE(path.empty());
-    {
-        const win32::UniqueFile file(std::fopen(path.c_str(), "wb"));
-        ASSERT_TRUE(file);
-        ASSERT_EQ(std::setvbuf(file.get(), nullptr, _IOFBF, 4096), 0);
-        ASSERT_GE(std::fputs("held in the buffer", file.get()), 0);
-        EXPECT_EQ(ContentOf(path), "");  // nothing written out before the close
-    }
-    EXPECT_EQ(ContentOf(path), "held in the buffer");
-    EXPECT_TRUE(DeleteFileA(path.c_str()));
-}
-
-TEST(UniqueFile, ReleaseLeavesTheStreamOpen) {
-    const std::string path = NewTemporaryFile();
-    ASSERT_FALSE(path.empty());
-    std::FILE* raw = nullptr;
-    {
-        win32::UniqueFile file(std::fopen(path.c_str(), "wb"));
-        ASSERT_TRUE(file);
-        raw = file.release();
-        EXPECT_FALSE(file);
-    }
-    EXPECT_GE(std::fputs("still open", raw), 0);
-    EXPECT_EQ(std::fclose(raw), 0);
-    EXPECT_EQ(ContentOf(path), "still open");
-    EXPECT_TRUE(DeleteFileA(path.c_str()));
-    EXPECT_FALSE(win32::UniqueFile(std::fopen("Z:\\no\\such\\folder\\file", "rb")));
-}
-
 TEST(UniqueCom, GivesBackItsReferenceOnceAfterAMove) {
     IStream* raw = nullptr;
     ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &raw), S_OK);

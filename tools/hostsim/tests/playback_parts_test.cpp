@@ -97,7 +97,7 @@ TEST(ParseCommandLine, TakesEveryOption) {
     EXPECT_EQ(o.animationPath, "a.png");
     EXPECT_EQ(o.animationFps, 60u);
     EXPECT_EQ(o.pluginPath, "my.dll");
-    EXPECT_TRUE(o.audioPath.empty());
+    EXPECT_TRUE(o.audioPaths.empty());
 }
 
 TEST(ParseCommandLine, TakesTheValidatorsOptions) {
@@ -121,7 +121,7 @@ TEST(ParseCommandLine, TakesAnAudioFileAndAskForHelpEitherWay) {
         SCOPED_TRACE(name);
         const auto parsed = ParseCommandLine({name, "a.mp3", "-h"});
         ASSERT_TRUE(parsed.has_value()) << parsed.error();
-        EXPECT_EQ(parsed->audioPath, "a.mp3");
+        EXPECT_EQ(parsed->audioPaths, std::vector<std::string>{"a.mp3"});
         EXPECT_TRUE(parsed->help);
     }
     const auto longHelp = ParseCommandLine({"--help"});
@@ -133,7 +133,7 @@ TEST(ParseCommandLine, DefaultsToTheTestSignalInRealTime) {
     const auto parsed = ParseCommandLine({});
     ASSERT_TRUE(parsed.has_value()) << parsed.error();
     EXPECT_FALSE(parsed->fast);
-    EXPECT_TRUE(parsed->audioPath.empty());
+    EXPECT_TRUE(parsed->audioPaths.empty());
     EXPECT_TRUE(parsed->pluginPath.empty());
     EXPECT_TRUE(parsed->animationPath.empty());
     EXPECT_EQ(parsed->animationFps, 25u);

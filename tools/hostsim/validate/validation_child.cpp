@@ -288,6 +288,14 @@ double MillisecondsBetween(const LARGE_INTEGER& start, const LARGE_INTEGER& end)
            static_cast<double>(frequency.QuadPart);
 }
 
+// The end of the child with the DLL still loaded. Here, not on the way out: letting the DLL go
+// would run its entry point once more, which file.load has checked, and which may never return.
+void EndHere(unsigned long status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), status);
+}
+
 unsigned long RunChecks(const ChildArguments& arguments, const ResultsFile& results,
                         ProgressBlock* block) {
     ProbeHost host(block);
@@ -322,6 +330,7 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsFile& resu
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
         CheckOutcome outcome = AllChecks()[index].run(context);
+        const bool wantsFreshProcess = context.AfterCheck();
         QueryPerformanceCounter(&end);
         // A check that met a message which hung before, or renders far over the frame budget,
         // stopped sending; what it found then is not its verdict.
@@ -337,14 +346,11 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsFile& resu
             results.Write(CannotLoadLine(outcome.seen));
             return ChildCannotLoad;
         }
+        if (wantsFreshProcess && position + 1 < chosen.size()) EndHere(ChildWantsFreshProcess);
     }
     block->check = -1;
     results.Write(DoneLine());
-    // Here, not on the way out: letting the DLL go would run its entry point once more, which
-    // file.load has checked, and which may never return.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), ChildFinished);
+    EndHere(ChildFinished);
     return ChildFinished;
 }
 

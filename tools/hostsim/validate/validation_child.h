@@ -25,6 +25,9 @@ constexpr unsigned long ChildFinished = 0x48560000;    // every check ran; the "
 constexpr unsigned long ChildCannotLoad = 0x48560001;  // the DLL cannot be loaded; a line says why
 constexpr unsigned long ChildBadArguments = 0x48560002;  // its arguments, its block or its file
 constexpr unsigned long ChildPluginEnded = 0x48560003;   // the plug-in ended the checks' thread
+// The checks so far have their results, but the plug-in left the process short of GDI handles:
+// the next check is to run in a fresh process.
+constexpr unsigned long ChildWantsFreshProcess = 0x48537646;
 
 struct ChildArguments {
     std::string pluginPath;

@@ -13,6 +13,7 @@
 #include "progress_block.h"
 #include "report.h"
 #include "text_format.h"
+#include "unique_file.h"
 #include "unique_handle.h"
 #include "utf8.h"
 #include "check_context.h"
@@ -314,7 +315,11 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
     while (report.cannotLoad.empty() && report.cannotRun.empty() && first < chosen.size()) {
         std::memset(&block, 0, sizeof block);
         block.check = -1;
-        DeleteFileW(win32::Wide(resultsPath).c_str());
+        // Emptied, not deleted: a deleted name is free for the next temporary file of another
+        // validation running at the same time, whose results would then mix with these.
+        win32::UniqueHandle(CreateFileW(win32::Wide(resultsPath).c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, TRUNCATE_EXISTING, 0, nullptr));
         ResultsReader reader(resultsPath);
         const ChildArguments arguments{
             report.pluginFullPath, options.strictness, report.seed, first,
@@ -334,8 +339,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
             emitKnown();
         };
         try {
-            auto child = viewer_driver::ChildProcess::Start(program, ChildCommandLine(arguments),
-                                                            {.captureOutput = true});
+            auto child = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
+                                                    {.captureOutput = true});
             auto last = std::make_tuple(block.check, block.number, block.target, block.inside);
             LONGLONG lastChange = Now();
             for (;;) {
@@ -373,6 +378,12 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
             break;
         }
         if (ended == chosen.size()) break;
+        // Results so far, and a plug-in that left this process short of GDI handles: the next
+        // check runs in a fresh one.
+        if (end.exitCode == ChildWantsFreshProcess && !end.hung) {
+            first = ended;
+            continue;
+        }
         const auto target = static_cast<MessageTarget>(block.target);
         const std::string what = DescribeEnd(block, end);
         // Loading the DLL again for a later check, after file.load had loaded it.
@@ -415,16 +426,16 @@ namespace {
 
 // The file of a report, opened before the checks run so that one that cannot be written is known
 // before, not after; or null with the line already said.
-win32::UniqueFile OpenReport(const std::string& path) {
+owner::UniqueFile OpenReport(const std::string& path) {
     if (path.empty()) return {};
-    win32::UniqueFile file(win32::OpenFile(path, "wb"));
+    owner::UniqueFile file(win32::OpenFile(path, "wb"));
     if (!file) std::fprintf(stderr, "hostsim: cannot write the report %s\n", path.c_str());
     return file;
 }
 
-bool WriteReport(win32::UniqueFile& file, const std::string& text, const std::string& path) {
+bool WriteReport(owner::UniqueFile& file, const std::string& text, const std::string& path) {
     bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    written = std::fclose(file.release()) == 0 && written;
+    written = owner::CloseWritten(file) && written;
     if (!written) std::fprintf(stderr, "hostsim: cannot write the report %s\n", path.c_str());
     return written;
 }
@@ -432,9 +443,9 @@ bool WriteReport(win32::UniqueFile& file, const std::string& text, const std::st
 }  // namespace
 
 int Validate(const ValidationOptions& options) {
-    win32::UniqueFile json = OpenReport(options.reportPath);
+    owner::UniqueFile json = OpenReport(options.reportPath);
     if (!options.reportPath.empty() && !json) return 2;
-    win32::UniqueFile junit = OpenReport(options.junitPath);
+    owner::UniqueFile junit = OpenReport(options.junitPath);
     if (!options.junitPath.empty() && !junit) return 2;
     ValidationOptions seeded = options;
     if (!seeded.seed) seeded.seed = ClockSeed();
