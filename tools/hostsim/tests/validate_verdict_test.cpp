@@ -72,12 +72,12 @@ void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
 const char* const DllCannotLoad = "the DLL cannot be loaded";
 
 const BreakCase breakCases[] = {
-    // Every way the handler can end a check, on the first "vupd" of the checks of every message.
+    // Every way the handler can end a check, on the first "setp" of the check of every message.
     {"an access violation",
      "access_violation",
      2,
      "handler.answers",
-     {"crashed on the handler's \"vupd\" (message ",
+     {"crashed on the handler's \"setp\" (message ",
       "an access violation (0xC0000005) writing 0x00000010 at "
       "hostsim_broken_access_violation.dll+0x"},
      nullptr,
@@ -87,7 +87,7 @@ const BreakCase breakCases[] = {
      "divides_by_zero",
      2,
      "handler.answers",
-     {"crashed on the handler's \"vupd\" (message ",
+     {"crashed on the handler's \"setp\" (message ",
       "an integer division by zero (0xC0000094) at hostsim_broken_divides_by_zero.dll+0x"},
      nullptr,
      false,
@@ -96,7 +96,7 @@ const BreakCase breakCases[] = {
      "aborts",
      2,
      "handler.answers",
-     {"called abort() on the handler's \"vupd\" (message ", ", which ended the process"},
+     {"called abort() on the handler's \"setp\" (message ", ", which ended the process"},
      nullptr,
      false,
      {}},
@@ -104,8 +104,8 @@ const BreakCase breakCases[] = {
      "asserts",
      2,
      "handler.answers",
-     {"failed an assert on the handler's \"vupd\" (message ",
-      "instance->playing && \"vupd comes only while playing\"", "abort() ended the process"},
+     {"failed an assert on the handler's \"setp\" (message ",
+      "instance->playing && \"setp comes only while playing\"", "abort() ended the process"},
      nullptr,
      false,
      {}},
@@ -113,8 +113,8 @@ const BreakCase breakCases[] = {
      "throws",
      2,
      "handler.answers",
-     {"let a C++ exception out on the handler's \"vupd\" (message ", "std::runtime_error",
-      "(what(): \"the fixture gave up on vupd\"), which nobody caught"},
+     {"let a C++ exception out on the handler's \"setp\" (message ", "std::runtime_error",
+      "(what(): \"the fixture gave up on setp\"), which nobody caught"},
      nullptr,
      false,
      {}},
@@ -122,7 +122,7 @@ const BreakCase breakCases[] = {
      "exits_process",
      2,
      "handler.answers",
-     {"ended the process on the handler's \"vupd\" (message ",
+     {"ended the process on the handler's \"setp\" (message ",
       "it called ExitProcess (or exit) with 0"},
      nullptr,
      false,
@@ -131,7 +131,7 @@ const BreakCase breakCases[] = {
      "calls_exit",
      2,
      "handler.answers",
-     {"ended the process on the handler's \"vupd\" (message ",
+     {"ended the process on the handler's \"setp\" (message ",
       "it called ExitProcess (or exit) with 1"},
      nullptr,
      false,
@@ -140,7 +140,7 @@ const BreakCase breakCases[] = {
      "ends_thread",
      2,
      "handler.answers",
-     {"ended the thread that called it on the handler's \"vupd\" (message ", "ExitThread",
+     {"ended the thread that called it on the handler's \"setp\" (message ", "ExitThread",
       "with 0"},
      nullptr,
      false,
@@ -149,7 +149,7 @@ const BreakCase breakCases[] = {
      "overflows_stack",
      2,
      "handler.answers",
-     {"crashed on the handler's \"vupd\" (message ", "a stack overflow (0xC00000FD)"},
+     {"crashed on the handler's \"setp\" (message ", "a stack overflow (0xC00000FD)"},
      nullptr,
      false,
      {}},
@@ -157,7 +157,7 @@ const BreakCase breakCases[] = {
      "terminates",
      2,
      "handler.answers",
-     {"the process ended on the handler's \"vupd\" (message ",
+     {"the process ended on the handler's \"setp\" (message ",
       "with exit code 0, without an exception"},
      nullptr,
      false,
@@ -324,10 +324,11 @@ TEST(Validate, AMissingDllIsNamedWhereTheLoadIsNotRun) {
     const JsonValue report = ValidateIn({}, "hostsim_broken_needs_absent_dll.dll", 1).report;
     const std::string load = CheckNamed(report, "file.load")["seen"].text;
     EXPECT_EQ(CheckNamed(report, "file.load")["result"].text, "NOT RUN");
-    EXPECT_EQ(load.rfind("the DLL cannot be loaded without hostsim_helper_absent.dll, which file.imports "
-                         "names (cannot load ",
-                         0),
-              0u)
+    EXPECT_EQ(
+        load.rfind("the DLL cannot be loaded without hostsim_helper_absent.dll, which file.imports "
+                   "names (cannot load ",
+                   0),
+        0u)
         << load;
 }
 
