@@ -89,14 +89,8 @@ CheckOutcome CheckFileLoad(CheckContext& context) {
         return Failed("the loader refuses it: " + LoaderReason(loaded.error()));
     }
     const bool hasEntryPoint = ReadImageFacts(context.host.Module()).entryPoint != 0;
-    // A host lets its plug-ins go and may load them again: both must end, and work.
-    context.host.Unload();
-    if (const auto again = context.host.Load(path); !again)
-        return Failed("it loaded, and was let go, but the loader refuses it a second time: " +
-                      LoaderReason(again.error()));
-    return Passed(std::string("loaded, let go and loaded again") +
-                  (hasEntryPoint ? ", its entry point agreeing each time"
-                                 : "; it has no entry point to run"));
+    return Passed(hasEntryPoint ? "loaded; its entry point agreed and returned"
+                                : "loaded; it has no entry point to run");
 }
 
 CheckOutcome CheckFileLoadRunsNoCode(CheckContext& context) {

@@ -42,12 +42,14 @@ public:
     // says why the DLL could not be loaded. A DLL without the export loads. The DLLs it imports
     // are looked for in its own folder first, then in the system's.
     result::Result<void> Load(const std::string& path);
-    // Lets the DLL go (which runs its entry point again), marked as such; what was registered
-    // goes with it.
-    void Unload();
     HMODULE Module() const { return host_.Module(); }
     const std::string& ModuleName() const { return moduleName_; }
     PluginMainProc Entry() const { return host_.Entry(); }
+
+    // Lets the DLL go (which runs its entry point, if it has one, for the detach), marked as a
+    // message of its own; whether its image is gone from the process afterwards. What it
+    // registered goes with it.
+    bool Unload();
 
     // Starts a check: its messages are numbered from 1.
     void BeginCheck(size_t check);

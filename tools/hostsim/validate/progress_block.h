@@ -21,7 +21,7 @@ enum class MessageTarget : uint32_t {
     Loading = 1,    // the DLL was being loaded (its entry point runs then)
     Entry = 2,      // JukoraPluginMain
     Handler = 3,    // the registered visual handler
-    Unloading = 4,  // the DLL was being let go (its entry point runs then)
+    Unloading = 4,  // the DLL was being unloaded (its entry point runs then)
 };
 
 // How the child ended while the plug-in had a call, when no exception says it: set by the child

@@ -85,7 +85,7 @@ std::string MessageOf(const ProgressBlock& block) {
         case MessageTarget::Loading:
             return "loading the DLL (its entry point runs then)";
         case MessageTarget::Unloading:
-            return "letting the DLL go (its entry point runs then)";
+            return "unloading the DLL (its entry point runs then)";
         case MessageTarget::Entry:
             return "the entry's " + Quoted(block.code) + number;
         case MessageTarget::Handler:
