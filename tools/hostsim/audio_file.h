@@ -6,12 +6,14 @@
 #include <string>
 
 #include "audio.h"
+#include "pcm_source.h"
 #include "result.h"
 
 namespace hostsim {
 
 struct FileAudio {
     Audio audio;
+    SourcePcm pcm;            // the song's own samples, for the audio output; empty: none kept
     std::string description;  // what the "audio:" line says of its format
 };
 

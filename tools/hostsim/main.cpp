@@ -60,11 +60,13 @@ int Main(int argc, char** argv) {
     }
 
     Audio audio;
+    SourcePcm pcm;  // the song at its own resolution, for the audio output
     std::string source;
     if (!options.audioPath.empty()) {
         auto file = ReadAudioFile(options.audioPath);
         if (!file) return Fail(ExitBadInput, options.audioPath + ": " + file.error());
         audio = std::move(file->audio);
+        pcm = std::move(file->pcm);
         source = options.audioPath;
         std::printf("audio: %s, %s, %.2f s\n", source.c_str(), file->description.c_str(),
                     audio.Seconds());
@@ -76,6 +78,7 @@ int Main(int argc, char** argv) {
             "twice)\n",
             audio.Seconds(), static_cast<unsigned>(audio.sampleRate));
     }
+    if (pcm.frames.empty()) pcm = PcmOfAudio(audio);
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
 
@@ -115,7 +118,7 @@ int Main(int argc, char** argv) {
         HostClientWidth, HostClientHeight, target.top, target.left, target.bottom, target.right);
     std::fflush(stdout);
 
-    const int status = PlayToPlugin(options, host, window, audio, source);
+    const int status = PlayToPlugin(options, host, window, audio, pcm, source);
     const ResultCode clearAnswer = host.SendEntryClear();
     if (clearAnswer != ResultOk && status == 0)
         return Fail(ExitRefused,

@@ -10,6 +10,8 @@
 #include "frame_capture.h"
 #include "png_file.h"
 #include "render_frames.h"
+#include "sound_clock.h"
+#include "timing_log.h"
 
 namespace hostsim {
 
@@ -66,10 +68,32 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
     return status;
 }
 
+// Pumps the window's messages until the clock has reached `seconds` of the song, or the window
+// has closed (false).
+bool WaitForPosition(HostWindow& window, SoundClock& clock, double seconds) {
+    for (;;) {
+        if (!window.Pump()) return false;
+        const double left = seconds - clock.Position();
+        if (left <= 0) return true;
+        // Short waits: the clock is asked again within a few milliseconds whatever comes.
+        const DWORD milliseconds = static_cast<DWORD>(std::clamp(left * 1000.0, 1.0, 4.0));
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
+    }
+}
+
+// Pumps the window's messages until the whole song has been heard, the window has closed, or
+// the output has stood still for longer than the rest of the song could take.
+void WaitForEnd(HostWindow& window, SoundClock& clock) {
+    const LONGLONG frequency = PerformanceFrequency();
+    const LONGLONG giveUp = PerformanceNow() + 3 * frequency;
+    while (!clock.Finished() && window.Pump() && PerformanceNow() < giveUp)
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 4, QS_ALLINPUT);
+}
+
 }  // namespace
 
 int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
-                 const Audio& audio, const std::string& source) {
+                 const Audio& audio, const SourcePcm& pcm, const std::string& source) {
     AnimationRecorder animation;
     const bool recording = !options.animationPath.empty();
     if (recording) {
@@ -113,20 +137,48 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
     std::vector<SavedFrame> saved;
     size_t nextChosen = 0;
     const bool showProgress = !options.quiet && !options.trace;
+    TimingLog timing;
+    if (!options.timingPath.empty()) {
+        if (const auto opened = timing.Open(options.timingPath, pcm.format.sampleRate); !opened) {
+            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
+            return 2;
+        }
+    }
+    // In real time the song plays aloud (or, muted, silently) and its clock paces the frames.
+    std::unique_ptr<SoundClock> clock;
+    if (!options.fast) {
+        clock = std::make_unique<SoundClock>(pcm, options.mute);
+        if (!clock->FallbackNote().empty()) {
+            std::fprintf(stderr,
+                         "hostsim: no audio output: playing silently, paced by the clock\n");
+            if (options.trace)
+                std::fprintf(stderr, "hostsim: (%s)\n", clock->FallbackNote().c_str());
+        }
+    }
     const LONGLONG frequency = PerformanceFrequency();
     const LONGLONG start = PerformanceNow();
     RenderData record;
     size_t sent = 0;
+    size_t skipped = 0;
+    const bool savingPictures = !chosen.empty() || recording;
     for (size_t frame = 1; frame <= frameCount; ++frame) {
-        if (!options.fast)
-            window.PumpUntil(start + static_cast<LONGLONG>(FrameDueSeconds(audio, frame - 1) *
-                                                           static_cast<double>(frequency)));
+        if (clock && !WaitForPosition(window, *clock, FrameDueSeconds(audio, frame - 1)))
+            break;  // closed by the user
+        // A frame whose samples have all been heard already is behind the sound: a player skips
+        // it and paints the one being heard. Not when pictures are saved, which name frames.
+        if (clock && !savingPictures && frame < frameCount &&
+            clock->Position() >= FrameDueSeconds(audio, frame)) {
+            ++skipped;
+            continue;
+        }
         if (!window.Pump()) break;  // closed by the user
         FillRenderData(audio, frame - 1, record);
         RenderInfo render{&record, FrameStampMilliseconds(audio, frame - 1)};
         char detail[48];
         std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
                       static_cast<unsigned>(render.renderStamp));
+        if (timing.IsOpen())
+            timing.Frame(frame, PerformanceNow(), clock ? clock->PlayedFrames() : 0);
         host.SendToHandler(CodeVrnd, &render, detail);
         ++sent;
         window.SetLabel(FrameLabel(frame, frameCount, audio));
@@ -146,6 +198,13 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
                          std::min(FrameDueSeconds(audio, frame), audio.Seconds()), audio.Seconds());
         }
     }
+    if (clock) {
+        // The song's last samples, after the last frame's, are heard before it stops.
+        if (sent + skipped == frameCount) WaitForEnd(window, *clock);
+        clock->Stop();
+        if (!clock->LostNote().empty())
+            std::fprintf(stderr, "hostsim: %s\n", clock->LostNote().c_str());
+    }
     const double elapsed =
         static_cast<double>(PerformanceNow() - start) / static_cast<double>(frequency);
     if (showProgress) std::fprintf(stderr, "\n");
@@ -160,9 +219,12 @@ int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& windo
     host.SendToHandler(CodeClr, nullptr);
     window.onRepaint = nullptr;
 
-    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n",
-                static_cast<unsigned>(sent), static_cast<unsigned>(frameCount), audio.Seconds(),
-                elapsed, options.fast ? ", as fast as they went" : "");
+    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s", static_cast<unsigned>(sent),
+                static_cast<unsigned>(frameCount), audio.Seconds(), elapsed,
+                options.fast ? ", as fast as they went" : "");
+    if (skipped > 0)
+        std::printf(", %u skipped as they fell behind the sound", static_cast<unsigned>(skipped));
+    std::printf("\n");
     int saveStatus = SavePictures(options, saved);
     if (recording) {
         if (const auto finished = animation.Finish(); !finished) {

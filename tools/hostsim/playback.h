@@ -8,14 +8,16 @@
 #include "audio.h"
 #include "command_line.h"
 #include "host_window.h"
+#include "pcm_source.h"
 #include "plugin_host.h"
 
 namespace hostsim {
 
 // Plays `audio` (named `source` in the track record and the window's label) and saves the
-// chosen frames. Returns the exit status: 0, 1 when the plug-in refused a message, 2 when the
+// chosen frames. In real time `pcm`, the same song at its own resolution, plays aloud and paces
+// the frames. Returns the exit status: 0, 1 when the plug-in refused a message, 2 when the
 // pictures could not be saved.
 int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
-                 const Audio& audio, const std::string& source);
+                 const Audio& audio, const SourcePcm& pcm, const std::string& source);
 
 }  // namespace hostsim
