@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "info_block.h"
 #include "program_folder.h"
 #include "unique_handle.h"
 #include "wait_until.h"
@@ -49,7 +50,7 @@ win32::UniqueHandle WaitForBlock(DWORD timeoutMs) {
     win32::UniqueHandle block;
     win32::WaitUntil(
         [&] {
-            block.reset(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"));
+            block.reset(OpenFileMappingA(FILE_MAP_READ, FALSE, InfoBlockName));
             return static_cast<bool>(block);
         },
         timeoutMs, 20);

@@ -5,6 +5,7 @@
 
 #include "child_process.h"
 #include "program_folder.h"
+#include "unique_file.h"
 
 ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, DWORD timeoutMs) {
@@ -50,11 +51,11 @@ std::string FreshFolder(const std::string& name) {
 
 std::string ReadFileText(const std::string& path) {
     std::string text;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    if (const owner::UniqueFile file{std::fopen(path.c_str(), "rb")}) {
         char buffer[65536];
         size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-        std::fclose(file);
+        while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+            text.append(buffer, got);
     }
     return text;
 }

@@ -3,7 +3,7 @@
 //   test_helpers::CaseName              names the cases of a table after the `name` member of
 //                                       their row (this header, target test_helpers):
 //       INSTANTIATE_TEST_SUITE_P(Table, ReaderTest, testing::ValuesIn(Cases),
-//       test_helpers::CaseName);
+//                                test_helpers::CaseName);
 //
 // And, in lib/win32 since programs use them too (target test_helpers brings them along):
 //

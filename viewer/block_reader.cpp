@@ -23,8 +23,8 @@ bool IsReadableProtection(DWORD protection) {
 }  // namespace
 
 std::string ReadBlockText(const InfoBlock* block, int index) {
-    const volatile unsigned char* field = BlockBytes(block) + offsetof(InfoBlock, text) +
-                                          static_cast<std::size_t>(index) * InfoTextSize;
+    const volatile unsigned char* field =
+        BlockBytes(block) + InfoTextOffset(static_cast<std::size_t>(index));
     std::string text;
     for (std::size_t i = 0; i < InfoTextSize; ++i) {
         const unsigned char byte = field[i];
@@ -41,7 +41,7 @@ std::string ReadBlockNumber(const InfoBlock* block, int index) {
     // and an aligned 32-bit load is whole on every x86 processor. The volatile access makes the
     // compiler emit exactly that one load, neither split nor repeated.
     const auto* field = reinterpret_cast<const volatile std::uint32_t*>(
-        BlockBytes(block) + offsetof(InfoBlock, value) + static_cast<std::size_t>(index) * 4);
+        BlockBytes(block) + InfoValueOffset(static_cast<std::size_t>(index)));
     const std::uint32_t raw = *field;  // little-endian, as the processor reads it
     char line[16];
     std::snprintf(line, sizeof line, "%i", static_cast<int>(static_cast<std::int32_t>(raw)));

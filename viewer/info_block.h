@@ -1,5 +1,7 @@
 // InfoBlock: the shared block "VELDRIXJUKORA" as the viewer reads it. Another program (the
-// display-information publisher) creates and fills it and may write it at any moment.
+// display-information publisher) creates and fills it and may write it at any moment. This is
+// the block's one description: blockpub writes it through these offsets and the tests read it
+// through them.
 //
 //   OFFSET  SIZE  FIELD      CONTENT                                          SHOWN AS LINE
 //   0x000     4   leadWord   not read by the viewer                           -
@@ -24,21 +26,42 @@
 #include <cstddef>
 #include <cstdint>
 
+// The name under which the block is created and opened. The viewer's button handler spells it
+// out where it opens the block; everything else takes it from here.
+inline constexpr char InfoBlockName[] = "VELDRIXJUKORA";
+
+inline constexpr std::size_t InfoTextCount = 4;
+inline constexpr std::size_t InfoValueCount = 8;
+// No room is kept for a NUL: a full text field has none.
+inline constexpr std::size_t InfoTextSize = 255;
+
 #pragma pack(push, 1)
 struct InfoBlock {
-    std::uint32_t leadWord;      // not read
-    unsigned char text[4][255];  // each up to its first NUL, never past its 255 bytes
-    std::int32_t value[8];       // signed, little-endian
+    std::uint32_t leadWord;  // not read
+    // Each up to its first NUL, never past its 255 bytes.
+    unsigned char text[InfoTextCount][InfoTextSize];
+    std::int32_t value[InfoValueCount];  // signed, little-endian
 };
 #pragma pack(pop)
 
-static_assert(sizeof(InfoBlock) == 1056);
-static_assert(offsetof(InfoBlock, text) == 0x004);
-static_assert(offsetof(InfoBlock, text) + 1 * 255 == 0x103);
-static_assert(offsetof(InfoBlock, text) + 2 * 255 == 0x202);
-static_assert(offsetof(InfoBlock, text) + 3 * 255 == 0x301);
-static_assert(offsetof(InfoBlock, value) == 0x400);
-static_assert(offsetof(InfoBlock, value) + 7 * 4 == 0x41C);
-
 inline constexpr std::size_t InfoBlockSize = sizeof(InfoBlock);
-inline constexpr std::size_t InfoTextSize = 255;
+
+// Where each field begins, for code that copies fields in or out of the block's bytes.
+inline constexpr std::size_t InfoLeadWordOffset = offsetof(InfoBlock, leadWord);
+constexpr std::size_t InfoTextOffset(std::size_t index) {
+    return offsetof(InfoBlock, text) + index * InfoTextSize;
+}
+constexpr std::size_t InfoValueOffset(std::size_t index) {
+    return offsetof(InfoBlock, value) + index * sizeof(std::int32_t);
+}
+
+static_assert(InfoBlockSize == 1056);
+static_assert(InfoLeadWordOffset == 0x000);
+static_assert(InfoTextOffset(0) == 0x004);
+static_assert(InfoTextOffset(1) == 0x103);
+static_assert(InfoTextOffset(2) == 0x202);
+static_assert(InfoTextOffset(3) == 0x301);
+static_assert(InfoValueOffset(0) == 0x400);
+static_assert(InfoValueOffset(3) == 0x40C);
+static_assert(InfoValueOffset(7) == 0x41C);
+static_assert(InfoValueOffset(InfoValueCount) == InfoBlockSize);

@@ -87,7 +87,7 @@ std::string SizeText(int width, int height) {
 
 ApngWriter::~ApngWriter() {
     if (file_) {
-        std::fclose(file_);
+        file_.reset();
         std::remove(path_.c_str());
     }
 }
@@ -107,7 +107,7 @@ bool ApngWriter::Open(const std::string& path, int width, int height) {
         return Refuse("cannot make an animation of " + SizeText(width, height) +
                       " pixels: it needs at least 1x1");
     path_ = path;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_.reset(std::fopen(path.c_str(), "wb"));
     if (!file_) return Refuse("cannot create " + path);
     error_.clear();
     canvas_ = RgbImage(width, height);
@@ -163,11 +163,10 @@ bool ApngWriter::Finish() {
     if (!Write(end)) return false;
     std::vector<uint8_t> control;
     png_chunks::PutChunk(control, "acTL", AnimationControl(frames_));
-    if (std::fseek(file_, AnimationControlAt, SEEK_SET) != 0) return Fail("cannot write " + path_);
+    if (std::fseek(file_.get(), AnimationControlAt, SEEK_SET) != 0)
+        return Fail("cannot write " + path_);
     if (!Write(control)) return false;
-    std::FILE* file = file_;
-    file_ = nullptr;
-    if (std::fclose(file) != 0) {
+    if (!owner::CloseWritten(file_)) {
         std::remove(path_.c_str());
         error_ = "cannot write " + path_;
         return false;
@@ -176,8 +175,7 @@ bool ApngWriter::Finish() {
 }
 
 bool ApngWriter::Fail(const std::string& why) {
-    std::fclose(file_);
-    file_ = nullptr;
+    file_.reset();
     std::remove(path_.c_str());
     error_ = why;
     return false;
@@ -189,6 +187,6 @@ bool ApngWriter::Refuse(const std::string& why) {
 }
 
 bool ApngWriter::Write(const std::vector<uint8_t>& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return true;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size()) return true;
     return Fail("cannot write " + path_);
 }

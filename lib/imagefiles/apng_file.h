@@ -30,11 +30,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "rgb_image.h"
+#include "unique_file.h"
 
 // How long a frame shows: numerator / denominator seconds, 1/25 for 25 frames a second.
 struct FrameDelay {
@@ -73,8 +73,8 @@ private:
     bool Write(const std::vector<uint8_t>& bytes);
 
     std::string path_;
-    std::FILE* file_ = nullptr;  // open from Open until Finish or a failure
-    RgbImage canvas_;            // the picture of the last frame written
+    owner::UniqueFile file_;  // open from Open until Finish or a failure
+    RgbImage canvas_;         // the picture of the last frame written
     uint32_t frames_ = 0;
     uint32_t sequence_ = 0;  // the next fcTL or fdAT sequence number
     std::string error_;

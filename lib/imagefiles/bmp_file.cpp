@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "little_endian.h"
+#include "unique_file.h"
 
 namespace {
 
@@ -86,20 +87,21 @@ std::optional<RgbImage> DecodeBmp(const std::vector<uint8_t>& bytes) {
 
 bool SaveBmp(const std::string& path, const RgbImage& picture) {
     const std::vector<uint8_t> bmp = EncodeBmp(picture);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    owner::UniqueFile file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
-    const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file) == bmp.size();
-    return std::fclose(file) == 0 && written;
+    const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file.get()) == bmp.size();
+    return owner::CloseWritten(file) && written;
 }
 
 std::optional<RgbImage> LoadBmp(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return {};
     std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
+    {
+        const owner::UniqueFile file(std::fopen(path.c_str(), "rb"));
+        if (!file) return {};
+        uint8_t buffer[65536];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + got);
+    }
     return DecodeBmp(bytes);
 }

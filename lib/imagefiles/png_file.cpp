@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "png_chunks.h"
+#include "unique_file.h"
 
 std::vector<uint8_t> EncodePng(const RgbImage& picture) {
     std::vector<uint8_t> png = png_chunks::SignatureAndHeader(picture.width, picture.height);
@@ -19,8 +20,8 @@ std::vector<uint8_t> EncodePng(const RgbImage& picture) {
 
 bool SavePng(const std::string& path, const RgbImage& picture) {
     const std::vector<uint8_t> png = EncodePng(picture);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    owner::UniqueFile file(std::fopen(path.c_str(), "wb"));
     if (!file) return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    return std::fclose(file) == 0 && written;
+    const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
+    return owner::CloseWritten(file) && written;
 }

@@ -2,51 +2,47 @@
 
 #include <cstring>
 
+#include "plugin_host/plugin_host.h"
+
 namespace tintvis_test {
 namespace {
 
-RegistrationCapture* activeCapture = nullptr;
-int strayCalls = 0;
+// Keeps each call of the host procedure in the capture, with the first 124 bytes of its record
+// as they are during the call.
+class Recorder : public plugin_host::HostObserver {
+public:
+    explicit Recorder(RegistrationCapture& capture) : capture_(capture) {}
 
-ResultCode JUKORA_CALL RecordingHostProc(uint32_t hostCookie, FourCharCode code,
-                                         HostMessageHeader* message) {
-    if (activeCapture == nullptr) {
-        ++strayCalls;
-        return ResultUnhandled;
+    void Called(const plugin_host::HostCall& call, ResultCode&) override {
+        HostCall kept{call.hostCookie, call.code, call.recordAddress, {}};
+        if (call.recordAddress != nullptr) {
+            std::memcpy(&kept.record, call.recordAddress, sizeof kept.record);
+        }
+        capture_.calls.push_back(kept);
     }
-    HostCall call{hostCookie, code, message, {}};
-    if (message != nullptr) {
-        std::memcpy(&call.record, message, sizeof call.record);
-    }
-    activeCapture->calls.push_back(call);
-    return activeCapture->answer;
-}
+
+private:
+    RegistrationCapture& capture_;
+};
 
 }  // namespace
 
 ResultCode RegistrationCapture::RunEntryInit(PluginMainProc pluginMain, uint32_t hostCookie) {
-    // The bytes that the plug-in is not to read carry a pattern, not zeros that could hide a
-    // read of the wrong field.
-    struct {
-        PluginInitInfo info;
-        uint8_t hostsOwnBytes[16];
-    } record;
-    std::memset(&record, 0x5A, sizeof record);
-    record.info.hostCookie = hostCookie;
-    record.info.hostProc = RecordingHostProc;
-
-    activeCapture = this;
-    const ResultCode result = pluginMain(CodeInit, &record.info);
-    activeCapture = nullptr;
-    return result;
+    // The host lives only while the entry's "init" runs: every call of its procedure at another
+    // time reaches no host, and so counts as stray.
+    Recorder recorder(*this);
+    plugin_host::Host host(&recorder);
+    host.SetCookie(hostCookie);
+    host.Attach(pluginMain);
+    return host.SendEntryInit(answer);
 }
 
 VisualHandlerProc RegistrationCapture::LastHandler() const {
     return calls.empty() ? nullptr : calls.back().record.registration.visualHandler;
 }
 
-HostProc HostProcedure() { return RecordingHostProc; }
+HostProc HostProcedure() { return plugin_host::Host::Procedure(); }
 
-int StrayHostCalls() { return strayCalls; }
+int StrayHostCalls() { return plugin_host::UnclaimedCalls(); }
 
 }  // namespace tintvis_test

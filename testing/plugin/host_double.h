@@ -1,4 +1,4 @@
-// A host procedure of ours that records what the plug-in sends it.
+// The tests' host procedure (lib/plugin_host's) with a recorder of what the plug-in sends it.
 #pragma once
 
 #include <cstdint>

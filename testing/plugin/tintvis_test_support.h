@@ -13,8 +13,8 @@
 //                     ReleaseDC as the plug-in calls them, arguments and results included.
 //   heap_recorder.h   HeapRecorder: counts HeapAlloc and HeapFree of the plug-in, and can make
 //                     its allocations fail.
-//   test_window.h     TestWindow: a visible popup window at a chosen place, to paint into and
-//                     read pixels back from.
+//   TestWindow        plugin_host::PaintWindow (lib/plugin_host): a visible popup window at a
+//                     chosen place, to paint into and read pixels back from.
 //
 // Everything is single-threaded and the recorders are one at a time of each kind: they reach
 // their state through one pointer per kind while installed.
@@ -25,12 +25,13 @@
 #include "host_double.h"
 #include "import_patch.h"
 #include "plugin_loader.h"
-#include "test_window.h"
+#include "plugin_host/paint_window.h"
 
 namespace tintvis_test {
 
 using plugin_probe::ImportPatch;
 using plugin_probe::ImportsFunction;
 using plugin_probe::PatchImport;
+using TestWindow = plugin_host::PaintWindow;
 
 }  // namespace tintvis_test

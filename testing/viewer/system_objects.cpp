@@ -5,7 +5,7 @@
 
 #include <winternl.h>
 
-#include "block_layout.h"
+#include "info_block.h"
 
 namespace viewer_driver {
 
@@ -36,8 +36,7 @@ std::vector<MappedView> MappedViews(HANDLE process) {
                 view.firstState = region.State;
                 if (region.State == MEM_COMMIT && base == allocation &&
                     (region.Protect & (PAGE_NOACCESS | PAGE_GUARD)) == 0) {
-                    view.head.resize(
-                        std::min<std::size_t>(region.RegionSize, info_block::BlockSize));
+                    view.head.resize(std::min<std::size_t>(region.RegionSize, InfoBlockSize));
                     SIZE_T read = 0;
                     if (!ReadProcessMemory(process, region.BaseAddress, view.head.data(),
                                            view.head.size(), &read))

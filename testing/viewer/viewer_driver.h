@@ -11,7 +11,8 @@
 //
 //   ReadControlFont(viewer, control);            // the LOGFONT a control shows (font_probe.dll)
 //
-// ChildProcess starts other programs of ours (blockpub.exe) with their output caught.
+// SharedBlock is blockpub's (shared_block.h, library blockpub_block), linked by the tests that
+// publish. ChildProcess starts other programs of ours (blockpub.exe) with their output caught.
 // NumberFlipper rewrites a block's numbers on a thread of its own, as fast as it can.
 // All waits are bounded; a press that does not settle says so instead of hanging.
 #pragma once
@@ -19,7 +20,6 @@
 #include "child_process.h"
 #include "control_font.h"
 #include "number_flipper.h"
-#include "shared_block.h"
 #include "system_objects.h"
 #include "viewer.h"
 #include "window_query.h"

@@ -54,8 +54,7 @@ int Main(int argc, char** argv) {
     Publisher publisher(options, std::move(*block));
     const auto stop = StopSignal::Create();
     if (!stop) return Fail(stop.error());
-    std::printf("blockpub: publishing %s; stop with Ctrl+C or blockpub --stop\n",
-                info_block::BlockName);
+    std::printf("blockpub: publishing %s; stop with Ctrl+C or blockpub --stop\n", InfoBlockName);
     std::fflush(stdout);
     publisher.Run(stop->Event());
     return ExitDone;

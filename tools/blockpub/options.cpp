@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "option_table.h"
+
 namespace blockpub {
 
 using result::Failure;
@@ -23,21 +25,12 @@ std::optional<Integer> ParseWhole(std::string_view text, Integer low, Integer hi
     return static_cast<Integer>(number);
 }
 
-struct Option;
-// Takes an option's value into the options, or says what is wrong with it.
-using Taker = result::Result<void> (*)(Options& options, const Option& option,
-                                       std::string_view value);
-
-struct Option {
-    const char* name;
-    const char* alias = nullptr;  // another spelling, shown nowhere
-    const char* value = nullptr;  // the value's form in the usage text; nullptr: a command
-    const char* needs = nullptr;  // what the value is said to be when it is missing
-    bool perField = false;        // given once for each field: "..." after it in the synopsis
-    Taker take = nullptr;         // nullptr: a command, which stands alone
+// What a command sets, for the options that are commands.
+struct Tag {
     Command command = Command::Publish;
-    const char* help = nullptr;  // its line in the list of options; nullptr: not listed there
 };
+
+using Option = option_table::Option<Options, Tag>;
 
 struct IndexedArgument {
     std::size_t index;
@@ -57,19 +50,19 @@ result::Result<IndexedArgument> SplitIndexed(const Option& option, std::string_v
     return IndexedArgument{*index, argument.substr(equals + 1)};
 }
 
-result::Result<void> TakeText(Options& options, const Option& option, std::string_view value) {
-    const auto split = SplitIndexed(option, value, info_block::TextCount);
+result::Result<void> TakeText(Options& options, const Option& option, const std::string& value) {
+    const auto split = SplitIndexed(option, value, InfoTextCount);
     if (!split) return Failure(split.error());
     const auto [index, text] = *split;
-    if (text.size() > info_block::TextSize)
+    if (text.size() > InfoTextSize)
         return Failure(std::string(option.name) + " " + std::to_string(index) +
                        ": at most 255 bytes (got " + std::to_string(text.size()) + ")");
     options.texts[index] = std::string(text);
     return {};
 }
 
-result::Result<void> TakeValue(Options& options, const Option& option, std::string_view value) {
-    const auto split = SplitIndexed(option, value, info_block::ValueCount);
+result::Result<void> TakeValue(Options& options, const Option& option, const std::string& value) {
+    const auto split = SplitIndexed(option, value, InfoValueCount);
     if (!split) return Failure(split.error());
     const auto [index, text] = *split;
     const auto number = ParseWhole<int32_t>(text, INT32_MIN, INT32_MAX);
@@ -82,7 +75,7 @@ result::Result<void> TakeValue(Options& options, const Option& option, std::stri
 
 // A whole number from Low to High into the options' Field.
 template <auto Field, uint32_t Low, uint32_t High>
-result::Result<void> TakeWhole(Options& options, const Option& option, std::string_view value) {
+result::Result<void> TakeWhole(Options& options, const Option& option, const std::string& value) {
     const auto number = ParseWhole<uint32_t>(value, Low, High);
     if (!number)
         return Failure(std::string(option.name) + " " + std::string(value) +
@@ -92,45 +85,49 @@ result::Result<void> TakeWhole(Options& options, const Option& option, std::stri
     return {};
 }
 
+// A command, which stands alone.
+result::Result<void> TakeCommand(Options& options, const Option& option, const std::string&) {
+    options.command = option.tag.command;
+    return {};
+}
+
 // Every option, once: the parser looks them up here, and the usage text lists them from here in
 // this order.
 const Option OptionTable[] = {
     {.name = "--text",
      .value = "N=TEXT",
-     .needs = "N=TEXT",
-     .perField = true,
+     .help = "text N (0 to 3), at most 255 bytes; default \"text[N]\"",
      .take = TakeText,
-     .help = "text N (0 to 3), at most 255 bytes; default \"text[N]\""},
+     .needs = "N=TEXT",
+     .repeats = true},
     {.name = "--value",
      .value = "N=NUMBER",
-     .needs = "N=NUMBER",
-     .perField = true,
+     .help = "number N (0 to 7), -2147483648 to 2147483647; default N",
      .take = TakeValue,
-     .help = "number N (0 to 7), -2147483648 to 2147483647; default N"},
+     .needs = "N=NUMBER",
+     .repeats = true},
     {.name = "--lead-word",
      .value = "NUMBER",
-     .needs = "a number",
+     .help = "the block's first word, 0 to 4294967295; default 0",
      .take = TakeWhole<&Options::leadWord, 0, UINT32_MAX>,
-     .help = "the block's first word, 0 to 4294967295; default 0"},
+     .needs = "a number"},
     {.name = "--seconds",
      .value = "S",
-     .needs = "a number",
+     .help = "end after S seconds (1 to 1000000) instead of waiting",
      .take = TakeWhole<&Options::seconds, 1, MaxSeconds>,
-     .help = "end after S seconds (1 to 1000000) instead of waiting"},
+     .needs = "a number"},
     {.name = "--tick",
      .value = "MS",
-     .needs = "a number",
+     .help = "every MS milliseconds (1 to 60000) add 1 to every number",
      .take = TakeWhole<&Options::tickMs, 1, MaxTickMs>,
-     .help = "every MS milliseconds (1 to 60000) add 1 to every number"},
-    {.name = "--stop", .command = Command::Stop, .help = "stop the running publisher and end"},
-    {.name = "--help", .alias = "-h", .command = Command::Help},
+     .needs = "a number"},
+    {.name = "--stop",
+     .help = "stop the running publisher and end",
+     .take = TakeCommand,
+     .tag = {Command::Stop},
+     .alone = true},
+    {.name = "--help", .take = TakeCommand, .tag = {Command::Help}, .alias = "-h", .alone = true},
 };
-
-const Option* FindOption(std::string_view name) {
-    for (const Option& option : OptionTable)
-        if (name == option.name || (option.alias && name == option.alias)) return &option;
-    return nullptr;
-}
 
 constexpr char UsageLead[] = "usage: blockpub ";
 constexpr char UsageAbout[] =
@@ -148,9 +145,9 @@ std::string BuildUsage() {
     std::string text;
     std::string line = lead;
     for (const Option& option : OptionTable) {
-        if (!option.take) continue;
+        if (option.alone) continue;
         std::string item = std::string("[") + option.name + " " + option.value + "]";
-        if (option.perField) item += "...";
+        if (option.repeats) item += "...";
         if (line.size() > lead.size() && line.size() + 1 + item.size() >= SynopsisWidth) {
             text += line + "\n";
             line = std::string(lead.size(), ' ');
@@ -161,41 +158,25 @@ std::string BuildUsage() {
     }
     text += line + "\n";
     for (const Option& option : OptionTable)
-        if (!option.take) text += "       blockpub " + std::string(option.name) + "\n";
+        if (option.alone) text += "       blockpub " + std::string(option.name) + "\n";
 
     text += UsageAbout;
-    for (const Option& option : OptionTable) {
-        if (!option.help) continue;
-        std::string entry = std::string("  ") + option.name;
-        if (option.value) entry += std::string(" ") + option.value;
-        entry.resize(std::max(HelpColumn, entry.size() + 1), ' ');
-        text += entry + option.help + "\n";
-    }
+    text += option_table::OptionList(OptionTable, HelpColumn);
     return text + UsageTail;
+}
+
+// An argument outside the table: blockpub takes none.
+result::Result<void> TakeOther(Options&, std::string_view argument) {
+    if (argument.starts_with("-")) return option_table::UnknownOption(argument);
+    return Failure("unexpected argument " + std::string(argument));
 }
 
 }  // namespace
 
 result::Result<Options> ParseArguments(std::span<const std::string_view> arguments) {
     Options options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        const Option* option = FindOption(argument);
-        if (!option) {
-            if (argument.starts_with("-"))
-                return Failure("unknown option " + std::string(argument));
-            return Failure("unexpected argument " + std::string(argument));
-        }
-        if (!option->take) {
-            if (arguments.size() != 1) return Failure(std::string(argument) + " stands alone");
-            options.command = option->command;
-            return options;
-        }
-        if (i + 1 == arguments.size())
-            return Failure(std::string(option->name) + " needs " + option->needs);
-        if (const auto taken = option->take(options, *option, arguments[++i]); !taken)
-            return Failure(taken.error());
-    }
+    if (auto parsed = option_table::Parse(OptionTable, arguments, options, TakeOther); !parsed)
+        return Failure(std::move(parsed).error());
     return options;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "block_layout.h"
+#include "info_block.h"
 #include "result.h"
 
 namespace blockpub {
@@ -19,9 +19,8 @@ struct Options {
     Command command = Command::Publish;
     uint32_t leadWord = 0;
     // The defaults name each field, so that a viewer shows at a glance which line comes from where.
-    std::array<std::string, info_block::TextCount> texts{"text[0]", "text[1]", "text[2]",
-                                                         "text[3]"};
-    std::array<int32_t, info_block::ValueCount> values{0, 1, 2, 3, 4, 5, 6, 7};
+    std::array<std::string, InfoTextCount> texts{"text[0]", "text[1]", "text[2]", "text[3]"};
+    std::array<int32_t, InfoValueCount> values{0, 1, 2, 3, 4, 5, 6, 7};
     std::optional<uint32_t> seconds;  // none: until stopped
     std::optional<uint32_t> tickMs;   // none: the numbers stay as given
 };

@@ -10,8 +10,8 @@ Publisher::Publisher(const Options& options, info_block::SharedBlock block)
     : options_(options), block_(std::move(block)) {
     info_block::Writer writer = block_.Write();
     writer.SetLeadWord(options_.leadWord);
-    for (std::size_t i = 0; i < info_block::TextCount; ++i) writer.SetText(i, options_.texts[i]);
-    for (std::size_t i = 0; i < info_block::ValueCount; ++i) writer.SetValue(i, options_.values[i]);
+    for (std::size_t i = 0; i < InfoTextCount; ++i) writer.SetText(i, options_.texts[i]);
+    for (std::size_t i = 0; i < InfoValueCount; ++i) writer.SetValue(i, options_.values[i]);
 }
 
 void Publisher::Run(HANDLE stop) {
@@ -34,7 +34,7 @@ void Publisher::Run(HANDLE stop) {
 
 void Publisher::Tick() {
     info_block::Writer writer = block_.Write();
-    for (std::size_t i = 0; i < info_block::ValueCount; ++i) {
+    for (std::size_t i = 0; i < InfoValueCount; ++i) {
         // Wraps from the largest number to the most negative one, as the 32-bit field does.
         const auto moved = static_cast<uint32_t>(options_.values[i]) + 1u;
         options_.values[i] = static_cast<int32_t>(moved);

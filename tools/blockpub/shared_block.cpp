@@ -51,8 +51,9 @@ result::Result<SharedBlock, BlockError> SharedBlock::Open(const std::string& nam
     // The size and the state of the pages come from the view itself, not from the name.
     MEMORY_BASIC_INFORMATION info{};
     VirtualQuery(view.get(), &info, sizeof info);
-    const bool committed = info.State == MEM_COMMIT && info.RegionSize >= BlockSize;
-    return SharedBlock(std::move(mapping), std::move(view), committed ? BlockSize : 0, committed);
+    const bool committed = info.State == MEM_COMMIT && info.RegionSize >= InfoBlockSize;
+    return SharedBlock(std::move(mapping), std::move(view), committed ? InfoBlockSize : 0,
+                       committed);
 }
 
 SharedBlock::SharedBlock(win32::UniqueHandle mapping, win32::UniqueView view, std::size_t size,

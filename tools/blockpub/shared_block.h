@@ -1,4 +1,4 @@
-// A named block of shared memory in the layout of block_layout.h, created or opened by name and
+// A named block of shared memory in the layout of info_block.h, created or opened by name and
 // owned by one object: the view is unmapped and the handle closed when it goes.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "block_layout.h"
+#include "block_writer.h"
 #include "result.h"
 #include "unique_handle.h"
 
@@ -23,8 +23,8 @@ struct BlockError {
 };
 
 struct BlockOptions {
-    std::string name = BlockName;
-    std::size_t size = BlockSize;
+    std::string name = InfoBlockName;
+    std::size_t size = InfoBlockSize;
     // A section whose pages are only reserved, never committed: a view of it maps, but none of
     // its bytes may be read or written. Readers must notice this rather than take it for data.
     bool reserveOnly = false;
@@ -36,7 +36,7 @@ public:
     // a block of that name (the new handle would only alias it), Failed otherwise.
     static result::Result<SharedBlock, BlockError> Create(const BlockOptions& options = {});
     // Opens an existing block with all access. Fails NotFound or Failed.
-    static result::Result<SharedBlock, BlockError> Open(const std::string& name = BlockName);
+    static result::Result<SharedBlock, BlockError> Open(const std::string& name = InfoBlockName);
 
     HANDLE Mapping() const { return mapping_.get(); }
     // The block's bytes; empty for a reserve-only block, whose pages cannot be touched.

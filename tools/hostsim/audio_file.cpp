@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "system_decoder.h"
+#include "unique_file.h"
+#include "utf8.h"
 #include "wav_file.h"
 
 namespace hostsim {
@@ -22,12 +24,11 @@ struct FileStart {
 
 FileStart LookAtStart(const std::string& path) {
     FileStart start;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const owner::UniqueFile file(win32::OpenFile(path, "rb"));
     if (!file) return start;
     start.opened = true;
     char header[12] = {};
-    const size_t got = std::fread(header, 1, sizeof header, file);
-    std::fclose(file);
+    const size_t got = std::fread(header, 1, sizeof header, file.get());
     start.empty = got == 0;
     start.wave = got == sizeof header &&
                  (std::memcmp(header, "RIFF", 4) == 0 || std::memcmp(header, "RIFX", 4) == 0) &&
@@ -51,6 +52,13 @@ result::Result<FileAudio> ReadAudioFile(const std::string& path) {
     if (!decoded) return Failure(decoded.error());
     return FileAudio{std::move(decoded->audio), std::move(decoded->pcm),
                      std::move(decoded->description)};
+}
+
+// For now the whole file is read and decoded first, and the stream hands out the render copy.
+result::Result<AudioStreamPointer> OpenAudioFile(const std::string& path) {
+    auto file = ReadAudioFile(path);
+    if (!file) return Failure(file.error());
+    return MakeMemoryStream(std::move(file->audio), std::move(file->description));
 }
 
 }  // namespace hostsim

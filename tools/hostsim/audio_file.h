@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio.h"
+#include "audio_stream.h"
 #include "pcm_source.h"
 #include "result.h"
 
@@ -19,5 +20,9 @@ struct FileAudio {
 
 // The file's audio, or one line that says why it cannot be played.
 result::Result<FileAudio> ReadAudioFile(const std::string& path);
+
+// The song at `path` as a stream to play block by block, or one line that says why it cannot be
+// played.
+result::Result<AudioStreamPointer> OpenAudioFile(const std::string& path);
 
 }  // namespace hostsim

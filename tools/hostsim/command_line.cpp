@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
+
+#include "option_table.h"
 
 namespace hostsim {
 
@@ -23,19 +25,7 @@ struct Parsing {
 // What an option is for: playing, the checks of --validate, or either.
 enum class Use { Either, Playing, Validating };
 
-struct Option;
-// Takes an option (and its value, empty for an option without one) into the parse, or says what
-// is wrong with it.
-using Taker = result::Result<void> (*)(Parsing& parsing, const Option& option,
-                                       const std::string& value);
-
-struct Option {
-    const char* name;
-    const char* value;  // the value's name in the usage text; nullptr: the option takes none
-    const char* help;   // its lines in the usage text, '\n' between them; nullptr: not listed
-    Taker take;
-    Use use;
-};
+using Option = option_table::Option<Parsing, Use>;
 
 bool ParseSeconds(const std::string& text, double& seconds) {
     if (text.empty()) return false;
@@ -73,6 +63,12 @@ template <std::string HostOptions::*Field>
 result::Result<void> TakePath(Parsing& parsing, const Option& option, const std::string& value) {
     if (value.empty()) return Failure(std::string(option.name) + " needs a value");
     parsing.options.*Field = value;
+    return {};
+}
+
+result::Result<void> TakeSong(Parsing& parsing, const Option& option, const std::string& value) {
+    if (value.empty()) return Failure(std::string(option.name) + " needs a value");
+    parsing.options.audioPaths.push_back(value);
     return {};
 }
 
@@ -145,9 +141,11 @@ const Option OptionTable[] = {
      "play an audio file instead of the test signal: a WAV file of integer PCM of 8,\n"
      "16, 24 or 32 bits or float of 32 or 64 bits, plain or extensible, 1 to 8\n"
      "channels (more than two are mixed down to left and right), 1000 to 384000 Hz;\n"
-     "any other file (MP3, AAC/M4A, WMA, FLAC, ...) through the system's decoders",
-     TakePath<&HostOptions::audioPath>, Use::Playing},
-    {"--wav", "FILE", "the same as --audio", TakePath<&HostOptions::audioPath>, Use::Playing},
+     "any other file (MP3, AAC/M4A, WMA, FLAC, ...) through the system's decoders;\n"
+     "a folder (its songs by name) or an .m3u/.m3u8 playlist; given again, the\n"
+     "songs play one after another",
+     TakeSong, Use::Playing},
+    {"--wav", "FILE", "the same as --audio", TakeSong, Use::Playing},
     {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds,
      Use::Playing},
     {"--fast", nullptr, "send the frames as fast as they go instead of in real time",
@@ -169,6 +167,15 @@ const Option OptionTable[] = {
     {"--fps", "N", "frames a second of the animation, 1 to 60 (default 25)", TakeFps, Use::Playing},
     {"--trace", nullptr, "print every message with its answer", TakeFlag<&HostOptions::trace>,
      Use::Playing},
+    {"--actions", "TEXT",
+     "replay a user's actions at times of the playback, as in\n"
+     "\"2.5:pause,3:resume,4:size=640x200,6:next,8:close\" (also minimise, restore),\n"
+     "or from a file of such lines",
+     TakePath<&HostOptions::actions>, Use::Playing},
+    {"--watch", nullptr,
+     "play the plug-in from a copy and reload it whenever its file is rebuilt,\n"
+     "going on at the same place of the song",
+     TakeFlag<&HostOptions::watch>, Use::Playing},
     {"--quiet", nullptr, "no progress line", TakeFlag<&HostOptions::quiet>, Use::Playing},
     {"--validate", nullptr,
      "check the plug-in against the rules of the protocol instead of playing: a\n"
@@ -185,18 +192,14 @@ const Option OptionTable[] = {
      TakePath<&HostOptions::reportPath>, Use::Validating},
 };
 
-const Option* FindOption(const std::string& name) {
-    for (const Option& option : OptionTable)
-        if (name == option.name) return &option;
-    return nullptr;
-}
-
 constexpr char UsageHead[] =
     "usage: hostsim [options] [PLUGIN.dll]\n"
     "       hostsim --validate [--strictness N] [--seed N] [--report FILE] [PLUGIN.dll]\n"
     "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
     "then plays audio to it in a window: \"vrnd\" frames of 512 samples per channel with \"null\"\n"
-    "between them, then pause, unpause, stop, hide and \"clr \".\n";
+    "between them, then pause, unpause, stop, hide and \"clr \".\n"
+    "In the window: Space pauses and resumes, N or Right skips to the next song, Esc or the\n"
+    "close box ends the playback; a new size, minimising and restoring reach the plug-in.\n";
 constexpr char UsageTail[] =
     "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an audio file that\n"
     "cannot be played, a missing plug-in or export, or a registration that does not fit its "
@@ -206,22 +209,26 @@ constexpr char UsageTail[] =
 constexpr size_t HelpColumn = 19;  // where the description of each option begins
 
 std::string BuildUsage() {
-    std::string text = UsageHead;
-    for (const Option& option : OptionTable) {
-        if (!option.help) continue;
-        std::string line =
-            std::string("  ") + option.name + (option.value ? std::string(" ") + option.value : "");
-        for (const char* help = option.help;;) {
-            line.resize(std::max(HelpColumn, line.size() + 1), ' ');
-            const char* end = std::strchr(help, '\n');
-            line.append(help, end ? end : help + std::strlen(help));
-            text += line + "\n";
-            if (!end) break;
-            help = end + 1;
-            line.clear();
-        }
-    }
-    return text + UsageTail;
+    return UsageHead + option_table::OptionList(OptionTable, HelpColumn) + UsageTail;
+}
+
+// Every argument that is not an option of the table: the plug-in, given once.
+result::Result<void> TakeOther(Parsing& parsing, std::string_view argument) {
+    if (argument.size() > 1 && argument[0] == '-') return option_table::UnknownOption(argument);
+    std::string& pluginPath = parsing.options.pluginPath;
+    if (!pluginPath.empty())
+        return Failure("more than one plug-in given: " + pluginPath + " and " +
+                       std::string(argument));
+    pluginPath = argument;
+    return {};
+}
+
+// Notes the first option given that plays and the first of --validate's, for the checks after
+// the last argument.
+void NoteUse(Parsing& parsing, const Option& option) {
+    const char*& first =
+        option.tag == Use::Playing ? parsing.playingOption : parsing.validatingOption;
+    if (option.tag != Use::Either && !first) first = option.name;
 }
 
 }  // namespace
@@ -233,35 +240,16 @@ const std::string& HostsimUsage() {
 
 result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arguments) {
     Parsing parsing;
-    HostOptions& options = parsing.options;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (const Option* option = FindOption(argument)) {
-            std::string value;
-            if (option->value) {
-                if (i + 1 == arguments.size()) return Failure(argument + " needs a value");
-                value = arguments[++i];
-            }
-            if (const auto taken = option->take(parsing, *option, value); !taken)
-                return Failure(taken.error());
-            const char*& first =
-                option->use == Use::Playing ? parsing.playingOption : parsing.validatingOption;
-            if (option->use != Use::Either && !first) first = option->name;
-        } else if (argument.size() > 1 && argument[0] == '-') {
-            return Failure("unknown option " + argument);
-        } else if (options.pluginPath.empty()) {
-            options.pluginPath = argument;
-        } else {
-            return Failure("more than one plug-in given: " + options.pluginPath + " and " +
-                           argument);
-        }
-    }
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    if (auto parsed = option_table::Parse(OptionTable, views, parsing, TakeOther, NoteUse); !parsed)
+        return Failure(std::move(parsed).error());
+    const HostOptions& options = parsing.options;
     if (options.validate && parsing.playingOption)
         return Failure(std::string("--validate plays nothing, so it cannot go with ") +
                        parsing.playingOption);
     if (!options.validate && parsing.validatingOption)
         return Failure(std::string(parsing.validatingOption) + " goes with --validate");
-    if (!options.audioPath.empty() && parsing.secondsGiven)
+    if (!options.audioPaths.empty() && parsing.secondsGiven)
         return Failure(
             "--seconds sets the length of the test signal and cannot go with --audio or --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())
@@ -272,7 +260,7 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
             "plays nothing");
     if (parsing.fpsGiven && options.animationPath.empty())
         return Failure("--fps sets the rate of --animation, which is not given");
-    return options;
+    return parsing.options;
 }
 
 std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount) {

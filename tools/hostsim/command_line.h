@@ -12,11 +12,11 @@
 namespace hostsim {
 
 struct HostOptions {
-    std::string pluginPath;       // empty: tintvis.dll beside hostsim.exe
-    std::string audioPath;        // empty: the built-in test signal
-    double signalSeconds = 3.0;   // length of the built-in test signal
-    bool fast = false;            // frames as fast as they go instead of in real time
-    bool mute = false;            // in real time, but without sound
+    std::string pluginPath;               // empty: tintvis.dll beside hostsim.exe
+    std::vector<std::string> audioPaths;  // songs, folders, playlists; none: the test signal
+    double signalSeconds = 3.0;           // length of the built-in test signal
+    bool fast = false;                    // frames as fast as they go instead of in real time
+    bool mute = false;                    // in real time, but without sound
     std::string timingPath;       // when each frame was sent and what had been heard; empty: none
     std::string framesDirectory;  // where to save BMP pictures of chosen frames; empty: none
     std::string stripPath;        // a PNG of the chosen frames side by side; empty: none
@@ -24,6 +24,8 @@ struct HostOptions {
     std::string animationPath;       // an animated PNG of the whole playback; empty: none
     unsigned animationFps = 25;      // the animation's frames a second of playback
     bool trace = false;              // every message with its answer
+    std::string actions;             // --actions: its text, or the file that holds it
+    bool watch = false;              // reload the plug-in whenever its file is rebuilt
     bool quiet = false;              // no progress line
     bool help = false;
     bool validate = false;         // check the plug-in (validate/validator.h) instead of playing

@@ -1,13 +1,17 @@
-// The host's window: a fixed-size top-level window whose client area holds the plug-in's drawing
-// rectangle, framed by a margin that the host paints itself, with a line of text below it that
-// names the frame. The plug-in paints its rectangle directly; when the window needs painting the
-// host paints only the margin and asks the plug-in to repaint through `onRepaint` ("vupd").
+// The host's window: a top-level window whose client area holds the plug-in's drawing rectangle,
+// framed by a margin that the host paints itself, with a line of text below it that names the
+// frame. The plug-in paints its rectangle directly; when the window needs painting the host paints
+// only the margin, and a Repaint event asks the player to have the plug-in repaint ("vupd"),
+// in its turn after the events before it (a new size comes before the repaint it causes).
+//
+// What the user does to the window (a new size, minimising and restoring it, the keys, closing
+// it) is kept as events in the order it happened, for the player to turn into messages.
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "host_interface.h"
 #include "result.h"
@@ -15,10 +19,26 @@
 
 namespace hostsim {
 
-constexpr int HostClientWidth = 240;
+constexpr int HostClientWidth = 240;  // the client area as the window opens
 constexpr int HostClientHeight = 150;
 constexpr COLORREF HostMarginColour = RGB(48, 52, 60);
 constexpr COLORREF HostLabelColour = RGB(220, 220, 220);
+
+enum class WindowEventKind {
+    Resized,    // the client area has a new size (not by minimising)
+    Minimised,  // the window went to the taskbar
+    Restored,   // it came back from there
+    PauseKey,   // Space
+    NextKey,    // N or the Right key
+    Close,      // the close box, Alt+F4 or Esc
+    Repaint,    // the system asked for the client area to be painted again
+};
+
+struct WindowEvent {
+    WindowEventKind kind;
+    int width = 0;  // the new client area, with Resized
+    int height = 0;
+};
 
 class HostWindow {
 public:
@@ -26,30 +46,50 @@ public:
     HostWindow(const HostWindow&) = delete;
     HostWindow& operator=(const HostWindow&) = delete;
 
-    // Creates and shows the window, or says in one line why the system would not.
-    result::Result<void> Create(const std::string& title);
+    // Creates and shows the window, or says in one line why the system would not. A window that
+    // is not `resizable` keeps its first size, as pictures of a playback need.
+    result::Result<void> Create(const std::string& title, bool resizable = false);
     HWND Handle() const { return window_.get(); }
 
     // The plug-in's drawing rectangle in client coordinates: the client area less the margin.
     HostRect TargetRect() const;
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
+    bool Minimised() const { return minimised_; }
 
     // Handles every message that waits; true while the window is open.
     bool Pump();
     // Pumps until `deadline` (QueryPerformanceCounter ticks) has passed.
     void PumpUntil(LONGLONG deadline);
+    // Pumps for at most `milliseconds`, returning as soon as an event is waiting.
+    void PumpFor(DWORD milliseconds);
+
+    // What happened to the window since the last call, oldest first.
+    std::vector<WindowEvent> TakeEvents();
 
     void SetLabel(const std::string& text);
-
-    std::function<void()> onRepaint;
+    void SetTitle(const std::string& text);
+    // Gives the client area this size, as a user dragging the frame would.
+    void SetClientSize(int width, int height);
+    void Minimise();
+    void Restore();
 
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam);
     void PaintMargin(HDC dc) const;
     void DrawLabel(HDC dc) const;
+    void Sized(WPARAM kind, int width, int height);
+    DWORD Style() const;
 
     win32::UniqueWindow window_;  // released, not destroyed, once the window has gone
     std::string label_;
+    std::string title_;
+    std::vector<WindowEvent> events_;
+    int clientWidth_ = HostClientWidth;
+    int clientHeight_ = HostClientHeight;
+    bool resizable_ = false;
+    bool minimised_ = false;
     bool closed_ = false;
 };
 

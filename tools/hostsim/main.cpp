@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,17 @@
 #include "command_line.h"
 #include "host_window.h"
 #include "playback.h"
+#include "playback_clock.h"
+#include "player_actions.h"
+#include "pe_image.h"
+#include "playlist.h"
 #include "plugin_host.h"
+#include "plugin_watch.h"
 #include "program_folder.h"
 #include "registration_report.h"
+#include "sound_clock.h"
 #include "test_signal.h"
+#include "utf8.h"
 #include "validation_child.h"
 #include "validator.h"
 
@@ -27,8 +35,8 @@ constexpr int ExitRefused = 1;
 std::string DefaultPluginPath() { return win32::PathBeside("tintvis.dll"); }
 
 bool MakeFolder(const std::string& path) {
-    if (CreateDirectoryA(path.c_str(), nullptr)) return true;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (CreateDirectoryW(win32::Wide(path).c_str(), nullptr)) return true;
+    const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -37,10 +45,41 @@ int Fail(int status, const std::string& line) {
     return status;
 }
 
+// The song at `path`, its "audio:" line printed, or the line that says why it cannot be played.
+result::Result<Song> OpenSong(const std::string& path) {
+    auto file = ReadAudioFile(path);
+    if (!file) return result::Failure(path + ": " + file.error());
+    std::printf("audio: %s, %s, %.2f s\n", path.c_str(), file->description.c_str(),
+                file->audio.Seconds());
+    std::fflush(stdout);
+    Song song{path, FileNameOf(path), std::move(file->audio), std::move(file->pcm)};
+    if (song.pcm.frames.empty()) song.pcm = PcmOfAudio(song.audio);
+    return song;
+}
+
+// --actions: the text itself, or the name of a file that holds it.
+result::Result<std::vector<PlayerAction>> ReadActions(const std::string& value) {
+    std::FILE* file = win32::OpenFile(value, "rb");
+    if (!file) {
+        auto actions = ParsePlayerActions(value);
+        if (!actions && value.find(':') == std::string::npos)
+            return result::Failure("no file " + value + ", and no actions such as 2.5:pause");
+        return actions;
+    }
+    std::string text;
+    char block[4096];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
+    std::fclose(file);
+    auto actions = ParsePlayerActions(text);
+    if (!actions) return result::Failure(value + ": " + actions.error());
+    return actions;
+}
+
 }  // namespace
 
-int Main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+// `arguments` in UTF-8, as everything of hostsim's is inside; names go to the console in UTF-8.
+int Main(const std::vector<std::string>& arguments) {
     // The validator runs its checks in children of this program, started with a hidden argument.
     if (!arguments.empty() && arguments[0] == ValidateChildArgument) {
         const auto child = ParseChildArguments({arguments.begin() + 1, arguments.end()});
@@ -55,39 +94,78 @@ int Main(int argc, char** argv) {
         return 0;
     }
     if (options.validate) {
-        if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
-        return Validate({options.pluginPath, options.strictness, options.seed, options.reportPath});
+        // The file the user named, from the current folder: the checks' children start elsewhere.
+        const std::string named =
+            options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
+        return Validate(
+            {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath});
     }
 
-    Audio audio;
-    SourcePcm pcm;  // the song at its own resolution, for the audio output
-    std::string source;
-    if (!options.audioPath.empty()) {
-        auto file = ReadAudioFile(options.audioPath);
-        if (!file) return Fail(ExitBadInput, options.audioPath + ": " + file.error());
-        audio = std::move(file->audio);
-        pcm = std::move(file->pcm);
-        source = options.audioPath;
-        std::printf("audio: %s, %s, %.2f s\n", source.c_str(), file->description.c_str(),
-                    audio.Seconds());
+    std::vector<PlayerAction> actions;
+    if (!options.actions.empty()) {
+        auto read = ReadActions(options.actions);
+        if (!read) return Fail(ExitBadInput, "--actions: " + read.error());
+        actions = std::move(*read);
+    }
+    const bool pictures = !options.framesDirectory.empty() || !options.stripPath.empty() ||
+                          !options.animationPath.empty();
+    for (const PlayerAction& action : actions)
+        if (action.kind == ActionKind::Size && pictures)
+            return Fail(ExitBadInput,
+                        "--actions: " + ActionName(action) +
+                            " cannot go with --frames, --strip or --animation, whose pictures "
+                            "keep the window's first size");
+
+    std::vector<std::string> songs;
+    Playlist playlist;
+    if (!options.audioPaths.empty()) {
+        auto expanded = ExpandSongs(options.audioPaths);
+        if (!expanded) return Fail(ExitBadInput, expanded.error());
+        songs = std::move(*expanded);
+        // A song that cannot be played is left out with its line; one alone ends the run.
+        while (!songs.empty()) {
+            auto first = OpenSong(songs.front());
+            if (first) {
+                playlist.first = std::move(*first);
+                break;
+            }
+            if (songs.size() == 1) return Fail(ExitBadInput, first.error());
+            std::fprintf(stderr, "hostsim: %s\n", first.error().c_str());
+            songs.erase(songs.begin());
+        }
+        playlist.count = songs.size();
+        playlist.open = [&songs](size_t index) { return OpenSong(songs[index]); };
     } else {
-        audio = MakeTestSignal(options.signalSeconds);
-        source = "hostsim test signal";
+        playlist.first.audio = MakeTestSignal(options.signalSeconds);
+        playlist.first.pcm = PcmOfAudio(playlist.first.audio);
+        playlist.first.source = "hostsim test signal";
+        playlist.first.name = "test signal";
+        playlist.count = 1;
         std::printf(
             "audio: the test signal, %.2f s at %u Hz (channel 0 swells, channel 1 swells and fades "
             "twice)\n",
-            audio.Seconds(), static_cast<unsigned>(audio.sampleRate));
+            playlist.first.audio.Seconds(), static_cast<unsigned>(playlist.first.audio.sampleRate));
     }
-    if (pcm.frames.empty()) pcm = PcmOfAudio(audio);
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
 
     if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
-    PluginHost host;
-    host.SetTrace(options.trace);
-    if (const auto loaded = host.Load(options.pluginPath); !loaded)
-        return Fail(ExitBadInput, loaded.error());
-    std::printf("plug-in: %s\n", options.pluginPath.c_str());
+    std::optional<PluginWatch> watch;
+    LoadedPlugin plugin;
+    if (options.watch) {
+        watch.emplace(options.pluginPath);
+        auto loaded = watch->LoadFirstBuild(options.trace);
+        if (!loaded) return Fail(ExitBadInput, loaded.error());
+        plugin = std::move(*loaded);
+    } else {
+        plugin.host = std::make_unique<PluginHost>();
+        plugin.host->SetTrace(options.trace);
+        if (const auto loaded = plugin.host->Load(options.pluginPath); !loaded)
+            return Fail(ExitBadInput, loaded.error());
+    }
+    PluginHost& host = *plugin.host;
+    std::printf("plug-in: %s%s\n", options.pluginPath.c_str(),
+                options.watch ? " (watched: each new build is loaded in its place)" : "");
     std::fflush(stdout);
 
     const ResultCode initAnswer = host.SendEntryInit();
@@ -109,17 +187,20 @@ int Main(int argc, char** argv) {
 
     HostWindow window;
     if (const auto created =
-            window.Create("hostsim: " + DisplayName(received.message.registration));
+            window.Create("hostsim: " + DisplayName(received.message.registration), !pictures);
         !created)
         return Fail(ExitBadInput, created.error());
     const HostRect target = window.TargetRect();
     std::printf(
         "window: client area %d x %d, drawing rectangle top %d left %d bottom %d right %d\n",
-        HostClientWidth, HostClientHeight, target.top, target.left, target.bottom, target.right);
+        window.ClientWidth(), window.ClientHeight(), target.top, target.left, target.bottom,
+        target.right);
     std::fflush(stdout);
 
-    const int status = PlayToPlugin(options, host, window, audio, pcm, source);
-    const ResultCode clearAnswer = host.SendEntryClear();
+    SoundClock clock(options.mute, options.trace);
+    const PlayerSetup setup{options, std::move(actions), window, clock, watch ? &*watch : nullptr};
+    const int status = PlayToPlugin(setup, plugin, playlist);
+    const ResultCode clearAnswer = plugin.host->SendEntryClear();
     if (clearAnswer != ResultOk && status == 0)
         return Fail(ExitRefused,
                     "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));
@@ -128,4 +209,7 @@ int Main(int argc, char** argv) {
 
 }  // namespace hostsim
 
-int main(int argc, char** argv) { return hostsim::Main(argc, argv); }
+int main() {
+    SetConsoleOutputCP(CP_UTF8);
+    return hostsim::Main(win32::Utf8Arguments());
+}

@@ -11,8 +11,8 @@
 // channel has a speaker position, taken from the channel mask (the lowest set bit for the first
 // channel, and so on) or, without one, from the usual layout for the count:
 //   3: FL FR FC          4: FL FR BL BR            5: FL FR FC BL BR
-//   6: FL FR FC LFE BL BR (5.1)   7: FL FR FC LFE BC SL SR (6.1)   8: FL FR FC LFE BL BR SL SR
-//   (7.1)
+//   6: FL FR FC LFE BL BR (5.1)   7: FL FR FC LFE BC SL SR (6.1)
+//   8: FL FR FC LFE BL BR SL SR (7.1)
 // Front left and front right go to their side at full level; every other position goes at -3 dB
 // (x 0.7071) to the side it lies on, or to both sides when it lies in the middle (centres, and
 // channels the mask leaves without a position); the low-frequency channel is left out. The sums
@@ -36,8 +36,8 @@ struct PcmLayout {
     SampleKind kind = SampleKind::Integer;
     uint16_t channels = 0;       // 1 to MaxMixedChannels
     uint16_t bitsPerSample = 0;  // integer 8 (unsigned), 16, 24 or 32; float 32 or 64
-    uint32_t channelMask =
-        0;  // one bit a speaker position, channels in bit order; 0: the usual layout
+    // One bit a speaker position, channels in bit order; 0: the usual layout.
+    uint32_t channelMask = 0;
 };
 
 // Whether the frames of `layout` can be mixed down: a channel count and a sample size of those

@@ -9,20 +9,9 @@
 #include <vector>
 
 #include "audio.h"
-#include "pcm_mixdown.h"
+#include "audio_stream.h"
 
 namespace hostsim {
-
-// Interleaved little-endian frames: `channels` samples of `bitsPerSample` bits each.
-struct PcmFormat {
-    SampleKind kind = SampleKind::Integer;
-    uint16_t channels = 0;
-    uint16_t bitsPerSample = 0;  // integer 8 (unsigned), 16, 24 or 32; float 32 or 64
-    uint32_t sampleRate = 0;
-    uint32_t channelMask = 0;  // speaker positions; 0: the usual layout for the count
-
-    size_t FrameBytes() const { return size_t{channels} * (bitsPerSample / 8u); }
-};
 
 // A whole song's frames in memory.
 struct SourcePcm {

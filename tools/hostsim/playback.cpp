@@ -1,6 +1,7 @@
 #include "playback.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,12 +11,14 @@
 #include "frame_capture.h"
 #include "png_file.h"
 #include "render_frames.h"
-#include "sound_clock.h"
 #include "timing_log.h"
+#include "window_title.h"
 
 namespace hostsim {
 
 namespace {
+
+constexpr double WatchPollSeconds = 0.1;
 
 // The host's descriptions are its own business; ours carry readable text at their start.
 void DescribeTrack(const std::string& source, const Audio& audio, TrackRecord& track,
@@ -68,182 +71,455 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
     return status;
 }
 
-// Pumps the window's messages until the clock has reached `seconds` of the song, or the window
-// has closed (false).
-bool WaitForPosition(HostWindow& window, SoundClock& clock, double seconds) {
-    for (;;) {
-        if (!window.Pump()) return false;
-        const double left = seconds - clock.Position();
-        if (left <= 0) return true;
-        // Short waits: the clock is asked again within a few milliseconds whatever comes.
-        const DWORD milliseconds = static_cast<DWORD>(std::clamp(left * 1000.0, 1.0, 4.0));
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_ALLINPUT);
-    }
+double Seconds(LONGLONG ticks) {
+    return static_cast<double>(ticks) / static_cast<double>(PerformanceFrequency());
 }
 
-// Pumps the window's messages until the whole song has been heard, the window has closed, or
-// the output has stood still for longer than the rest of the song could take.
-void WaitForEnd(HostWindow& window, SoundClock& clock) {
-    const LONGLONG frequency = PerformanceFrequency();
-    const LONGLONG giveUp = PerformanceNow() + 3 * frequency;
-    while (!clock.Finished() && window.Pump() && PerformanceNow() < giveUp)
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 4, QS_ALLINPUT);
-}
+// One playback: the player's state between the messages, and what turns the user's doing into
+// them.
+class Player {
+public:
+    Player(const PlayerSetup& setup, LoadedPlugin& plugin)
+        : options_(setup.options),
+          actions_(setup.actions),
+          window_(setup.window),
+          clock_(setup.clock),
+          watch_(setup.watch),
+          plugin_(plugin) {}
 
-}  // namespace
+    int Play(Playlist& playlist);
 
-int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
-                 const Audio& audio, const SourcePcm& pcm, const std::string& source) {
-    AnimationRecorder animation;
-    const bool recording = !options.animationPath.empty();
-    if (recording) {
-        if (const auto opened = animation.Open(options.animationPath, options.animationFps, audio,
-                                               HostClientWidth, HostClientHeight);
-            !opened) {
-            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
-            return 2;
-        }
+private:
+    PluginHost& Host() { return *plugin_.host; }
+    ResultCode Send(FourCharCode code, void* record = nullptr, const char* detail = "") {
+        return Host().SendToHandler(code, record, detail);
     }
-    const ResultCode created = host.CreateInstance();
+
+    // The instance's messages from its "init" to the first frame, and back.
+    bool StartInstance(bool announce);
+    void SendShow(FourCharCode code);
+    void EndInstance();
+    void Announce(FourCharCode code);
+
+    void PlaySong(size_t index);
+    void SendFrame();
+    double SongPosition();
+    // Frames of the song heard by now: for the timing log.
+    uint64_t Heard();
+    // The player's clock of --actions: audio played since the first song began, and time paused.
+    double SessionSeconds();
+    void Pause();
+    void Resume();
+
+    // Everything that is not a frame: the window's events, the actions due, a new build.
+    void HandleOutside();
+    void HandleEvent(const WindowEvent& event);
+    void Perform(const PlayerAction& action);
+    void Reload();
+    // Waits, pumping the window, at most `seconds` and no later than the next action or watch.
+    void Wait(double seconds);
+    void ShowTitle();
+    bool SavesPictures() const { return songIndex_ == 0 && (!chosen_.empty() || recording_); }
+
+    const HostOptions& options_;
+    const std::vector<PlayerAction>& actions_;
+    HostWindow& window_;
+    PlaybackClock& clock_;
+    PluginWatch* watch_;
+    LoadedPlugin& plugin_;
+
+    // The song playing.
+    Song song_;
+    size_t songIndex_ = 0;
+    size_t frame_ = 0;  // the next frame to send, from 0
+    size_t frameCount_ = 0;
+    TrackRecord track_{};
+    StreamRecord stream_{};
+    PlaybackInfo playback_{&track_, &stream_};
+
+    bool live_ = false;   // the plug-in has an instance
+    bool shown_ = false;  // it has the window: "show" sent, no "hide" since
+    bool paused_ = false;
+    bool skipping_ = false;
+    bool closing_ = false;
+    double songsBefore_ = 0;  // seconds played of the songs before this one
+    LONGLONG pausedTicks_ = 0;
+    LONGLONG pausedSince_ = 0;
+    size_t nextAction_ = 0;
+    LONGLONG lastWatch_ = 0;
+    int refusedBefore_ = 0;  // answers refused by builds already unloaded
+    bool songFailed_ = false;
+
+    // The pictures, of the first song.
+    AnimationRecorder animation_;
+    bool recording_ = false;
+    std::vector<size_t> chosen_;
+    std::vector<SavedFrame> saved_;
+    size_t nextChosen_ = 0;
+
+    RenderData record_{};
+    size_t sent_ = 0;
+    size_t skipped_ = 0;
+    TimingLog timing_;
+    size_t framesInAll_ = 0;
+    double secondsInAll_ = 0;
+};
+
+bool Player::StartInstance(bool announce) {
+    const ResultCode created = Host().CreateInstance();
     if (created != ResultOk) {
         std::fprintf(stderr,
                      "hostsim: the plug-in refused to create an instance: its handler answered "
                      "\"init\" with %s\n",
                      AnswerText(created).c_str());
-        return 1;
+        return false;
     }
-    bool shown = false;
-    window.onRepaint = [&] {
-        if (shown && host.HasInstance()) host.SendToHandler(CodeVupd, nullptr, "(window repaint)");
-    };
+    live_ = true;
+    if (!window_.Minimised()) SendShow(CodeShow);
+    window_.Pump();
+    if (announce) Announce(CodeVply);
+    if (paused_) Send(CodeVpau);
+    return true;
+}
 
+void Player::SendShow(FourCharCode code) {
     WindowInfo target{};
-    target.window = window.Handle();
-    target.rect = window.TargetRect();
-    host.SendToHandler(CodeShow, &target, "(WindowInfo)");
-    shown = true;
-    window.Pump();
+    target.window = window_.Handle();
+    target.rect = window_.TargetRect();
+    char detail[96] = "(WindowInfo)";
+    if (code == CodeSwin)
+        std::snprintf(detail, sizeof detail, "(WindowInfo, client area %d x %d, rect %d %d %d %d)",
+                      window_.ClientWidth(), window_.ClientHeight(), target.rect.top,
+                      target.rect.left, target.rect.bottom, target.rect.right);
+    Send(code, &target, detail);
+    shown_ = true;
+}
 
-    static TrackRecord track;
-    static StreamRecord stream;
-    DescribeTrack(source, audio, track, stream);
-    PlaybackInfo playback{&track, &stream};
-    host.SendToHandler(CodeVply, &playback, "(PlaybackInfo)");
+void Player::Announce(FourCharCode code) {
+    DescribeTrack(song_.source, song_.audio, track_, stream_);
+    Send(code, &playback_, "(PlaybackInfo)");
+}
 
-    const size_t frameCount = FrameCount(audio);
-    const std::vector<size_t> chosen = options.framesDirectory.empty() && options.stripPath.empty()
-                                           ? std::vector<size_t>{}
-                                           : ChosenFrames(options.saveFrames, frameCount);
-    std::vector<SavedFrame> saved;
-    size_t nextChosen = 0;
-    const bool showProgress = !options.quiet && !options.trace;
-    TimingLog timing;
-    if (!options.timingPath.empty()) {
-        if (const auto opened = timing.Open(options.timingPath, pcm.format.sampleRate); !opened) {
+void Player::EndInstance() {
+    if (!live_) return;
+    Send(CodeVstp);
+    window_.Pump();
+    if (shown_) Send(CodeHide);
+    shown_ = false;
+    Send(CodeClr);
+    live_ = false;
+}
+
+double Player::SongPosition() {
+    if (options_.fast) return std::min(FrameDueSeconds(song_.audio, frame_), song_.audio.Seconds());
+    return clock_.Position();
+}
+
+uint64_t Player::Heard() {
+    if (options_.fast) return uint64_t{frame_} * RenderSamples;
+    return static_cast<uint64_t>(std::llround(clock_.Position() * song_.audio.sampleRate));
+}
+
+double Player::SessionSeconds() {
+    const LONGLONG paused = pausedTicks_ + (paused_ ? PerformanceNow() - pausedSince_ : 0);
+    return songsBefore_ + SongPosition() + Seconds(paused);
+}
+
+void Player::Pause() {
+    if (paused_) return;
+    if (!options_.fast) clock_.Pause();
+    paused_ = true;
+    pausedSince_ = PerformanceNow();
+    if (live_) Send(CodeVpau);
+    ShowTitle();
+}
+
+void Player::Resume() {
+    if (!paused_) return;
+    pausedTicks_ += PerformanceNow() - pausedSince_;
+    paused_ = false;
+    if (!options_.fast) clock_.Resume();
+    if (live_) Send(CodeVunp);
+    ShowTitle();
+}
+
+void Player::HandleEvent(const WindowEvent& event) {
+    switch (event.kind) {
+        case WindowEventKind::Resized:
+            if (live_ && shown_) SendShow(CodeSwin);
+            break;
+        case WindowEventKind::Minimised:
+            if (live_ && shown_) Send(CodeHide);
+            shown_ = false;
+            break;
+        case WindowEventKind::Restored:
+            if (live_ && !shown_) SendShow(CodeShow);
+            break;
+        case WindowEventKind::PauseKey:
+            paused_ ? Resume() : Pause();
+            break;
+        case WindowEventKind::NextKey:
+            skipping_ = true;
+            break;
+        case WindowEventKind::Close:
+            closing_ = true;
+            break;
+        case WindowEventKind::Repaint:
+            if (live_ && shown_) Send(CodeVupd, nullptr, "(window repaint)");
+            break;
+    }
+}
+
+void Player::Perform(const PlayerAction& action) {
+    if (options_.trace) {
+        std::printf("trace: action  %s at %.2f s\n", ActionName(action).c_str(), action.seconds);
+        std::fflush(stdout);
+    }
+    switch (action.kind) {
+        case ActionKind::Pause:
+            Pause();
+            break;
+        case ActionKind::Resume:
+            Resume();
+            break;
+        case ActionKind::Size:
+            window_.SetClientSize(action.width, action.height);
+            break;
+        case ActionKind::Minimise:
+            window_.Minimise();
+            break;
+        case ActionKind::Restore:
+            window_.Restore();
+            break;
+        case ActionKind::Next:
+            skipping_ = true;
+            break;
+        case ActionKind::Close:
+            closing_ = true;
+            break;
+    }
+}
+
+void Player::HandleOutside() {
+    window_.Pump();
+    for (;;) {
+        std::vector<WindowEvent> events = window_.TakeEvents();
+        // A frame dragged to a new size reports each size on the way; the last one counts.
+        for (size_t i = 0; i < events.size(); ++i) {
+            const bool superseded = events[i].kind == WindowEventKind::Resized &&
+                                    i + 1 < events.size() &&
+                                    events[i + 1].kind == WindowEventKind::Resized;
+            if (!superseded) HandleEvent(events[i]);
+        }
+        if (closing_ || skipping_ || nextAction_ == actions_.size() ||
+            actions_[nextAction_].seconds > SessionSeconds())
+            break;
+        Perform(actions_[nextAction_++]);  // what it does to the window comes back as events
+    }
+    if (watch_ && !closing_ && Seconds(PerformanceNow() - lastWatch_) >= WatchPollSeconds) {
+        lastWatch_ = PerformanceNow();
+        if (watch_->Changed()) Reload();
+    }
+}
+
+void Player::Reload() {
+    auto fresh = watch_->LoadNewBuild(options_.trace);
+    if (!fresh) {
+        std::fprintf(stderr, "hostsim: the new build of %s cannot play: %s; the old one plays on\n",
+                     watch_->Path().c_str(), fresh.error().c_str());
+        std::fflush(stderr);
+        return;
+    }
+    EndInstance();
+    Host().SendEntryClear();
+    refusedBefore_ += Host().RefusedAnswers();
+    plugin_.Replace(std::move(*fresh));
+    const std::string name = DisplayName(Host().Received().message.registration);
+    std::printf("reloaded %s: \"%s\" plays on at %s of %s\n", watch_->Path().c_str(), name.c_str(),
+                ClockText(SongPosition()).c_str(), song_.name.c_str());
+    std::fflush(stdout);
+    StartInstance(true);
+}
+
+void Player::Wait(double seconds) {
+    if (!actions_.empty() && nextAction_ < actions_.size())
+        seconds = std::min(seconds, actions_[nextAction_].seconds - SessionSeconds());
+    if (watch_) seconds = std::min(seconds, WatchPollSeconds);
+    const double milliseconds = std::ceil(std::max(seconds, 0.0) * 1000);
+    window_.PumpFor(static_cast<DWORD>(std::min(milliseconds, 1000.0)));
+}
+
+void Player::ShowTitle() {
+    window_.SetTitle(WindowTitle(song_.name, SongPosition(), song_.audio.Seconds(), paused_,
+                                 DisplayName(Host().Received().message.registration)));
+}
+
+void Player::SendFrame() {
+    const size_t frame = frame_ + 1;  // counted from 1 where people see it
+    const bool pictures = songIndex_ == 0;
+    if (live_ && shown_) {
+        FillRenderData(song_.audio, frame_, record_);
+        RenderInfo render{&record_, FrameStampMilliseconds(song_.audio, frame_)};
+        char detail[48];
+        std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
+                      static_cast<unsigned>(render.renderStamp));
+        if (timing_.IsOpen()) timing_.Frame(songIndex_ + 1, frame, PerformanceNow(), Heard());
+        Send(CodeVrnd, &render, detail);
+        ++sent_;
+        window_.SetLabel(FrameLabel(frame, frameCount_, song_.audio));
+        if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) {
+            window_.Pump();
+            saved_.push_back({frame, CaptureClientArea(window_.Handle())});
+        }
+        if (pictures && recording_ && animation_.Wants(frame_)) {
+            window_.Pump();
+            animation_.Add(frame_, CaptureClientArea(window_.Handle()));
+        }
+        Send(CodeNull);
+    }
+    if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) ++nextChosen_;
+    ++frame_;
+    const bool showProgress = !options_.quiet && !options_.trace;
+    if (showProgress && (frame % 8 == 0 || frame == frameCount_)) {
+        std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
+                     static_cast<unsigned>(frame), static_cast<unsigned>(frameCount_),
+                     std::min(FrameDueSeconds(song_.audio, frame), song_.audio.Seconds()),
+                     song_.audio.Seconds());
+    }
+}
+
+void Player::PlaySong(size_t index) {
+    songIndex_ = index;
+    frame_ = 0;
+    frameCount_ = FrameCount(song_.audio);
+    framesInAll_ += frameCount_;
+    secondsInAll_ += song_.audio.Seconds();
+    skipping_ = false;
+    if (!options_.fast) {
+        clock_.Start(song_.pcm);
+        if (paused_) clock_.Pause();
+    }
+    ShowTitle();
+    while (!closing_ && !skipping_) {
+        HandleOutside();
+        if (closing_ || skipping_) break;
+        ShowTitle();
+        if (paused_) {
+            Wait(1.0);
+            continue;
+        }
+        if (frame_ < frameCount_) {
+            if (!options_.fast) {
+                const double position = clock_.Position();
+                const double early = FrameDueSeconds(song_.audio, frame_) - position;
+                if (early > 0) {
+                    Wait(early);
+                    continue;
+                }
+                // A frame whose samples have all been heard already is behind the sound: a
+                // player skips it and paints the one being heard. Not where pictures are saved,
+                // which name frames.
+                if (!SavesPictures() && frame_ + 1 < frameCount_ &&
+                    position >= FrameDueSeconds(song_.audio, frame_ + 1)) {
+                    ++frame_;
+                    ++skipped_;
+                    continue;
+                }
+            }
+            SendFrame();
+            continue;
+        }
+        // Every frame is out; the song ends when its last sample has played.
+        const double left = options_.fast ? 0 : song_.audio.Seconds() - clock_.Position();
+        if (left <= 0) break;
+        Wait(left);
+    }
+    songsBefore_ += SongPosition();
+    if (!options_.fast) clock_.Stop();
+    if (!options_.quiet && !options_.trace) std::fprintf(stderr, "\n");
+}
+
+int Player::Play(Playlist& playlist) {
+    song_ = std::move(playlist.first);
+    recording_ = !options_.animationPath.empty();
+    if (recording_) {
+        if (const auto opened =
+                animation_.Open(options_.animationPath, options_.animationFps, song_.audio,
+                                window_.ClientWidth(), window_.ClientHeight());
+            !opened) {
             std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
             return 2;
         }
     }
-    // In real time the song plays aloud (or, muted, silently) and its clock paces the frames.
-    std::unique_ptr<SoundClock> clock;
-    if (!options.fast) {
-        clock = std::make_unique<SoundClock>(pcm, options.mute);
-        if (!clock->FallbackNote().empty()) {
-            std::fprintf(stderr,
-                         "hostsim: no audio output: playing silently, paced by the clock\n");
-            if (options.trace)
-                std::fprintf(stderr, "hostsim: (%s)\n", clock->FallbackNote().c_str());
+    if (!options_.timingPath.empty()) {
+        if (const auto opened = timing_.Open(options_.timingPath); !opened) {
+            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
+            return 2;
         }
     }
-    const LONGLONG frequency = PerformanceFrequency();
+    if (!StartInstance(false)) return 1;
+    Announce(CodeVply);
+
+    if (!options_.framesDirectory.empty() || !options_.stripPath.empty())
+        chosen_ = ChosenFrames(options_.saveFrames, FrameCount(song_.audio));
     const LONGLONG start = PerformanceNow();
-    RenderData record;
-    size_t sent = 0;
-    size_t skipped = 0;
-    const bool savingPictures = !chosen.empty() || recording;
-    for (size_t frame = 1; frame <= frameCount; ++frame) {
-        if (clock && !WaitForPosition(window, *clock, FrameDueSeconds(audio, frame - 1)))
-            break;  // closed by the user
-        // A frame whose samples have all been heard already is behind the sound: a player skips
-        // it and paints the one being heard. Not when pictures are saved, which name frames.
-        if (clock && !savingPictures && frame < frameCount &&
-            clock->Position() >= FrameDueSeconds(audio, frame)) {
-            ++skipped;
-            continue;
+    for (size_t index = 0; index < playlist.count && !closing_; ++index) {
+        if (index > 0) {
+            auto next = playlist.open(index);
+            if (!next) {
+                std::fprintf(stderr, "hostsim: %s\n", next.error().c_str());
+                songFailed_ = true;
+                continue;
+            }
+            song_ = std::move(*next);
+            Announce(CodeCtrk);
         }
-        if (!window.Pump()) break;  // closed by the user
-        FillRenderData(audio, frame - 1, record);
-        RenderInfo render{&record, FrameStampMilliseconds(audio, frame - 1)};
-        char detail[48];
-        std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
-                      static_cast<unsigned>(render.renderStamp));
-        if (timing.IsOpen())
-            timing.Frame(frame, PerformanceNow(), clock ? clock->PlayedFrames() : 0);
-        host.SendToHandler(CodeVrnd, &render, detail);
-        ++sent;
-        window.SetLabel(FrameLabel(frame, frameCount, audio));
-        if (nextChosen < chosen.size() && chosen[nextChosen] == frame) {
-            window.Pump();
-            saved.push_back({frame, CaptureClientArea(window.Handle())});
-            ++nextChosen;
-        }
-        if (recording && animation.Wants(frame - 1)) {
-            window.Pump();
-            animation.Add(frame - 1, CaptureClientArea(window.Handle()));
-        }
-        host.SendToHandler(CodeNull, nullptr);
-        if (showProgress && (frame % 8 == 0 || frame == frameCount)) {
-            std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
-                         static_cast<unsigned>(frame), static_cast<unsigned>(frameCount),
-                         std::min(FrameDueSeconds(audio, frame), audio.Seconds()), audio.Seconds());
-        }
+        PlaySong(index);
     }
-    if (clock) {
-        // The song's last samples, after the last frame's, are heard before it stops.
-        if (sent + skipped == frameCount) WaitForEnd(window, *clock);
-        clock->Stop();
-        if (!clock->LostNote().empty())
-            std::fprintf(stderr, "hostsim: %s\n", clock->LostNote().c_str());
+    const double elapsed = Seconds(PerformanceNow() - start);
+
+    if (closing_) {
+        EndInstance();
+    } else if (live_) {
+        Send(CodeVpau);
+        window_.Pump();
+        Send(CodeVunp);
+        EndInstance();
     }
-    const double elapsed =
-        static_cast<double>(PerformanceNow() - start) / static_cast<double>(frequency);
-    if (showProgress) std::fprintf(stderr, "\n");
 
-    host.SendToHandler(CodeVpau, nullptr);
-    window.Pump();
-    host.SendToHandler(CodeVunp, nullptr);
-    host.SendToHandler(CodeVstp, nullptr);
-    window.Pump();
-    shown = false;
-    host.SendToHandler(CodeHide, nullptr);
-    host.SendToHandler(CodeClr, nullptr);
-    window.onRepaint = nullptr;
-
-    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s", static_cast<unsigned>(sent),
-                static_cast<unsigned>(frameCount), audio.Seconds(), elapsed,
-                options.fast ? ", as fast as they went" : "");
-    if (skipped > 0)
-        std::printf(", %u skipped as they fell behind the sound", static_cast<unsigned>(skipped));
+    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s",
+                static_cast<unsigned>(sent_), static_cast<unsigned>(framesInAll_), secondsInAll_,
+                elapsed, options_.fast ? ", as fast as they went" : "");
+    if (skipped_ > 0)
+        std::printf(", %u skipped as they fell behind the sound", static_cast<unsigned>(skipped_));
     std::printf("\n");
-    int saveStatus = SavePictures(options, saved);
-    if (recording) {
-        if (const auto finished = animation.Finish(); !finished) {
+    int saveStatus = SavePictures(options_, saved_);
+    if (recording_) {
+        if (const auto finished = animation_.Finish(); !finished) {
             std::fprintf(stderr, "hostsim: %s\n", finished.error().c_str());
             saveStatus = 2;
         } else {
             std::printf("saved an animation of %u frames at %u a second as %s\n",
-                        static_cast<unsigned>(animation.FramesWritten()), options.animationFps,
-                        options.animationPath.c_str());
+                        static_cast<unsigned>(animation_.FramesWritten()), options_.animationFps,
+                        options_.animationPath.c_str());
         }
     }
-    if (host.RefusedAnswers() > 0) {
+    const int refused = refusedBefore_ + Host().RefusedAnswers();
+    if (refused > 0) {
         std::fprintf(stderr,
                      "hostsim: the plug-in answered %d messages with something other than ok (see "
                      "--trace)\n",
-                     host.RefusedAnswers());
+                     refused);
         return 1;
     }
+    if (songFailed_) return 2;
     return saveStatus;
+}
+
+}  // namespace
+
+int PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin, Playlist& playlist) {
+    return Player(setup, plugin).Play(playlist);
 }
 
 }  // namespace hostsim

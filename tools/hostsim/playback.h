@@ -1,23 +1,53 @@
-// One run of the visual messages, in the order a player sends them: the handler's "init",
-// "show" with the host's window, "vply" with a track and a stream record, one "vrnd" per frame
-// of audio with a "null" after each, then "vpau", "vunp", "vstp", "hide" and the handler's "clr ".
+// A playback as the player runs it, in the order a player sends its messages: the handler's
+// "init", "show" with the host's window, "vply" with a track and a stream record for the first
+// song and "ctrk" with those of each song after it, one "vrnd" per frame of audio with a "null"
+// after each, then "vpau", "vunp", "vstp", "hide" and the handler's "clr ". In between, what the
+// user does: a new size of the window sends "swin", minimising "hide" and restoring "show"; a
+// pause "vpau" and a resume "vunp"; skipping "ctrk" with the next song; closing the window ends
+// the playback with "vstp", "hide" and "clr ". With a watch, each new build of the plug-in takes
+// the old one's place at the same point of the song.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "audio.h"
 #include "command_line.h"
 #include "host_window.h"
 #include "pcm_source.h"
-#include "plugin_host.h"
+#include "playback_clock.h"
+#include "player_actions.h"
+#include "plugin_watch.h"
+#include "result.h"
 
 namespace hostsim {
 
-// Plays `audio` (named `source` in the track record and the window's label) and saves the
-// chosen frames. In real time `pcm`, the same song at its own resolution, plays aloud and paces
-// the frames. Returns the exit status: 0, 1 when the plug-in refused a message, 2 when the
-// pictures could not be saved.
-int PlayToPlugin(const HostOptions& options, PluginHost& host, HostWindow& window,
-                 const Audio& audio, const SourcePcm& pcm, const std::string& source);
+struct Song {
+    std::string source;  // the path, or what the test signal is called: the track record's text
+    std::string name;    // what the title bar calls it
+    Audio audio;
+    SourcePcm pcm;  // the same song at its own resolution, for the audio output
+};
+
+struct Playlist {
+    size_t count = 0;
+    Song first;  // opened already
+    // Opens song `index` (from 1), printing its "audio:" line, or says why it cannot be played.
+    std::function<result::Result<Song>(size_t index)> open;
+};
+
+struct PlayerSetup {
+    const HostOptions& options;
+    std::vector<PlayerAction> actions;  // in the order of their times
+    HostWindow& window;
+    PlaybackClock& clock;  // ignored with --fast, which goes by the frames sent
+    PluginWatch* watch;    // none: the plug-in stays as it was loaded
+};
+
+// Plays the playlist to `plugin` (which a watch may replace) and saves the chosen frames of the
+// first song. Returns the exit status: 0, 1 when the plug-in refused a message, 2 when the
+// pictures could not be saved or a song could not be played.
+int PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin, Playlist& playlist);
 
 }  // namespace hostsim

@@ -1,6 +1,6 @@
-// The host's side of the plug-in protocol: loads the library, finds its entry by name, sends the
-// entry-level messages, takes the registration through the host procedure, and calls the
-// registered visual handler. With tracing on, every message is printed with its answer.
+// hostsim's player on the host side of the protocol (lib/plugin_host): what it adds is the
+// checks before loading, one current instance, the count of refused answers, the registration's
+// answer from its layout and, with tracing on, every message printed with its answer.
 #pragma once
 
 #include <windows.h>
@@ -9,15 +9,15 @@
 
 #include "answer_text.h"
 #include "host_interface.h"
+#include "plugin_host/plugin_host.h"
 #include "registration_report.h"
 #include "result.h"
-#include "unique_handle.h"
 
 namespace hostsim {
 
-class PluginHost {
+class PluginHost : private plugin_host::HostObserver {
 public:
-    PluginHost() = default;
+    PluginHost();
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
@@ -47,13 +47,12 @@ public:
     int RefusedAnswers() const { return refused_; }
 
 private:
-    static ResultCode JUKORA_CALL HostProcedure(uint32_t hostCookie, FourCharCode code,
-                                                HostMessageHeader* message);
+    void Answered(plugin_host::Recipient to, FourCharCode code, const char* detail,
+                  ResultCode answer) override;
+    void Called(const plugin_host::HostCall& call, ResultCode& answer) override;
     void Trace(const char* to, FourCharCode code, const char* detail, ResultCode answer) const;
 
-    win32::UniqueModule library_;
-    PluginMainProc entry_ = nullptr;
-    bool inEntryInit_ = false;
+    plugin_host::Host host_;
     ReceivedRegistration received_;
     void* instance_ = nullptr;
     bool instanceLive_ = false;

@@ -2,15 +2,13 @@
 
 #include <cstdio>
 
+#include "text_format.h"
+
 namespace hostsim {
 
-namespace {
+using text_format::Hex;
 
-std::string Hex32(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
+namespace {
 
 template <typename... Values>
 std::string Formatted(const char* format, Values... values) {
@@ -72,7 +70,7 @@ std::vector<std::string> LayoutComplaints(const ReceivedRegistration& received) 
                              " times during \"init\"; the protocol has exactly one \"rvis\"");
     if (received.code != CodeRvis)
         complaints.push_back("the plug-in called the host procedure with " +
-                             QuotedCode(received.code) + " (" + Hex32(received.code) +
+                             QuotedCode(received.code) + " (" + Hex(received.code) +
                              ") instead of \"rvis\"");
     if (!received.hadRecord) {
         complaints.push_back("the registration came without a record");

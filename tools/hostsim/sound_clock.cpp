@@ -1,21 +1,32 @@
 #include "sound_clock.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace hostsim {
 
-SoundClock::SoundClock(const SourcePcm& pcm, bool mute) : reader_(pcm), total_(pcm.FrameCount()) {
-    OpenedOutput opened = OpenAudioOutput(pcm.format, mute);
+void SoundClock::Start(const SourcePcm& song) {
+    Stop();
+    reader_ = std::make_unique<PcmReader>(song);
+    total_ = song.FrameCount();
+    base_ = heard_ = 0;
+    paused_ = false;
+    OpenedOutput opened = OpenAudioOutput(song.format, mute_);
     output_ = std::move(opened.output);
-    fallbackNote_ = std::move(opened.fallbackNote);
+    if (!opened.fallbackNote.empty() && !toldNoOutput_) {
+        std::fprintf(stderr, "hostsim: no audio output: playing silently, paced by the clock\n");
+        if (trace_) std::fprintf(stderr, "hostsim: (%s)\n", opened.fallbackNote.c_str());
+        std::fflush(stderr);
+        toldNoOutput_ = true;
+    }
+    Feed();
 }
 
 void SoundClock::Feed() {
-    for (;;) {
+    while (output_ && reader_) {
         const size_t room = output_->Room();
-        if (room == 0 || reader_.FramesLeft() == 0) return;
-        const std::span<const uint8_t> piece = reader_.Next(room);
-        if (const auto written = output_->Write(piece); !written) {
+        if (room == 0 || reader_->FramesLeft() == 0) return;
+        if (const auto written = output_->Write(reader_->Next(room)); !written) {
             FallBackToClock(written.error());
             return;
         }
@@ -23,6 +34,7 @@ void SoundClock::Feed() {
 }
 
 uint64_t SoundClock::PlayedFrames() {
+    if (!output_) return heard_;
     Feed();
     const auto played = output_->PlayedFrames();
     if (!played) {
@@ -30,37 +42,46 @@ uint64_t SoundClock::PlayedFrames() {
         Feed();
         return heard_;
     }
-    heard_ = std::max(heard_, base_ + *played);
+    heard_ = std::min(std::max(heard_, base_ + *played), total_);
     return heard_;
 }
 
 double SoundClock::Position() {
     const uint64_t played = PlayedFrames();
-    const uint32_t rate = reader_.Format().sampleRate;
+    const uint32_t rate = reader_ ? reader_->Format().sampleRate : 0;
     return rate ? static_cast<double>(played) / rate : 0.0;
 }
 
 void SoundClock::FallBackToClock(const std::string& why) {
-    lostNote_ = "audio output lost (" + why + "): playing on silently, paced by the clock";
+    std::fprintf(stderr,
+                 "hostsim: audio output lost (%s): playing on silently, paced by the clock\n",
+                 why.c_str());
+    std::fflush(stderr);
     output_->Close();
     base_ = heard_;
-    reader_.Seek(static_cast<size_t>(base_));
+    reader_->Seek(static_cast<size_t>(base_));
     output_ = MakeClockOutput();
-    static_cast<void>(output_->Open(reader_.Format()));  // the clock opens every format
+    static_cast<void>(output_->Open(reader_->Format()));  // the clock opens every format
     if (paused_) output_->Pause();
 }
 
 void SoundClock::Pause() {
     PlayedFrames();
     paused_ = true;
-    output_->Pause();
+    if (output_) output_->Pause();
 }
 
 void SoundClock::Resume() {
     paused_ = false;
-    output_->Resume();
+    if (output_) output_->Resume();
 }
 
-void SoundClock::Stop() { output_->Close(); }
+void SoundClock::Stop() {
+    if (output_) {
+        PlayedFrames();  // Position() answers where the song stopped
+        output_->Close();
+    }
+    output_.reset();
+}
 
 }  // namespace hostsim

@@ -1,9 +1,9 @@
-// The real-time player's clock when a song plays aloud: it keeps the audio output fed with the
-// song's own frames and answers where playback is by the frames the output reports as heard, so
-// that a frame sent when the clock reaches it carries the samples being heard as it is painted.
-// Muted, or with no output to be had, the output is the performance counter's clock, which
-// counts frames the same way. An output lost while playing (a sound server that went away) is
-// replaced by the clock at the place reached, once, with a note.
+// The real-time player's clock: it plays the song aloud and answers where playback is by the
+// frames the audio output reports as heard, so that a frame sent when the clock reaches it
+// carries the samples being heard as it is painted. Muted, or with no output to be had, the
+// output is the performance counter's clock, which counts frames the same way; the first time no
+// output can be had it says so in one line. An output lost while playing (a sound server that
+// went away) is replaced by the clock at the place reached, with one line.
 #pragma once
 
 #include <memory>
@@ -11,39 +11,34 @@
 
 #include "audio_output.h"
 #include "pcm_source.h"
+#include "playback_clock.h"
 
 namespace hostsim {
 
-class SoundClock {
+class SoundClock final : public PlaybackClock {
 public:
-    // Opens the output for `pcm` (which must outlive the clock): the clock when `mute`.
-    SoundClock(const SourcePcm& pcm, bool mute);
+    // `mute`: never a device. `trace`: the line about no output is followed by why.
+    SoundClock(bool mute, bool trace) : mute_(mute), trace_(trace) {}
 
-    // Why no device plays the song, when one was wanted; empty when one does (or when muted).
-    const std::string& FallbackNote() const { return fallbackNote_; }
-    const char* OutputName() const { return output_->Name(); }
-    // Set once the output was lost while playing: the one line that says so.
-    const std::string& LostNote() const { return lostNote_; }
+    void Start(const SourcePcm& song) override;
+    double Position() override;
+    void Pause() override;
+    void Resume() override;
+    void Stop() override;
 
-    // Tops the output up from the song, then answers the frames heard so far.
+    // Tops the output up from the song, then answers the frames of it heard so far.
     uint64_t PlayedFrames();
-    // PlayedFrames in seconds of the song.
-    double Position();
-    // Whether every frame of the song has been heard.
-    bool Finished() { return PlayedFrames() >= total_; }
-    void Pause();
-    void Resume();
-    void Stop();
 
 private:
     void Feed();
     void FallBackToClock(const std::string& why);
 
-    PcmReader reader_;
-    uint64_t total_;
+    bool mute_;
+    bool trace_;
+    bool toldNoOutput_ = false;
+    std::unique_ptr<PcmReader> reader_;  // the song playing; none before Start
+    uint64_t total_ = 0;                 // its frames
     std::unique_ptr<AudioOutput> output_;
-    std::string fallbackNote_;
-    std::string lostNote_;
     uint64_t base_ = 0;   // frames heard before the current output took over
     uint64_t heard_ = 0;  // the last answer
     bool paused_ = false;

@@ -16,6 +16,7 @@
 #include "pcm_mixdown.h"
 #include "system_message.h"
 #include "unique_handle.h"
+#include "utf8.h"
 
 namespace hostsim {
 
@@ -104,8 +105,8 @@ public:
     explicit MediaFoundationSession(const MediaFoundationApi& api) : api_(api) {
         const HRESULT com =
             CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        comStarted_ =
-            SUCCEEDED(com);  // RPC_E_CHANGED_MODE: the thread has COM already, of another kind
+        // RPC_E_CHANGED_MODE: the thread has COM already, of another kind.
+        comStarted_ = SUCCEEDED(com);
         started_ = api_.startup(MF_VERSION, MFSTARTUP_LITE);
     }
     MediaFoundationSession(const MediaFoundationSession&) = delete;
@@ -145,25 +146,8 @@ private:
     bool locked_ = false;
 };
 
-std::wstring Widened(const std::string& text) {
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    wide.resize(static_cast<size_t>(length - 1));
-    return wide;
-}
-
 // The file's full path, which the source resolver takes as a URL.
-std::wstring FileUrl(const std::string& path) {
-    const std::wstring wide = Widened(path);
-    const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return wide;
-    std::wstring full(length, L'\0');
-    const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-    full.resize(written < length ? written : 0);
-    return full.empty() ? wide : full;
-}
+std::wstring FileUrl(const std::string& path) { return win32::Wide(win32::FullPath(path)); }
 
 // The name of a compressed format the stream is stored in; empty for PCM, float and the unknown.
 std::string CodingName(const GUID& subtype) {

@@ -2,26 +2,27 @@
 
 #include <windows.h>
 
+#include <cstdio>
+
+#include "utf8.h"
+
 namespace hostsim {
 
 using result::Failure;
 
-TimingLog::~TimingLog() {
-    if (file_) std::fclose(file_);
-}
-
-result::Result<void> TimingLog::Open(const std::string& path, uint32_t sampleRate) {
-    file_ = std::fopen(path.c_str(), "w");
+result::Result<void> TimingLog::Open(const std::string& path) {
+    file_.reset(win32::OpenFile(path, "w"));
     if (!file_) return Failure("cannot write the timing log " + path);
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    std::fprintf(file_, "hostsim timing: counter %lld ticks a second, song %u frames a second\n",
-                 static_cast<long long>(frequency.QuadPart), static_cast<unsigned>(sampleRate));
+    std::fprintf(file_.get(), "hostsim timing: counter %lld ticks a second\n",
+                 static_cast<long long>(frequency.QuadPart));
     return {};
 }
 
-void TimingLog::Frame(size_t frame, int64_t sentTicks, uint64_t heardFrames) {
-    std::fprintf(file_, "frame %u sent %lld heard %llu\n", static_cast<unsigned>(frame),
+void TimingLog::Frame(size_t song, size_t frame, int64_t sentTicks, uint64_t heardFrames) {
+    std::fprintf(file_.get(), "song %u frame %u sent %lld heard %llu\n",
+                 static_cast<unsigned>(song), static_cast<unsigned>(frame),
                  static_cast<long long>(sentTicks), static_cast<unsigned long long>(heardFrames));
 }
 

@@ -1,34 +1,29 @@
 // hostsim --timing FILE: when each frame was sent and where the song's clock stood then, one line
 // a frame, for measuring how the pictures keep step with the sound. The times are the
 // performance counter's ticks (the same clock a recorder on the machine can stamp its reads with).
-//   hostsim timing: counter 10000000 ticks a second, song 44100 frames a second
-//   frame 1 sent 8123456789 heard 0
+//   hostsim timing: counter 10000000 ticks a second
+//   song 1 frame 1 sent 8123456789 heard 0
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "result.h"
+#include "unique_file.h"
 
 namespace hostsim {
 
 class TimingLog {
 public:
-    TimingLog() = default;
-    TimingLog(const TimingLog&) = delete;
-    TimingLog& operator=(const TimingLog&) = delete;
-    ~TimingLog();
-
     // Creates the file and writes its first line, or says in one line why it cannot.
-    result::Result<void> Open(const std::string& path, uint32_t sampleRate);
-    bool IsOpen() const { return file_ != nullptr; }
-    // Frame `frame` (from 1) sent at counter value `sentTicks`, with `heardFrames` of the song
-    // heard by then.
-    void Frame(size_t frame, int64_t sentTicks, uint64_t heardFrames);
+    result::Result<void> Open(const std::string& path);
+    bool IsOpen() const { return static_cast<bool>(file_); }
+    // Frame `frame` (from 1) of song `song` (from 1) sent at counter value `sentTicks`, with
+    // `heardFrames` of the song heard by then.
+    void Frame(size_t song, size_t frame, int64_t sentTicks, uint64_t heardFrames);
 
 private:
-    std::FILE* file_ = nullptr;
+    owner::UniqueFile file_;
 };
 
 }  // namespace hostsim

@@ -11,9 +11,10 @@
 // The file, byte order little-endian throughout:
 //   OFFSET  SIZE  DESCRIPTION
 //   0       4     "RIFF"
-//   4       4     bytes that follow; 0 or 0xFFFFFFFF (left by streaming writers): up to the file's
-//   end 8       4     "WAVE" 12      ...   chunks: a 4-byte tag, a 4-byte size, the body, a pad
-//   byte when the size is odd
+//   4       4     bytes that follow; 0 or 0xFFFFFFFF (left by streaming writers): up to the
+//                 file's end
+//   8       4     "WAVE"
+//   12      ...   chunks: a 4-byte tag, a 4-byte size, the body, a pad byte when the size is odd
 // The "fmt " chunk comes before the "data" chunk; all other chunks (LIST, fact, cue , ...) are
 // skipped, and so are bytes after the form. A form that runs past the end of the file is cut
 // short and refused, unless all it lacks is the pad byte of its last chunk. A "data" size of
@@ -55,8 +56,8 @@ struct WavFormat {
     SampleKind kind = SampleKind::Integer;
     uint16_t channels = 0;
     uint16_t bitsPerSample = 0;  // bits each sample takes in the file
-    uint16_t validBits =
-        0;  // meaningful bits of each sample: bitsPerSample unless the extensible form says fewer
+    // Meaningful bits of each sample: bitsPerSample unless the extensible form says fewer.
+    uint16_t validBits = 0;
     uint32_t sampleRate = 0;
     uint32_t channelMask = 0;  // speaker positions of the extensible form; 0: none given
 

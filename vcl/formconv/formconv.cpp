@@ -18,25 +18,24 @@
 #include "vcl/form_stream_reader.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
+#include "unique_file.h"
 
 namespace {
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) return false;
+    const owner::UniqueFile in(std::fopen(path.c_str(), "rb"));
+    if (!in) return false;
     char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
         text.append(buffer, got);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    return !failed;
+    return std::ferror(in.get()) == 0;
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = std::fclose(out) == 0;
+    owner::UniqueFile out(std::fopen(path.c_str(), "wb"));
+    if (!out) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+    const bool closed = owner::CloseWritten(out);
     return written && closed;
 }
 

@@ -116,7 +116,9 @@ HWND FindOurMessageBox() {
 std::string MessageBoxText(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT))
-        if (viewer_driver::ClassName(child) == "Static" && !viewer_driver::WindowTitle(child).empty()) return viewer_driver::WindowTitle(child);
+        if (viewer_driver::ClassName(child) == "Static" &&
+            !viewer_driver::WindowTitle(child).empty())
+            return viewer_driver::WindowTitle(child);
     return {};
 }
 

@@ -68,6 +68,7 @@ void PrintTo(const ValueCase& c, std::ostream* out) { *out << c.name; }
 // 10 Binary, 13 Nil, 5 Extended, 14 Collection; integers take the smallest type that holds them.
 // An Extended payload is the 64-bit significand, then sign and biased exponent (see the decimal
 // table below for where those come from); each collection item is [index] List, properties, 0.
+// clang-format off
 std::vector<ValueCase> ValueCases() {
     const std::string longText(300, 'x');
     return {
@@ -83,79 +84,35 @@ std::vector<ValueCase> ValueCases() {
         {"Int32JustAboveInt16", "32768", "\x04\x00\x80\x00\x00"s, FormValue::Integer(32768)},
         {"Int32JustBelowInt16", "-32769", "\x04\xFF\x7F\xFF\xFF", FormValue::Integer(-32769)},
         {"Int32Largest", "2147483647", "\x04\xFF\xFF\xFF\x7F", FormValue::Integer(2147483647)},
-        {"Int32Smallest", "-2147483648", "\x04\x00\x00\x00\x80"s,
-         FormValue::Integer(-2147483647 - 1)},
+        {"Int32Smallest", "-2147483648", "\x04\x00\x00\x00\x80"s, FormValue::Integer(-2147483647 - 1)},
         {"Int64JustAboveInt32", "2147483648", "\x13\x00\x00\x00\x80\x00\x00\x00\x00"s,
          FormValue::Integer(2147483648LL)},
-        {"StringPlain", "'Form1'",
-         "\x06\x05"
-         "Form1",
-         FormValue::String("Form1")},
+        {"StringPlain", "'Form1'", "\x06\x05" "Form1", FormValue::String("Form1")},
         {"StringEmpty", "''", "\x06\x00"s, FormValue::String("")},
-        {"StringDoubledQuote", "'It''s'",
-         "\x06\x04"
-         "It's",
-         FormValue::String("It's")},
+        {"StringDoubledQuote", "'It''s'", "\x06\x04" "It's", FormValue::String("It's")},
         {"StringCodesOnly", "#13#10", "\x06\x02\x0D\x0A", FormValue::String("\r\n")},
-        {"StringCodesBetweenPieces", "'a'#9'b'",
-         "\x06\x03"
-         "a\tb",
-         FormValue::String("a\tb")},
-        {"StringHexCode", "#$41",
-         "\x06\x01"
-         "A",
-         FormValue::String("A")},
+        {"StringCodesBetweenPieces", "'a'#9'b'", "\x06\x03" "a\tb", FormValue::String("a\tb")},
+        {"StringHexCode", "#$41", "\x06\x01" "A", FormValue::String("A")},
         {"StringHighByteCode", "#255", "\x06\x01\xFF", FormValue::String("\xFF")},
-        {"StringJoinedByPlus", "'ab' +\n    'cd'",
-         "\x06\x04"
-         "abcd",
-         FormValue::String("abcd")},
+        {"StringJoinedByPlus", "'ab' +\n    'cd'", "\x06\x04" "abcd", FormValue::String("abcd")},
         {"StringLongIsLString", "'" + longText + "'", "\x0C\x2C\x01\x00\x00"s + longText,
          FormValue::String(longText)},
-        {"StringWideCode", "'A'#8364",
-         "\x12\x02\x00\x00\x00"
-         "A\x00\xAC\x20"s,
+        {"StringWideCode", "'A'#8364", "\x12\x02\x00\x00\x00" "A\x00\xAC\x20"s,
          FormValue::WideString(u"A\u20AC")},
-        {"IdentColour", "clBtnFace",
-         "\x07\x09"
-         "clBtnFace",
-         FormValue::Ident("clBtnFace")},
-        {"IdentHandler", "Button1Click",
-         "\x07\x0C"
-         "Button1Click",
-         FormValue::Ident("Button1Click")},
-        {"IdentCharset", "DEFAULT_CHARSET",
-         "\x07\x0F"
-         "DEFAULT_CHARSET",
-         FormValue::Ident("DEFAULT_CHARSET")},
+        {"IdentColour", "clBtnFace", "\x07\x09" "clBtnFace", FormValue::Ident("clBtnFace")},
+        {"IdentHandler", "Button1Click", "\x07\x0C" "Button1Click", FormValue::Ident("Button1Click")},
+        {"IdentCharset", "DEFAULT_CHARSET", "\x07\x0F" "DEFAULT_CHARSET", FormValue::Ident("DEFAULT_CHARSET")},
         {"BooleanTrue", "True", "\x09", FormValue::Boolean(true)},
         {"BooleanFalse", "False", "\x08", FormValue::Boolean(false)},
         {"BooleanAnyCase", "false", "\x08", FormValue::Boolean(false)},
         {"SetEmpty", "[]", "\x0B\x00"s, FormValue::Set({})},
-        {"SetOne", "[fsBold]",
-         "\x0B\x06"
-         "fsBold"
-         "\x00"s,
-         FormValue::Set({"fsBold"})},
-        {"SetTwo", "[fsBold, fsItalic]",
-         "\x0B\x06"
-         "fsBold"
-         "\x08"
-         "fsItalic"
-         "\x00"s,
+        {"SetOne", "[fsBold]", "\x0B\x06" "fsBold" "\x00"s, FormValue::Set({"fsBold"})},
+        {"SetTwo", "[fsBold, fsItalic]", "\x0B\x06" "fsBold" "\x08" "fsItalic" "\x00"s,
          FormValue::Set({"fsBold", "fsItalic"})},
-        {"ListOneString", "(\n  'Memo1')",
-         "\x01\x06\x05"
-         "Memo1"
-         "\x00"s,
+        {"ListOneString", "(\n  'Memo1')", "\x01\x06\x05" "Memo1" "\x00"s,
          FormValue::List({FormValue::String("Memo1")})},
         {"ListEmpty", "()", "\x01\x00"s, FormValue::List({})},
-        {"ListMixed", "(1 'a' x)",
-         "\x01\x02\x01\x06\x01"
-         "a"
-         "\x07\x01"
-         "x"
-         "\x00"s,
+        {"ListMixed", "(1 'a' x)", "\x01\x02\x01\x06\x01" "a" "\x07\x01" "x" "\x00"s,
          FormValue::List({FormValue::Integer(1), FormValue::String("a"), FormValue::Ident("x")})},
         {"ListNested", "((1))", "\x01\x01\x02\x01\x00\x00"s,
          FormValue::List({FormValue::List({FormValue::Integer(1)})})},
@@ -164,12 +121,10 @@ std::vector<ValueCase> ValueCases() {
         {"RealHalf", "0.5", "\x05\x00\x00\x00\x00\x00\x00\x00\x80\xFE\x3F"s,
          FormValue::Real(Extended{0x8000000000000000, 0x3FFE})},
         {"RealIntegralWithFraction", "1000.000000000000000000",
-         "\x05\x00\x00\x00\x00\x00\x00\x00\xFA\x08\x40"s,
-         FormValue::Real(Extended{0xFA00000000000000, 0x4008})},
+         "\x05\x00\x00\x00\x00\x00\x00\x00\xFA\x08\x40"s, FormValue::Real(Extended{0xFA00000000000000, 0x4008})},
         {"RealExponentOnly", "1E15", "\x05\x00\x00\x00\xA0\x31\xA9\x5F\xE3\x30\x40"s,
          FormValue::Real(Extended{0xE35FA931A0000000, 0x4030})},
-        {"RealNegativeWithNegativeExponent", "-1.5E-3",
-         "\x05\xD9\xCE\xF7\x53\xE3\xA5\x9B\xC4\xF5\xBF",
+        {"RealNegativeWithNegativeExponent", "-1.5E-3", "\x05\xD9\xCE\xF7\x53\xE3\xA5\x9B\xC4\xF5\xBF",
          FormValue::Real(Extended{0xC49BA5E353F7CED9, 0xBFF5})},
         {"RealInAList", "(0.5 -2.25)",
          "\x01\x05\x00\x00\x00\x00\x00\x00\x00\x80\xFE\x3F\x05\x00\x00\x00\x00\x00\x00\x00\x90\x00\xC0\x00"s,
@@ -177,43 +132,23 @@ std::vector<ValueCase> ValueCases() {
                           FormValue::Real(Extended{0x9000000000000000, 0xC000})})},
         {"CollectionEmpty", "<>", "\x0E\x00"s, Collection({})},
         {"CollectionOneItem", "<\n    item\n      Width = 50\n    end>",
-         "\x0E\x01\x05"
-         "Width"
-         "\x02\x32\x00\x00"s,
-         Collection({{std::nullopt, {{"Width", FormValue::Integer(50)}}}})},
+         "\x0E\x01\x05" "Width" "\x02\x32\x00\x00"s, Collection({{std::nullopt, {{"Width", FormValue::Integer(50)}}}})},
         // "Text" is four characters: without the List byte its length would read as an Int32 index.
         {"CollectionItemWithShortFirstName", "< item Text = 'a' Tag = 2 end >",
-         "\x0E\x01\x04"
-         "Text"
-         "\x06\x01"
-         "a"
-         "\x03"
-         "Tag"
-         "\x02\x02\x00\x00"s,
-         Collection(
-             {{std::nullopt, {{"Text", FormValue::String("a")}, {"Tag", FormValue::Integer(2)}}}})},
-        {"CollectionIndexedItems",
-         "<\n    item [0]\n    end\n    item [200]\n      Tag = 1\n    end>",
-         "\x0E\x02\x00\x01\x00\x03\xC8\x00\x01\x03"
-         "Tag"
-         "\x02\x01\x00\x00"s,
+         "\x0E\x01\x04" "Text" "\x06\x01" "a" "\x03" "Tag" "\x02\x02\x00\x00"s,
+         Collection({{std::nullopt, {{"Text", FormValue::String("a")}, {"Tag", FormValue::Integer(2)}}}})},
+        {"CollectionIndexedItems", "<\n    item [0]\n    end\n    item [200]\n      Tag = 1\n    end>",
+         "\x0E\x02\x00\x01\x00\x03\xC8\x00\x01\x03" "Tag" "\x02\x01\x00\x00"s,
          Collection({{0, {}}, {200, {{"Tag", FormValue::Integer(1)}}}})},
         {"CollectionItemIndexAtTheLimits", "< item [-2147483648] end item [2147483647] end >",
          "\x0E\x04\x00\x00\x00\x80\x01\x00\x04\xFF\xFF\xFF\x7F\x01\x00\x00"s,
          Collection({{-2147483647LL - 1, {}}, {2147483647, {}}})},
         {"CollectionNested", "< item Sub = < item end > Caption = 'x' end >",
-         "\x0E\x01\x03"
-         "Sub"
-         "\x0E\x01\x00\x00\x07"
-         "Caption"
-         "\x06\x01"
-         "x"
-         "\x00\x00"s,
-         Collection(
-             {{std::nullopt,
-               {{"Sub", Collection({{std::nullopt, {}}})}, {"Caption", FormValue::String("x")}}}})},
+         "\x0E\x01\x03" "Sub" "\x0E\x01\x00\x00\x07" "Caption" "\x06\x01" "x" "\x00\x00"s,
+         Collection({{std::nullopt, {{"Sub", Collection({{std::nullopt, {}}})}, {"Caption", FormValue::String("x")}}}})},
     };
 }
+// clang-format on
 
 class ValueKinds : public testing::TestWithParam<ValueCase> {};
 
@@ -500,131 +435,50 @@ void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Nested(int depth) { return std::string(static_cast<std::size_t>(depth), '\x01'); }
 
+// clang-format off
 std::vector<DamagedCase> DamagedCases() {
     return {
         {"Empty", "", {"truncated", "offset 0", "signature"}},
-        {"WrongSignature",
-         "TPF1\x02"
-         "TX\x01"
-         "A\x00\x00"s,
-         {"signature TPF0", "offset 0"}},
+        {"WrongSignature", "TPF1\x02" "TX\x01" "A\x00\x00"s, {"signature TPF0", "offset 0"}},
         {"TextFormInsteadOfBinary", "object A: TX\nend\n", {"signature TPF0"}},
         {"SignatureOnly", "TPF0", {"truncated", "offset 4", "root component"}},
-        {"TruncatedInsideClassName",
-         "TPF0\x06"
-         "TFo",
-         {"truncated", "offset 5", "root component"}},
-        {"TruncatedInsideStringValue",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x07"
-         "Caption\x06\x05"
-         "Fo",
+        {"TruncatedInsideClassName", "TPF0\x06" "TFo", {"truncated", "offset 5", "root component"}},
+        {"TruncatedInsideStringValue", "TPF0\x02" "TX\x01" "F\x07" "Caption\x06\x05" "Fo",
          {"truncated", "5 byte(s) needed, 2 left", "offset 19", "F.Caption"}},
-        {"TruncatedInsideInteger",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x04"
-         "Left\x03\xC9",
+        {"TruncatedInsideInteger", "TPF0\x02" "TX\x01" "F\x04" "Left\x03\xC9",
          {"truncated", "offset 15", "F.Left"}},
-        {"TruncatedBeforePropertyListEnd",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x04"
-         "Left\x02\x01",
+        {"TruncatedBeforePropertyListEnd", "TPF0\x02" "TX\x01" "F\x04" "Left\x02\x01",
          {"truncated", "offset 16", "property list of F"}},
-        {"TruncatedBeforeChildListEnd",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x00"s,
-         {"truncated", "offset 10", "child list of F"}},
-        {"TruncatedInsideChild",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x00\x05"
-         "TEdit\x05"
-         "Ed"s,
+        {"TruncatedBeforeChildListEnd", "TPF0\x02" "TX\x01" "F\x00"s, {"truncated", "offset 10", "child list of F"}},
+        {"TruncatedInsideChild", "TPF0\x02" "TX\x01" "F\x00\x05" "TEdit\x05" "Ed"s,
          {"truncated", "offset 17", "component header in F"}},
-        {"LengthPastTheEnd",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x01"
-         "P\x0C\xE8\x03\x00\x00"
-         "abc"s,
+        {"LengthPastTheEnd", "TPF0\x02" "TX\x01" "F\x01" "P\x0C\xE8\x03\x00\x00" "abc"s,
          {"truncated", "length of 1000", "offset 12", "F.P"}},
-        {"HugeLengthPastTheEnd",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x01"
-         "P\x0A\xFF\xFF\xFF\xFF\x00"s,
+        {"HugeLengthPastTheEnd", "TPF0\x02" "TX\x01" "F\x01" "P\x0A\xFF\xFF\xFF\xFF\x00"s,
          {"truncated", "length of 4294967295", "F.P"}},
-        {"UnknownTypeByte",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x04"
-         "Left\x63\x00\x00"s,
+        {"UnknownTypeByte", "TPF0\x02" "TX\x01" "F\x04" "Left\x63\x00\x00"s,
          {"unknown value type 0x63", "offset 14", "F.Left"}},
-        {"TypeByteJustPastTheTable",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x01"
-         "P\x16\x00\x00"s,
+        {"TypeByteJustPastTheTable", "TPF0\x02" "TX\x01" "F\x01" "P\x16\x00\x00"s,
          {"unknown value type 0x16", "offset 11", "F.P"}},
-        {"ListEndWhereAValueBelongs",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x01"
-         "P\x00\x00\x00"s,
+        {"ListEndWhereAValueBelongs", "TPF0\x02" "TX\x01" "F\x01" "P\x00\x00\x00"s,
          {"list end", "offset 11", "F.P"}},
-        {"UnterminatedSet",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x01"
-         "P\x0B\x06"
-         "fsBold",
-         {"truncated", "F.P"}},
-        {"ChildPositionNotAnInteger",
-         "TPF0\xF2\x06\x01"
-         "x\x02"
-         "TX\x01"
-         "F\x00\x00"s,
+        {"UnterminatedSet", "TPF0\x02" "TX\x01" "F\x01" "P\x0B\x06" "fsBold", {"truncated", "F.P"}},
+        {"ChildPositionNotAnInteger", "TPF0\xF2\x06\x01" "x\x02" "TX\x01" "F\x00\x00"s,
          {"child position must be an integer", "offset 5"}},
-        {"NestingTooDeep",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x01"
-         "P" +
-             Nested(100),
-         {"deeper than 64"}},
-        {"UnknownComponentFlags",
-         "TPF0\xF8\x02"
-         "TX\x01"
-         "F\x00\x00"s,
+        {"NestingTooDeep", "TPF0\x02" "TX\x01" "F\x01" "P" + Nested(100), {"deeper than 64"}},
+        {"UnknownComponentFlags", "TPF0\xF8\x02" "TX\x01" "F\x00\x00"s,
          {"unknown component flags", "0xF8", "offset 4"}},
-        {"CollectionItemWithoutList",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x01"
-         "P\x0E\x05"
-         "Width\x02\x01\x00\x00\x00\x00"s,
+        {"CollectionItemWithoutList", "TPF0\x02" "TX\x01" "F\x01" "P\x0E\x05" "Width\x02\x01\x00\x00\x00\x00"s,
          {"collection item must begin with a list", "found 0x05", "offset 12", "F.P"}},
         // Without the List byte a first property name of four characters reads as an Int32 index.
         {"CollectionItemWithoutListAfterAFourCharacterName",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x01"
-         "P\x0E\x04"
-         "Text\x06\x01"
-         "a\x00\x00\x00\x00"s,
+         "TPF0\x02" "TX\x01" "F\x01" "P\x0E\x04" "Text\x06\x01" "a\x00\x00\x00\x00"s,
          {"collection item must begin with a list", "found 0x06", "offset 17"}},
-        {"TruncatedInsideExtended",
-         "TPF0\x02"
-         "TX\x01"
-         "F\x01"
-         "P\x05\x00\x00\x00\x00\x00\x00\x00\x80\xFF"s,
+        {"TruncatedInsideExtended", "TPF0\x02" "TX\x01" "F\x01" "P\x05\x00\x00\x00\x00\x00\x00\x00\x80\xFF"s,
          {"truncated", "10 byte(s) needed, 9 left", "F.P"}},
     };
 }
+// clang-format on
 
 class DamagedStreams : public testing::TestWithParam<DamagedCase> {};
 

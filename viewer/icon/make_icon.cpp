@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "little_endian.h"
+#include "unique_file.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ int HexValue(char c) {
 }
 
 bool ReadPicture(const char* path, Picture& picture) {
-    std::FILE* in = std::fopen(path, "rb");
-    if (in == nullptr) return Fail(std::string("cannot open ") + path);
+    const owner::UniqueFile in(std::fopen(path, "rb"));
+    if (!in) return Fail(std::string("cannot open ") + path);
     std::vector<std::string> lines;
     std::string line;
-    for (int c; (c = std::fgetc(in)) != EOF;) {
+    for (int c; (c = std::fgetc(in.get())) != EOF;) {
         if (c == '\n') {
             lines.push_back(line);
             line.clear();
@@ -55,7 +56,6 @@ bool ReadPicture(const char* path, Picture& picture) {
         }
     }
     if (!line.empty()) lines.push_back(line);
-    std::fclose(in);
 
     enum { None, Palette, Picture } section = None;
     bool seen[Colours] = {};
@@ -173,11 +173,9 @@ int main(int argc, char** argv) {
     Picture picture;
     if (!ReadPicture(argv[1], picture)) return 1;
     const std::vector<std::uint8_t> icon = IconFile(picture);
-    std::FILE* out = std::fopen(argv[2], "wb");
-    const bool written =
-        out != nullptr && std::fwrite(icon.data(), 1, icon.size(), out) == icon.size();
-    if (out != nullptr && std::fclose(out) != 0)
-        return Fail(std::string("cannot write ") + argv[2]), 1;
+    owner::UniqueFile out(std::fopen(argv[2], "wb"));
+    const bool written = out && std::fwrite(icon.data(), 1, icon.size(), out.get()) == icon.size();
+    if (out && !owner::CloseWritten(out)) return Fail(std::string("cannot write ") + argv[2]), 1;
     if (!written) {
         Fail(std::string("cannot write ") + argv[2]);
         std::remove(argv[2]);

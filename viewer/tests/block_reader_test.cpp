@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "block_reader.h"
+#include "shared_block.h"
 #include "viewer_driver.h"
 #include "test_helpers.h"
 

@@ -123,39 +123,32 @@ struct DamagedFormCase {
 
 void PrintTo(const DamagedFormCase& c, std::ostream* out) { *out << c.name; }
 
+// clang-format off
 std::vector<DamagedFormCase> DamagedFormCases() {
     const std::vector<std::uint8_t> good = Convert(ViewerFormWith("", ""));
     std::vector<std::uint8_t> truncated(good.begin(), good.begin() + 60);
     std::vector<std::uint8_t> wrongSignature = good;
     wrongSignature[3] = '1';
     // The value of Form1.Left, the first property, begins right after its name.
-    const std::string header =
-        "TPF0\x06"
-        "TForm1\x05"
-        "Form1\x04"
-        "Left";
+    const std::string header = "TPF0\x06" "TForm1\x05" "Form1\x04" "Left";
     std::vector<std::uint8_t> unknownType(header.begin(), header.end());
     unknownType.push_back(0x63);
-    unknownType.insert(unknownType.end(),
-                       good.begin() + static_cast<std::ptrdiff_t>(header.size() + 1), good.end());
+    unknownType.insert(unknownType.end(), good.begin() + static_cast<std::ptrdiff_t>(header.size() + 1), good.end());
     return {
         {"Truncated", truncated, {"Error reading TFORM1", "truncated", "offset"}},
         {"WrongSignature", wrongSignature, {"Error reading TFORM1", "signature TPF0"}},
-        {"UnknownTypeByte",
-         unknownType,
+        {"UnknownTypeByte", unknownType,
          {"Error reading TFORM1", "unknown value type 0x63", "offset 22", "Form1.Left"}},
-        {"UnknownProperty",
-         Convert(ViewerFormWith("    Bogus = 1\n", "")),
+        {"UnknownProperty", Convert(ViewerFormWith("    Bogus = 1\n", "")),
          {"Error reading TFORM1", "unknown property Bogus", "Edit1"}},
-        {"UnknownClass",
-         Convert(ViewerFormWith("", "  object List1: TListBox\n  end\n")),
+        {"UnknownClass", Convert(ViewerFormWith("", "  object List1: TListBox\n  end\n")),
          {"Error reading TFORM1", "unknown component class TListBox", "List1"}},
         {"UnknownHandler",
-         Convert(
-             ViewerFormWith("", "  object Button2: TButton\n    OnClick = Button2Click\n  end\n")),
+         Convert(ViewerFormWith("", "  object Button2: TButton\n    OnClick = Button2Click\n  end\n")),
          {"Error reading TFORM1", "unknown event handler Button2Click", "Button2.OnClick"}},
     };
 }
+// clang-format on
 
 class DamagedViewerForm : public testing::TestWithParam<DamagedFormCase> {};
 
@@ -186,7 +179,8 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
         std::string text;
         for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
              child = GetWindow(child, GW_HWNDNEXT)) {
-            if (viewer_driver::ClassName(child) == "Static" && text.empty()) text = viewer_driver::WindowTitle(child);
+            if (viewer_driver::ClassName(child) == "Static" && text.empty())
+                text = viewer_driver::WindowTitle(child);
         }
         for (const char* part : c.messageParts) {
             EXPECT_NE(text.find(part), std::string::npos)

@@ -40,10 +40,10 @@ Properties With(Properties base, const Properties& more) {
 }
 
 // The form's table: components in creation order, each with exactly the properties it stores.
+// clang-format off
 std::vector<ExpectedComponent> ExpectedForm() {
     return {
-        {"Form1",
-         "TForm1",
+        {"Form1", "TForm1",
          {{"Left", FormValue::Integer(201)},
           {"Top", FormValue::Integer(170)},
           {"Width", FormValue::Integer(783)},
@@ -58,26 +58,23 @@ std::vector<ExpectedComponent> ExpectedForm() {
           {"OldCreateOrder", FormValue::Boolean(false)},
           {"PixelsPerInch", FormValue::Integer(96)},
           {"TextHeight", FormValue::Integer(13)}}},
-        {"Edit1", "TEdit",
-         With(Placed(112, 112, 121, 21, 0), {{"Text", FormValue::String("Edit1")}})},
+        {"Edit1", "TEdit", With(Placed(112, 112, 121, 21, 0), {{"Text", FormValue::String("Edit1")}})},
         {"Button1", "TButton",
-         With(Placed(120, 64, 75, 25, 1), {{"Caption", FormValue::String("Button1")},
-                                           {"OnClick", FormValue::Ident("Button1Click")}})},
-        {"Edit2", "TEdit",
-         With(Placed(112, 144, 121, 21, 2), {{"Text", FormValue::String("Edit2")}})},
-        {"Edit3", "TEdit",
-         With(Placed(112, 176, 121, 21, 3), {{"Text", FormValue::String("Edit3")}})},
+         With(Placed(120, 64, 75, 25, 1),
+              {{"Caption", FormValue::String("Button1")}, {"OnClick", FormValue::Ident("Button1Click")}})},
+        {"Edit2", "TEdit", With(Placed(112, 144, 121, 21, 2), {{"Text", FormValue::String("Edit2")}})},
+        {"Edit3", "TEdit", With(Placed(112, 176, 121, 21, 3), {{"Text", FormValue::String("Edit3")}})},
         {"Memo1", "TMemo",
          With(Placed(288, 128, 201, 225, 4),
               {{"Lines.Strings", FormValue::List({FormValue::String("Memo1")})}})},
-        {"Timer1",
-         "TTimer",
+        {"Timer1", "TTimer",
          {{"Interval", FormValue::Integer(50)},
           {"OnTimer", FormValue::Ident("Timer1Timer")},
           {"Left", FormValue::Integer(328)},
           {"Top", FormValue::Integer(40)}}},
     };
 }
+// clang-format on
 
 Properties PropertiesOf(const vcl::FormObject& object) {
     Properties properties;

@@ -80,6 +80,7 @@ void PrintTo(const BlockCase& row, std::ostream* out) { *out << row.name; }
 const std::string FullA(255, 'A');
 const std::string FullZ(255, 'Z');
 
+// clang-format off
 const BlockCase BlockCases[] = {
     {"DistinctFields",
      {0, {"alpha", "bravo", "charlie", "delta"}, {10, 11, 12, 13, 14, 15, 16, 17}},
@@ -99,9 +100,7 @@ const BlockCase BlockCases[] = {
      {0, {"a", "b", "c", FullZ}, {0x5A5A5A5A, 1, 2, 3, 4, 5, 6, 7}},
      {"a", "c", "b", FullZ, "2", "3", "1515870810", "1", "4", "5", "6", "7"}},
     {"TextEndsAtItsFirstNul",
-     {0,
-      {std::string("abc\0def", 7), "b", std::string("\0hidden", 7), "d"},
-      {0, 1, 2, 3, 4, 5, 6, 7}},
+     {0, {std::string("abc\0def", 7), "b", std::string("\0hidden", 7), "d"}, {0, 1, 2, 3, 4, 5, 6, 7}},
      {"abc", "", "b", "d", "2", "3", "0", "1", "4", "5", "6", "7"}},
     {"NegativeNumbers",
      {0, {"a", "b", "c", "d"}, {INT32_MIN, -1, -2, -10, -100, -65536, -2147483647, -123456789}},
@@ -112,12 +111,12 @@ const BlockCase BlockCases[] = {
      {"a", "c", "b", "d", "7", "0", "2147483647", "1000000", "65536", "100", "99999", "1"}},
     {"TextsShownAsTheyStand",
      {0, {"  padded  ", "it's \"quoted\"", "%i %s", "\xE9t\xE9 \xFC"}, {0, 1, 2, 3, 4, 5, 6, 7}},
-     {"  padded  ", "%i %s", "it's \"quoted\"", "\xE9t\xE9 \xFC", "2", "3", "0", "1", "4", "5", "6",
-      "7"}},
+     {"  padded  ", "%i %s", "it's \"quoted\"", "\xE9t\xE9 \xFC", "2", "3", "0", "1", "4", "5", "6", "7"}},
     {"LeadWordIsNotShown",
      {0xFFFFFFFF, {"a", "b", "c", "d"}, {0, 1, 2, 3, 4, 5, 6, 7}},
      {"a", "c", "b", "d", "2", "3", "0", "1", "4", "5", "6", "7"}},
 };
+// clang-format on
 
 class ViewerPressWithBlock : public ViewerTest, public testing::WithParamInterface<BlockCase> {};
 

@@ -83,6 +83,7 @@ struct SequenceCase {
 
 void PrintTo(const SequenceCase& row, std::ostream* out) { *out << row.name; }
 
+// clang-format off
 const SequenceCase Sequences[] = {
     {"OneFrame", [] { return std::vector<RgbImage>{NoisePicture(5, 4, 1)}; }},
     {"IdenticalFrames", [] { return std::vector<RgbImage>(4, NoisePicture(7, 3, 2)); }},
@@ -120,15 +121,9 @@ const SequenceCase Sequences[] = {
          return frames;
      }},
     {"OneRow",
-     [] {
-         return std::vector<RgbImage>{NoisePicture(50, 1, 4), NoisePicture(50, 1, 5),
-                                      SolidPicture(50, 1, 0)};
-     }},
+     [] { return std::vector<RgbImage>{NoisePicture(50, 1, 4), NoisePicture(50, 1, 5), SolidPicture(50, 1, 0)}; }},
     {"OneColumn",
-     [] {
-         return std::vector<RgbImage>{NoisePicture(1, 50, 4), SolidPicture(1, 50, 0),
-                                      NoisePicture(1, 50, 6)};
-     }},
+     [] { return std::vector<RgbImage>{NoisePicture(1, 50, 4), SolidPicture(1, 50, 0), NoisePicture(1, 50, 6)}; }},
     {"HostWindowForThreeSeconds",
      [] {
          std::vector<RgbImage> frames;
@@ -136,6 +131,7 @@ const SequenceCase Sequences[] = {
          return frames;
      }},
 };
+// clang-format on
 
 class ApngRoundTrip : public testing::TestWithParam<SequenceCase> {};
 
@@ -269,6 +265,7 @@ void PrintTo(const MisuseCase& row, std::ostream* out) { *out << row.name; }
 
 const RgbImage Good = NoisePicture(4, 3, 9);
 
+// clang-format off
 const MisuseCase Misuses[] = {
     {"FrameWiderThanTheAnimation",
      [](ApngWriter& w, const std::string& base) {
@@ -304,16 +301,12 @@ const MisuseCase Misuses[] = {
          return refused;
      },
      "frame 1 of BASE.png holds 35 bytes of pixels, not the 36 that its size needs", 1},
-    {"NoColumns",
-     [](ApngWriter& w, const std::string& base) { return w.Open(base + ".png", 0, 3); },
+    {"NoColumns", [](ApngWriter& w, const std::string& base) { return w.Open(base + ".png", 0, 3); },
      "cannot make an animation of 0x3 pixels: it needs at least 1x1", -1},
-    {"NegativeHeight",
-     [](ApngWriter& w, const std::string& base) { return w.Open(base + ".png", 4, -1); },
+    {"NegativeHeight", [](ApngWriter& w, const std::string& base) { return w.Open(base + ".png", 4, -1); },
      "cannot make an animation of 4x-1 pixels: it needs at least 1x1", -1},
     {"FolderThatDoesNotExist",
-     [](ApngWriter& w, const std::string& base) {
-         return w.Open(base + "_missing\\frames.png", 4, 3);
-     },
+     [](ApngWriter& w, const std::string& base) { return w.Open(base + "_missing\\frames.png", 4, 3); },
      "cannot create BASE_missing\\frames.png", -1},
     {"FinishWithoutFrames",
      [](ApngWriter& w, const std::string& base) {
@@ -331,6 +324,7 @@ const MisuseCase Misuses[] = {
      },
      "cannot open BASE_second.png: the animation BASE.png is still open", 1},
 };
+// clang-format on
 
 class ApngWriterMisuse : public testing::TestWithParam<MisuseCase> {};
 
@@ -447,11 +441,10 @@ struct DamageCase {
 
 void PrintTo(const DamageCase& row, std::ostream* out) { *out << row.name; }
 
+// clang-format off
 const DamageCase Damages[] = {
-    {"AcTLCountsOneFrameMore", [](auto& c) { PutBig32(c[Actl].body, 0, 4); },
-     "acTL counts 4 frames, the file holds 3"},
-    {"AcTLCountsOneFrameLess", [](auto& c) { PutBig32(c[Actl].body, 0, 2); },
-     "acTL counts 2 frames, the file holds 3"},
+    {"AcTLCountsOneFrameMore", [](auto& c) { PutBig32(c[Actl].body, 0, 4); }, "acTL counts 4 frames, the file holds 3"},
+    {"AcTLCountsOneFrameLess", [](auto& c) { PutBig32(c[Actl].body, 0, 2); }, "acTL counts 2 frames, the file holds 3"},
     {"AcTLCountsNoFrame", [](auto& c) { PutBig32(c[Actl].body, 0, 0); }, "acTL counts 0 frames"},
     {"AcTLMissing", [](auto& c) { c.erase(c.begin() + Actl); }, "fcTL before acTL"},
     {"AcTLTwice", [](auto& c) { c.insert(c.begin() + Actl, c[Actl]); }, "a second acTL"},
@@ -459,11 +452,7 @@ const DamageCase Damages[] = {
      "fcTL has the sequence number 0 where 1 was due"},
     {"FdATSkipsASequenceNumber", [](auto& c) { PutBig32(c[Fdat2].body, 0, 3); },
      "fdAT has the sequence number 3 where 2 was due"},
-    {"FramesInTheWrongOrder",
-     [](auto& c) {
-         std::swap(c[Fctl1], c[Fctl3]);
-         std::swap(c[Fdat2], c[Fdat4]);
-     },
+    {"FramesInTheWrongOrder", [](auto& c) { std::swap(c[Fctl1], c[Fctl3]); std::swap(c[Fdat2], c[Fdat4]); },
      "fcTL has the sequence number 3 where 1 was due"},
     {"FrameWithoutData",
      [](auto& c) {
@@ -476,34 +465,25 @@ const DamageCase Damages[] = {
      "frame 2's rectangle of 1x1 at (8, 3) leaves the canvas"},
     {"FrameOffsetThatWrapsAround", [](auto& c) { PutBig32(c[Fctl1].body, 12, 0xFFFFFFFF); },
      "frame 2's rectangle of 1x1 at (4294967295, 3) leaves the canvas"},
-    {"FrameOfNoRows", [](auto& c) { PutBig32(c[Fctl1].body, 8, 0); },
-     "frame 2 has an empty rectangle"},
+    {"FrameOfNoRows", [](auto& c) { PutBig32(c[Fctl1].body, 8, 0); }, "frame 2 has an empty rectangle"},
     {"FirstFrameSmallerThanTheCanvas", [](auto& c) { PutBig32(c[Fctl0].body, 4, 7); },
      "frame 1, whose data is the IDAT picture, does not cover the canvas"},
     {"FrameLargerThanItsData", [](auto& c) { PutBig32(c[Fctl1].body, 4, 2); },
      "frame 2: image data has the wrong length"},
-    {"DisposeBackground", [](auto& c) { c[Fctl1].body[24] = 1; },
-     "frame 2: dispose_op BACKGROUND is not supported"},
-    {"DisposePrevious", [](auto& c) { c[Fctl1].body[24] = 2; },
-     "frame 2: dispose_op PREVIOUS is not supported"},
-    {"DisposeUnknown", [](auto& c) { c[Fctl1].body[24] = 3; },
-     "frame 2 has the unknown dispose_op 3"},
+    {"DisposeBackground", [](auto& c) { c[Fctl1].body[24] = 1; }, "frame 2: dispose_op BACKGROUND is not supported"},
+    {"DisposePrevious", [](auto& c) { c[Fctl1].body[24] = 2; }, "frame 2: dispose_op PREVIOUS is not supported"},
+    {"DisposeUnknown", [](auto& c) { c[Fctl1].body[24] = 3; }, "frame 2 has the unknown dispose_op 3"},
     {"BlendUnknown", [](auto& c) { c[Fctl1].body[25] = 2; }, "frame 2 has the unknown blend_op 2"},
     {"FdATCrcBroken", [](auto& c) { c[Fdat2].breakCrc = true; }, "CRC mismatch in fdAT"},
     {"FcTLCrcBroken", [](auto& c) { c[Fctl3].breakCrc = true; }, "CRC mismatch in fcTL"},
-    {"FdATZlibHeaderDamaged", [](auto& c) { c[Fdat2].body[4] ^= 0x01; },
-     "frame 2: incorrect header check"},
+    {"FdATZlibHeaderDamaged", [](auto& c) { c[Fdat2].body[4] ^= 0x01; }, "frame 2: incorrect header check"},
     {"FdATWithoutItsSequenceNumber", [](auto& c) { c[Fdat2].body.resize(3); }, "fdAT length"},
     {"FcTLCutShort", [](auto& c) { c[Fctl1].body.pop_back(); }, "fcTL length"},
-    {"IDATAfterTheFirstFrame", [](auto& c) { c[Fdat2].type = "IDAT"; },
-     "IDAT after the first frame"},
-    {"FdATInTheFirstFrame",
-     [](auto& c) {
-         c.insert(c.begin() + Idat + 1, c[Fdat2]);
-         PutBig32(c[Idat + 1].body, 0, 1);
-     },
+    {"IDATAfterTheFirstFrame", [](auto& c) { c[Fdat2].type = "IDAT"; }, "IDAT after the first frame"},
+    {"FdATInTheFirstFrame", [](auto& c) { c.insert(c.begin() + Idat + 1, c[Fdat2]); PutBig32(c[Idat + 1].body, 0, 1); },
      "fdAT in frame 1, whose data is IDAT"},
 };
+// clang-format on
 
 class ApngReaderDamage : public testing::TestWithParam<DamageCase> {};
 

@@ -109,12 +109,12 @@ struct WatchedCallCase {
 void PrintTo(const WatchedCallCase& c, std::ostream* out) { *out << c.name; }
 
 // Expectations from watched_calls.cpp: which import each row calls, and with what.
+// clang-format off
 const WatchedCallCase watchedCallCases[] = {
     {"HeapAlloc", RowHeapAlloc, ResourceKind::HeapBlock, 1, 1, "HeapAlloc 1, HeapFree 1",
      [](void* block) { return HeapSize(GetProcessHeap(), 0, block) == WatchedBlockSize; }},
     // A reallocation gives the small block back for the new one.
-    {"HeapReAlloc", RowHeapReAlloc, ResourceKind::HeapBlock, 2, 1,
-     "HeapAlloc 1, HeapReAlloc 1, HeapFree 1",
+    {"HeapReAlloc", RowHeapReAlloc, ResourceKind::HeapBlock, 2, 1, "HeapAlloc 1, HeapReAlloc 1, HeapFree 1",
      [](void* block) { return HeapSize(GetProcessHeap(), 0, block) == WatchedBlockSize; }},
     {"LocalAlloc", RowLocalAlloc, ResourceKind::HeapBlock, 1, 1, "LocalAlloc 1, LocalFree 1",
      [](void* block) { return LocalSize(block) == WatchedBlockSize; }},
@@ -123,34 +123,24 @@ const WatchedCallCase watchedCallCases[] = {
     {"malloc", RowMalloc, ResourceKind::HeapBlock, 1, 1, "malloc 1, free 1",
      [](void* block) { return _msize(block) == WatchedBlockSize; }},
     {"calloc", RowCalloc, ResourceKind::HeapBlock, 1, 1, "calloc 1, free 1",
-     [](void* block) {
-         return _msize(block) == WatchedBlockSize && IsZeroed(block, WatchedBlockSize);
-     }},
+     [](void* block) { return _msize(block) == WatchedBlockSize && IsZeroed(block, WatchedBlockSize); }},
     {"realloc", RowRealloc, ResourceKind::HeapBlock, 1, 1, "realloc 2",
      [](void* block) { return _msize(block) == WatchedBlockSize; }},
-    {"GetDC", RowGetDC, ResourceKind::WindowDc, 1, 1, "GetDC 1, ReleaseDC 1",
-     [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
+    {"GetDC", RowGetDC, ResourceKind::WindowDc, 1, 1, "GetDC 1, ReleaseDC 1", [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
     {"GetDCEx", RowGetDCEx, ResourceKind::WindowDc, 1, 1, "GetDCEx 1, ReleaseDC 1",
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
     {"GetWindowDC", RowGetWindowDC, ResourceKind::WindowDc, 1, 1, "GetWindowDC 1, ReleaseDC 1",
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
-    {"CreateSolidBrush", RowCreateSolidBrush, ResourceKind::GdiObject, 1, 1,
-     "CreateSolidBrush 1, DeleteObject 1",
-     [](void* brush) {
-         return BrushOf(brush).lbStyle == BS_SOLID && BrushOf(brush).lbColor == WatchedColour;
-     }},
-    {"CreateHatchBrush", RowCreateHatchBrush, ResourceKind::GdiObject, 1, 1,
-     "CreateHatchBrush 1, DeleteObject 1",
+    {"CreateSolidBrush", RowCreateSolidBrush, ResourceKind::GdiObject, 1, 1, "CreateSolidBrush 1, DeleteObject 1",
+     [](void* brush) { return BrushOf(brush).lbStyle == BS_SOLID && BrushOf(brush).lbColor == WatchedColour; }},
+    {"CreateHatchBrush", RowCreateHatchBrush, ResourceKind::GdiObject, 1, 1, "CreateHatchBrush 1, DeleteObject 1",
      [](void* brush) {
          const LOGBRUSH logical = BrushOf(brush);
-         return logical.lbStyle == BS_HATCHED && logical.lbHatch == HS_CROSS &&
-                logical.lbColor == WatchedColour;
+         return logical.lbStyle == BS_HATCHED && logical.lbHatch == HS_CROSS && logical.lbColor == WatchedColour;
      }},
     {"CreatePatternBrush", RowCreatePatternBrush, ResourceKind::GdiObject, 2, 2,
-     "CreatePatternBrush 1, CreateBitmap 1, DeleteObject 2",
-     [](void* brush) { return BrushOf(brush).lbStyle == BS_PATTERN; }},
-    {"CreateBrushIndirect", RowCreateBrushIndirect, ResourceKind::GdiObject, 1, 1,
-     "CreateBrushIndirect 1, DeleteObject 1",
+     "CreatePatternBrush 1, CreateBitmap 1, DeleteObject 2", [](void* brush) { return BrushOf(brush).lbStyle == BS_PATTERN; }},
+    {"CreateBrushIndirect", RowCreateBrushIndirect, ResourceKind::GdiObject, 1, 1, "CreateBrushIndirect 1, DeleteObject 1",
      [](void* brush) { return BrushOf(brush).lbColor == WatchedColour; }},
     {"CreatePen", RowCreatePen, ResourceKind::GdiObject, 1, 1, "CreatePen 1, DeleteObject 1",
      [](void* pen) {
@@ -158,67 +148,59 @@ const WatchedCallCase watchedCallCases[] = {
          return GetObjectA(static_cast<HGDIOBJ>(pen), sizeof logical, &logical) != 0 &&
                 logical.lopnWidth.x == WatchedPenWidth && logical.lopnColor == WatchedColour;
      }},
-    {"CreatePenIndirect", RowCreatePenIndirect, ResourceKind::GdiObject, 1, 1,
-     "CreatePenIndirect 1, DeleteObject 1",
+    {"CreatePenIndirect", RowCreatePenIndirect, ResourceKind::GdiObject, 1, 1, "CreatePenIndirect 1, DeleteObject 1",
      [](void* pen) {
          LOGPEN logical{};
          return GetObjectA(static_cast<HGDIOBJ>(pen), sizeof logical, &logical) != 0 &&
                 logical.lopnWidth.x == WatchedPenWidth && logical.lopnColor == WatchedColour;
      }},
-    {"ExtCreatePen", RowExtCreatePen, ResourceKind::GdiObject, 1, 1,
-     "ExtCreatePen 1, DeleteObject 1",
+    {"ExtCreatePen", RowExtCreatePen, ResourceKind::GdiObject, 1, 1, "ExtCreatePen 1, DeleteObject 1",
      [](void* pen) {
          EXTLOGPEN logical{};
          return GetObjectA(static_cast<HGDIOBJ>(pen), sizeof logical, &logical) != 0 &&
                 logical.elpWidth == WatchedPenWidth && logical.elpColor == WatchedColour;
      }},
-    {"CreateFontA", RowCreateFontA, ResourceKind::GdiObject, 1, 1, "CreateFontA 1, DeleteObject 1",
+    {"CreateFontA", RowCreateFontA, ResourceKind::GdiObject, 1, 1, "CreateFontA 1, DeleteObject 1", IsOurFont},
+    {"CreateFontW", RowCreateFontW, ResourceKind::GdiObject, 1, 1, "CreateFontW 1, DeleteObject 1", IsOurFont},
+    {"CreateFontIndirectA", RowCreateFontIndirectA, ResourceKind::GdiObject, 1, 1, "CreateFontIndirectA 1, DeleteObject 1",
      IsOurFont},
-    {"CreateFontW", RowCreateFontW, ResourceKind::GdiObject, 1, 1, "CreateFontW 1, DeleteObject 1",
+    {"CreateFontIndirectW", RowCreateFontIndirectW, ResourceKind::GdiObject, 1, 1, "CreateFontIndirectW 1, DeleteObject 1",
      IsOurFont},
-    {"CreateFontIndirectA", RowCreateFontIndirectA, ResourceKind::GdiObject, 1, 1,
-     "CreateFontIndirectA 1, DeleteObject 1", IsOurFont},
-    {"CreateFontIndirectW", RowCreateFontIndirectW, ResourceKind::GdiObject, 1, 1,
-     "CreateFontIndirectW 1, DeleteObject 1", IsOurFont},
-    {"CreateBitmap", RowCreateBitmap, ResourceKind::GdiObject, 1, 1,
-     "CreateBitmap 1, DeleteObject 1", IsOurBitmap},
+    {"CreateBitmap", RowCreateBitmap, ResourceKind::GdiObject, 1, 1, "CreateBitmap 1, DeleteObject 1", IsOurBitmap},
     {"CreateCompatibleBitmap", RowCreateCompatibleBitmap, ResourceKind::GdiObject, 1, 1,
      "CreateCompatibleBitmap 1, DeleteObject 1", IsOurBitmap},
-    {"CreateDIBSection", RowCreateDIBSection, ResourceKind::GdiObject, 1, 1,
-     "CreateDIBSection 1, DeleteObject 1",
+    {"CreateDIBSection", RowCreateDIBSection, ResourceKind::GdiObject, 1, 1, "CreateDIBSection 1, DeleteObject 1",
      [](void* bitmap) {
          DIBSECTION section{};
          return IsOurBitmap(bitmap) &&
-                GetObjectA(static_cast<HGDIOBJ>(bitmap), sizeof section, &section) ==
-                    sizeof section &&
+                GetObjectA(static_cast<HGDIOBJ>(bitmap), sizeof section, &section) == sizeof section &&
                 section.dsBmih.biBitCount == 32;
      }},
-    {"CreateDIBitmap", RowCreateDIBitmap, ResourceKind::GdiObject, 1, 1,
-     "CreateDIBitmap 1, DeleteObject 1", IsOurBitmap},
-    {"CreateRectRgn", RowCreateRectRgn, ResourceKind::GdiObject, 1, 1,
-     "CreateRectRgn 1, DeleteObject 1", [](void* region) { return HasBox(region, true); }},
+    {"CreateDIBitmap", RowCreateDIBitmap, ResourceKind::GdiObject, 1, 1, "CreateDIBitmap 1, DeleteObject 1", IsOurBitmap},
+    {"CreateRectRgn", RowCreateRectRgn, ResourceKind::GdiObject, 1, 1, "CreateRectRgn 1, DeleteObject 1",
+     [](void* region) { return HasBox(region, true); }},
     {"CreateRectRgnIndirect", RowCreateRectRgnIndirect, ResourceKind::GdiObject, 1, 1,
      "CreateRectRgnIndirect 1, DeleteObject 1", [](void* region) { return HasBox(region, true); }},
-    {"CreateEllipticRgn", RowCreateEllipticRgn, ResourceKind::GdiObject, 1, 1,
-     "CreateEllipticRgn 1, DeleteObject 1", [](void* region) { return HasBox(region, false); }},
-    {"CreateRoundRectRgn", RowCreateRoundRectRgn, ResourceKind::GdiObject, 1, 1,
-     "CreateRoundRectRgn 1, DeleteObject 1", [](void* region) { return HasBox(region, false); }},
-    {"CreatePolygonRgn", RowCreatePolygonRgn, ResourceKind::GdiObject, 1, 1,
-     "CreatePolygonRgn 1, DeleteObject 1", [](void* region) { return HasBox(region, true); }},
-    {"CreatePalette", RowCreatePalette, ResourceKind::GdiObject, 1, 1,
-     "CreatePalette 1, DeleteObject 1",
+    {"CreateEllipticRgn", RowCreateEllipticRgn, ResourceKind::GdiObject, 1, 1, "CreateEllipticRgn 1, DeleteObject 1",
+     [](void* region) { return HasBox(region, false); }},
+    {"CreateRoundRectRgn", RowCreateRoundRectRgn, ResourceKind::GdiObject, 1, 1, "CreateRoundRectRgn 1, DeleteObject 1",
+     [](void* region) { return HasBox(region, false); }},
+    {"CreatePolygonRgn", RowCreatePolygonRgn, ResourceKind::GdiObject, 1, 1, "CreatePolygonRgn 1, DeleteObject 1",
+     [](void* region) { return HasBox(region, true); }},
+    {"CreatePalette", RowCreatePalette, ResourceKind::GdiObject, 1, 1, "CreatePalette 1, DeleteObject 1",
      [](void* palette) {
          PALETTEENTRY entry{};
-         return GetPaletteEntries(static_cast<HPALETTE>(palette), 0, 1, &entry) == 1 &&
-                entry.peRed == 10 && entry.peGreen == 20 && entry.peBlue == 30;
+         return GetPaletteEntries(static_cast<HPALETTE>(palette), 0, 1, &entry) == 1 && entry.peRed == 10 &&
+                entry.peGreen == 20 && entry.peBlue == 30;
      }},
-    {"CreateCompatibleDC", RowCreateCompatibleDC, ResourceKind::GdiObject, 1, 1,
-     "CreateCompatibleDC 1, DeleteDC 1", [](void* dc) { return HasObjectType(dc, OBJ_MEMDC); }},
+    {"CreateCompatibleDC", RowCreateCompatibleDC, ResourceKind::GdiObject, 1, 1, "CreateCompatibleDC 1, DeleteDC 1",
+     [](void* dc) { return HasObjectType(dc, OBJ_MEMDC); }},
     {"CreateDCA", RowCreateDCA, ResourceKind::GdiObject, 1, 1, "CreateDCA 1, DeleteDC 1",
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
     {"CreateDCW", RowCreateDCW, ResourceKind::GdiObject, 1, 1, "CreateDCW 1, DeleteDC 1",
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
 };
+// clang-format on
 static_assert(std::size(watchedCallCases) == WatchedCallRows,
               "a case for every row of watched_calls.dll");
 

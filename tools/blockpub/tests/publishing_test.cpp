@@ -51,18 +51,17 @@ struct Publication {
 
 const std::string Full255(255, 'F');
 
+// clang-format off
 const Publication Publications[] = {
     {"Defaults",
      {},
      0,
-     {PaddedField("text[0]"), PaddedField("text[1]"), PaddedField("text[2]"),
-      PaddedField("text[3]")},
+     {PaddedField("text[0]"), PaddedField("text[1]"), PaddedField("text[2]"), PaddedField("text[3]")},
      {0, 1, 2, 3, 4, 5, 6, 7}},
     {"EveryFieldGiven",
-     {"--lead-word", "3735928559",   "--text",   "0=alpha",       "--text",  "1=bravo", "--text",
-      "2=charlie",   "--text",       "3=delta",  "--value",       "0=10",    "--value", "1=-1",
-      "--value",     "2=2147483647", "--value",  "3=-2147483648", "--value", "4=0",     "--value",
-      "5=65536",     "--value",      "6=-65536", "--value",       "7=7"},
+     {"--lead-word", "3735928559", "--text", "0=alpha", "--text", "1=bravo", "--text", "2=charlie",
+      "--text", "3=delta", "--value", "0=10", "--value", "1=-1", "--value", "2=2147483647", "--value",
+      "3=-2147483648", "--value", "4=0", "--value", "5=65536", "--value", "6=-65536", "--value", "7=7"},
      0xDEADBEEF,
      {PaddedField("alpha"), PaddedField("bravo"), PaddedField("charlie"), PaddedField("delta")},
      {10, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 0, 0x10000, 0xFFFF0000, 7}},
@@ -74,10 +73,10 @@ const Publication Publications[] = {
     {"LastOfRepeatedOptionsWins",
      {"--value", "5=1", "--value", "5=2", "--text", "2=first", "--text", "2=second"},
      0,
-     {PaddedField("text[0]"), PaddedField("text[1]"), PaddedField("second"),
-      PaddedField("text[3]")},
+     {PaddedField("text[0]"), PaddedField("text[1]"), PaddedField("second"), PaddedField("text[3]")},
      {0, 1, 2, 3, 4, 2, 6, 7}},
 };
+// clang-format on
 
 void PrintTo(const Publication& publication, std::ostream* out) { *out << publication.name; }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "info_block.h"
 #include "unique_handle.h"
 #include "wait_until.h"
 
@@ -26,11 +27,11 @@ std::string BytesAt(std::span<const std::byte> block, std::size_t offset, std::s
 }
 
 std::optional<std::vector<std::byte>> CopyPublishedBlock() {
-    const win32::UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"));
+    const win32::UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, InfoBlockName));
     if (!mapping) return std::nullopt;
     const win32::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, 0));
     if (!view) return std::nullopt;
-    std::vector<std::byte> copy(1056);
+    std::vector<std::byte> copy(InfoBlockSize);
     std::memcpy(copy.data(), view.get(), copy.size());
     return copy;
 }
@@ -46,9 +47,7 @@ std::optional<std::vector<std::byte>> WaitForPublishedBlock(
 
 bool WaitForBlockGone() {
     return win32::WaitUntil(
-        [] {
-            return !win32::UniqueHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, "VELDRIXJUKORA"));
-        },
+        [] { return !win32::UniqueHandle(OpenFileMappingA(FILE_MAP_READ, FALSE, InfoBlockName)); },
         WaitMs, 10);
 }
 

@@ -1,5 +1,5 @@
 // Reading a published block byte by byte at the offsets of its layout table, independently of
-// the writer in block_layout.h, so that a slip there cannot hide itself.
+// the writer in block_writer.h, so that a slip there cannot hide itself.
 #pragma once
 
 #include <cstddef>

@@ -27,14 +27,14 @@ struct LosslessCase {
     const char* referenceFormat;  // as our WAV reader describes it
 };
 
+// clang-format off
 const LosslessCase LosslessCases[] = {
-    {"16-bit stereo FLAC", "levels.flac", "levels.wav",
-     "2 channels of 16-bit integer PCM at 44100 Hz"},
-    {"24-bit mono FLAC", "mono24.flac", "mono24.wav",
-     "1 channel (fed to both) of 24-bit integer PCM at 48000 Hz"},
+    {"16-bit stereo FLAC", "levels.flac", "levels.wav", "2 channels of 16-bit integer PCM at 44100 Hz"},
+    {"24-bit mono FLAC", "mono24.flac", "mono24.wav", "1 channel (fed to both) of 24-bit integer PCM at 48000 Hz"},
     {"5.1 FLAC mixed down", "surround.flac", "surround.wav",
      "6 channels (mixed down to two) of 16-bit integer PCM at 44100 Hz"},
 };
+// clang-format on
 
 void PrintTo(const LosslessCase& c, std::ostream* out) { *out << c.name; }
 

@@ -1,6 +1,6 @@
-// A small, strict JSON reader for the tests (RFC 8259): reads a whole document into a tree of
-// values, or says where and why it stopped. Numbers are read as doubles; strings come back in
-// UTF-8, \u escapes (surrogate pairs too) included.
+// The tests' view of a JSON document: nlohmann-json reads it (strictly, as RFC 8259 asks), and it
+// comes back as a plain tree of values that a test can walk without guarding every step: a member
+// that is not there reads as null. Numbers are doubles; strings are UTF-8.
 #pragma once
 
 #include <string>
@@ -30,5 +30,5 @@ struct JsonMember {
     JsonValue value;
 };
 
-// The document's value, or where and why the text is none ("at 12: a comma before ...").
+// The document's value, or where and why the text is none ("at 12: ...", a byte offset).
 result::Result<JsonValue> ReadJson(std::string_view text);

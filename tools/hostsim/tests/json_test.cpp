@@ -97,9 +97,14 @@ TEST(JsonWriter, WritesNumbersThatJsonCarries) {
     EXPECT_EQ(read->items[8].kind, JsonValue::Kind::Null);
 }
 
-TEST(JsonWriter, RoundTripsEveryByteOfAString) {
+// JSON text is UTF-8: every character of the first 256, those from 128 on as their two UTF-8 bytes.
+TEST(JsonWriter, RoundTripsEveryCharacterOfAString) {
     std::string all;
-    for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+    for (int c = 1; c < 128; ++c) all += static_cast<char>(c);
+    for (int c = 128; c < 256; ++c) {
+        all += static_cast<char>(0xC0 | c >> 6);
+        all += static_cast<char>(0x80 | (c & 0x3F));
+    }
     JsonWriter json;
     json.BeginObject().Key(all).String(all).EndObject();
     const auto read = ReadJson(json.Text());

@@ -28,6 +28,7 @@ struct BadArgumentsCase {
     const char* error;
 };
 
+// clang-format off
 const BadArgumentsCase BadArgumentsCases[] = {
     {{"--bogus"}, "unknown option --bogus"},
     {{"--audio"}, "--audio needs a value"},
@@ -39,47 +40,32 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--seconds"}, "--seconds needs a value"},
     {{"--strip", "a.png", "--save"}, "--save needs a value"},
     {{"--seconds", "0"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"0\""},
-    {{"--seconds", "2x"},
-     "--seconds needs a number of seconds above 0 and at most 3600, not \"2x\""},
-    {{"--seconds", "-1"},
-     "--seconds needs a number of seconds above 0 and at most 3600, not \"-1\""},
-    {{"--strip", "a.png", "--save", "1,,2"},
-     "--save needs frame numbers from 1, separated by commas, not \"1,,2\""},
-    {{"--strip", "a.png", "--save", "0"},
-     "--save needs frame numbers from 1, separated by commas, not \"0\""},
-    {{"--strip", "a.png", "--save", "1,x"},
-     "--save needs frame numbers from 1, separated by commas, not \"1,x\""},
+    {{"--seconds", "2x"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"2x\""},
+    {{"--seconds", "-1"}, "--seconds needs a number of seconds above 0 and at most 3600, not \"-1\""},
+    {{"--strip", "a.png", "--save", "1,,2"}, "--save needs frame numbers from 1, separated by commas, not \"1,,2\""},
+    {{"--strip", "a.png", "--save", "0"}, "--save needs frame numbers from 1, separated by commas, not \"0\""},
+    {{"--strip", "a.png", "--save", "1,x"}, "--save needs frame numbers from 1, separated by commas, not \"1,x\""},
     {{"--save", "3"}, "--save chooses frames for --frames or --strip, and neither is given"},
-    {{"--wav", "a.wav", "--seconds", "3"},
-     "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
-    {{"--seconds", "3", "--audio", "a.mp3"},
-     "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
+    {{"--wav", "a.wav", "--seconds", "3"}, "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
+    {{"--seconds", "3", "--audio", "a.mp3"}, "--seconds sets the length of the test signal and cannot go with --audio or --wav"},
     {{"--animation"}, "--animation needs a value"},
     {{"--animation", ""}, "--animation needs a value"},
     {{"--animation", "a.png", "--fps"}, "--fps needs a value"},
-    {{"--animation", "a.png", "--fps", "0"},
-     "--fps needs a whole number of frames a second from 1 to 60, not \"0\""},
-    {{"--animation", "a.png", "--fps", "61"},
-     "--fps needs a whole number of frames a second from 1 to 60, not \"61\""},
+    {{"--animation", "a.png", "--fps", "0"}, "--fps needs a whole number of frames a second from 1 to 60, not \"0\""},
+    {{"--animation", "a.png", "--fps", "61"}, "--fps needs a whole number of frames a second from 1 to 60, not \"61\""},
     {{"--animation", "a.png", "--fps", "12.5"},
      "--fps needs a whole number of frames a second from 1 to 60, not \"12.5\""},
-    {{"--animation", "a.png", "--fps", "-5"},
-     "--fps needs a whole number of frames a second from 1 to 60, not \"-5\""},
+    {{"--animation", "a.png", "--fps", "-5"}, "--fps needs a whole number of frames a second from 1 to 60, not \"-5\""},
     {{"--animation", "a.png", "--fps", "0025000"},  // too many digits, whatever they add up to
      "--fps needs a whole number of frames a second from 1 to 60, not \"0025000\""},
     {{"--fps", "10"}, "--fps sets the rate of --animation, which is not given"},
     {{"a.dll", "b.dll"}, "more than one plug-in given: a.dll and b.dll"},
     {{"--validate", "--strictness"}, "--strictness needs a value"},
-    {{"--validate", "--strictness", "0"},
-     "--strictness needs a whole number from 1 to 10, not \"0\""},
-    {{"--validate", "--strictness", "11"},
-     "--strictness needs a whole number from 1 to 10, not \"11\""},
-    {{"--validate", "--strictness", "5.5"},
-     "--strictness needs a whole number from 1 to 10, not \"5.5\""},
-    {{"--validate", "--seed", "-1"},
-     "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
-    {{"--validate", "--seed", "4294967296"},
-     "--seed needs a whole number from 0 to 4294967295, not \"4294967296\""},
+    {{"--validate", "--strictness", "0"}, "--strictness needs a whole number from 1 to 10, not \"0\""},
+    {{"--validate", "--strictness", "11"}, "--strictness needs a whole number from 1 to 10, not \"11\""},
+    {{"--validate", "--strictness", "5.5"}, "--strictness needs a whole number from 1 to 10, not \"5.5\""},
+    {{"--validate", "--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
+    {{"--validate", "--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295, not \"4294967296\""},
     {{"--validate", "--report", ""}, "--report needs a value"},
     {{"--seed", "3"}, "--seed goes with --validate"},
     {{"--report", "r.json", "--strictness", "2"}, "--report goes with --validate"},
@@ -90,6 +76,7 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--mute", "--fast"},
      "--mute plays in real time without sound and cannot go with --fast, which plays nothing"},
 };
+// clang-format on
 
 TEST(ParseCommandLine, RefusesWhatItDoesNotUnderstand) {
     for (const BadArgumentsCase& c : BadArgumentsCases) {
@@ -114,7 +101,7 @@ TEST(ParseCommandLine, TakesEveryOption) {
     EXPECT_EQ(o.animationPath, "a.png");
     EXPECT_EQ(o.animationFps, 60u);
     EXPECT_EQ(o.pluginPath, "my.dll");
-    EXPECT_TRUE(o.audioPath.empty());
+    EXPECT_TRUE(o.audioPaths.empty());
 }
 
 TEST(ParseCommandLine, TakesTheRealTimeOptions) {
@@ -146,7 +133,7 @@ TEST(ParseCommandLine, TakesAnAudioFileAndAskForHelpEitherWay) {
         SCOPED_TRACE(name);
         const auto parsed = ParseCommandLine({name, "a.mp3", "-h"});
         ASSERT_TRUE(parsed.has_value()) << parsed.error();
-        EXPECT_EQ(parsed->audioPath, "a.mp3");
+        EXPECT_EQ(parsed->audioPaths, std::vector<std::string>{"a.mp3"});
         EXPECT_TRUE(parsed->help);
     }
     const auto longHelp = ParseCommandLine({"--help"});
@@ -158,7 +145,7 @@ TEST(ParseCommandLine, DefaultsToTheTestSignalInRealTime) {
     const auto parsed = ParseCommandLine({});
     ASSERT_TRUE(parsed.has_value()) << parsed.error();
     EXPECT_FALSE(parsed->fast);
-    EXPECT_TRUE(parsed->audioPath.empty());
+    EXPECT_TRUE(parsed->audioPaths.empty());
     EXPECT_TRUE(parsed->pluginPath.empty());
     EXPECT_TRUE(parsed->animationPath.empty());
     EXPECT_EQ(parsed->animationFps, 25u);

@@ -207,7 +207,7 @@ def click_offsets(clicks, recorder, timing_path):
     onsets = click_onsets(recorder.samples())
     if len(onsets) != len(clicks):
         raise AssertionError("%d clicks recorded of %d played" % (len(onsets), len(clicks)))
-    frequency, _, frames = read_timing(timing_path)
+    frequency, frames = read_timing(timing_path)
     offsets = []
     for click, onset in zip(clicks, onsets):
         # A frame that fell behind the sound is skipped: the click is painted by the next one.
@@ -217,13 +217,14 @@ def click_offsets(clicks, recorder, timing_path):
     return offsets
 
 
-def read_timing(path):
-    """hostsim's --timing log: (counter ticks a second, song rate, {frame: (sent, heard)})."""
+def read_timing(path, song=1):
+    """hostsim's --timing log: (counter ticks a second, {frame: (sent, heard)}) of song `song`."""
     with open(path) as log:
         head = log.readline().split()
-        frequency, rate = int(head[3]), int(head[8])
+        frequency = int(head[3])
         frames = {}
         for line in log:
             words = line.split()
-            frames[int(words[1])] = (int(words[3]), int(words[5]))
-    return frequency, rate, frames
+            if int(words[1]) == song:
+                frames[int(words[3])] = (int(words[5]), int(words[7]))
+    return frequency, frames

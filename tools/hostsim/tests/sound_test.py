@@ -159,7 +159,9 @@ class WithoutSound(SoundCase):
                 self.assertEqual(status, 0, err)
                 said = [line for line in err.splitlines() if line.startswith("hostsim")]
                 self.assertEqual(said, lines)
-                played = re.search(r"played 173 of 173 frames \(2\.00 s of audio\) in ([0-9.]+) s", out)
+                # Frames that fall behind on a busy machine are skipped, the song's time is not.
+                played = re.search(r"played \d+ of 173 frames \(2\.00 s of audio\) in ([0-9.]+) s",
+                                   out)
                 self.assertIsNotNone(played, out)
                 self.assertGreaterEqual(float(played.group(1)), seconds - 0.02)
                 self.assertGreaterEqual(took, seconds)

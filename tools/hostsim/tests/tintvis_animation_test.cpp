@@ -121,13 +121,14 @@ struct RateCase {
     size_t frames;  // ceil(samples / 8000 x fps)
 };
 
+// clang-format off
 const RateCase RateCases[] = {
     {"TenASecondSkipsSomeRenderFrames", 10, 5120, 7},  // 0.64 s: 6.4 frames
     {"SixtyASecondShowsEachRenderFrameSeveralTimes", 60, 5120, 39},
     {"OneASecondTakesTheFirstPicture", 1, 5120, 1},
-    {"ALastRenderFrameCutShort", 25, 5000,
-     16},  // 0.625 s: 15.6 frames; the last render frame has 392 samples
+    {"ALastRenderFrameCutShort", 25, 5000, 16},  // 0.625 s: 15.6 frames; the last render frame has 392 samples
 };
+// clang-format on
 
 class HostsimAnimationRate : public testing::TestWithParam<RateCase> {};
 

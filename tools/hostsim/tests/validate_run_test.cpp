@@ -115,28 +115,19 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
+// clang-format off
 const FaultCase faultCases[] = {
-    {"leaks a brush",
-     "hostsim_faulty_leaks_brush.dll",
-     "resources.gdi",
+    {"leaks a brush", "hostsim_faulty_leaks_brush.dll", "resources.gdi",
      {"GDI objects created and not deleted after \"clr \" (CreateSolidBrush "}},
-    {"allocates on every vrnd",
-     "hostsim_faulty_allocates_on_render.dll",
-     "resources.heap",
-     {"heap allocations over 1,000 frames", "the first on \"vrnd\" (message 3 of the soak)",
-      "malloc 1,000, free 1,000"}},
-    {"calls the host twice",
-     "hostsim_faulty_calls_host_twice.dll",
-     "entry.init",
+    {"allocates on every vrnd", "hostsim_faulty_allocates_on_render.dll", "resources.heap",
+     {"heap allocations over 1,000 frames", "the first on \"vrnd\" (message 3 of the soak)", "malloc 1,000, free 1,000"}},
+    {"calls the host twice", "hostsim_faulty_calls_host_twice.dll", "entry.init",
      {"it called the host procedure 2 times (\"rvis\", \"rvis\") when the host answered 0 (ok)"}},
-    {"crashes on a vunp without a vpau",
-     "hostsim_faulty_crashes_on_unpause.dll",
-     "robust.random-messages",
-     {"crashed on the handler's \"vunp\" (message ",
-      "an access violation (0xC0000005) reading 0x00000000 at "
-      "hostsim_faulty_crashes_on_unpause.dll+0x",
-      "--seed 7 replays it"}},
+    {"crashes on a vunp without a vpau", "hostsim_faulty_crashes_on_unpause.dll", "robust.random-messages",
+     {"crashed on the handler's \"vunp\" (message ", "an access violation (0xC0000005) reading 0x00000000 at "
+      "hostsim_faulty_crashes_on_unpause.dll+0x", "--seed 7 replays it"}},
 };
+// clang-format on
 
 class FaultyPlugin : public testing::TestWithParam<FaultCase> {};
 

@@ -172,6 +172,7 @@ struct MixCase {
     uint8_t left, right;
 };
 
+// clang-format off
 const MixCase MixCases[] = {
     {"3 channels: the centre to both at -3 dB", 3, -1, 2, 173, 173},
     {"4 channels: back left", 4, -1, 2, 173, 128},
@@ -191,17 +192,15 @@ const MixCase MixCases[] = {
     {"7.1: side right", 8, -1, 7, 128, 173},
     {"extensible 5.1 with side speakers (mask 0x60F): side left", 6, 0x60F, 4, 173, 128},
     {"extensible, mask front left, right, centre, back centre: back centre", 4, 0x107, 3, 173, 173},
-    {"extensible, mask front left, right, low frequency: the low-frequency channel", 3, 0xB, 2, 128,
-     128},
+    {"extensible, mask front left, right, low frequency: the low-frequency channel", 3, 0xB, 2, 128, 128},
     {"extensible, mask front left, right, top front left", 3, 0x1003, 2, 173, 128},
-    {"extensible, mask naming fewer positions than channels: the third has none, goes to both", 4,
-     0x3, 2, 173, 173},
-    {"extensible, mask naming fewer positions than channels: the second is still front right", 4,
-     0x3, 1, 128, 192},
+    {"extensible, mask naming fewer positions than channels: the third has none, goes to both", 4, 0x3, 2, 173, 173},
+    {"extensible, mask naming fewer positions than channels: the second is still front right", 4, 0x3, 1, 128, 192},
     {"extensible, mask 0: the usual layout", 4, 0, 2, 173, 128},
     {"extensible stereo whatever its mask says: as stored", 2, 0x104, 1, 128, 192},
     {"extensible mono whatever its mask says: to both", 1, 0x1, 0, 192, 192},
 };
+// clang-format on
 
 void PrintTo(const MixCase& c, std::ostream* out) { *out << c.name; }
 
@@ -284,13 +283,13 @@ std::vector<uint8_t> Concatenated(std::vector<std::vector<uint8_t>> parts) {
     return all;
 }
 
+// clang-format off
 const ChunkCase ChunkCases[] = {
     {"LIST of an odd size with its pad byte, fact, cue  and an unknown chunk before the samples",
      [] {
          return Mono8([](WavShape& s) {
-             s.chunkBeforeData = Concatenated({Chunk("LIST", {'I', 'N', 'F', 'O', 'x'}),
-                                               Chunk("fact", {3, 0, 0, 0}),
-                                               Chunk("cue ", {0, 0, 0, 0}), Chunk("zzzz", {9})});
+             s.chunkBeforeData = Concatenated({Chunk("LIST", {'I', 'N', 'F', 'O', 'x'}), Chunk("fact", {3, 0, 0, 0}),
+                                         Chunk("cue ", {0, 0, 0, 0}), Chunk("zzzz", {9})});
          });
      },
      {1, 2, 3}},
@@ -303,14 +302,9 @@ const ChunkCase ChunkCases[] = {
          return file;
      },
      {1, 2, 3}},
-    {"chunks after the samples",
-     [] { return Mono8([](WavShape& s) {
-              s.chunkAfterData = Chunk("LIST", {1, 2, 3});
-          }); },
-     {1, 2, 3}},
+    {"chunks after the samples", [] { return Mono8([](WavShape& s) { s.chunkAfterData = Chunk("LIST", {1, 2, 3}); }); }, {1, 2, 3}},
     {"samples of an odd size without the pad byte at the end of the file",
-     [] { return Mono8([](WavShape& s) { s.padData = false; }); },
-     {1, 2, 3}},
+     [] { return Mono8([](WavShape& s) { s.padData = false; }); }, {1, 2, 3}},
     {"the same, with a RIFF size that counts the missing pad byte",
      [] {
          return Mono8([](WavShape& s) {
@@ -320,16 +314,10 @@ const ChunkCase ChunkCases[] = {
      },
      {1, 2, 3}},
     {"bytes after the RIFF form, such as an appended tag",
-     [] {
-         return Concatenated({Mono8([](WavShape&) {}), {'T', 'A', 'G', 0, 0, 0, 0, 0, 0, 0}});
-     },
-     {1, 2, 3}},
-    {"RIFF size 0 from a streaming writer",
-     [] { return Mono8([](WavShape& s) { s.riffSizeField = 0; }); },
-     {1, 2, 3}},
+     [] { return Concatenated({Mono8([](WavShape&) {}), {'T', 'A', 'G', 0, 0, 0, 0, 0, 0, 0}}); }, {1, 2, 3}},
+    {"RIFF size 0 from a streaming writer", [] { return Mono8([](WavShape& s) { s.riffSizeField = 0; }); }, {1, 2, 3}},
     {"RIFF size 0xFFFFFFFF from a streaming writer",
-     [] { return Mono8([](WavShape& s) { s.riffSizeField = 0xFFFFFFFF; }); },
-     {1, 2, 3}},
+     [] { return Mono8([](WavShape& s) { s.riffSizeField = 0xFFFFFFFF; }); }, {1, 2, 3}},
     {"RIFF and data sizes 0: the samples run to the end of the file",
      [] {
          return Mono8([](WavShape& s) {
@@ -339,8 +327,7 @@ const ChunkCase ChunkCases[] = {
          });
      },
      {1, 2, 3}},
-    {"RIFF and data sizes 0xFFFFFFFF",
-     [] {
+    {"RIFF and data sizes 0xFFFFFFFF", [] {
          return Mono8([](WavShape& s) {
              s.riffSizeField = 0xFFFFFFFF;
              s.dataSizeField = 0xFFFFFFFF;
@@ -351,13 +338,14 @@ const ChunkCase ChunkCases[] = {
     {"data size 0xFFFFFFFF in a sized form: the samples end with the form",
      [] {
          return Concatenated({Mono8([](WavShape& s) {
-                                  s.dataSizeField = 0xFFFFFFFF;
-                                  s.padData = false;
-                              }),
-                              {9, 9, 9, 9}});
+                            s.dataSizeField = 0xFFFFFFFF;
+                            s.padData = false;
+                        }),
+                        {9, 9, 9, 9}});
      },
      {1, 2, 3}},
 };
+// clang-format on
 
 void PrintTo(const ChunkCase& c, std::ostream* out) { *out << c.name; }
 

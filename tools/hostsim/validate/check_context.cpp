@@ -1,23 +1,31 @@
 #include "check_context.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "registration_report.h"
+#include "text_format.h"
 
 namespace hostsim {
+namespace {
+
+constexpr wchar_t WindowTitle[] = L"hostsim --validate";
+
+}  // namespace
+
+using text_format::Hex;
 
 PaintWindow& CheckContext::FirstWindow() {
-    if (!first_) first_ = std::make_unique<PaintWindow>(60, 60, WindowWidth, WindowHeight);
+    if (!first_)
+        first_ = std::make_unique<PaintWindow>(60, 60, WindowWidth, WindowHeight, WindowTitle);
     return *first_;
 }
 
 PaintWindow& CheckContext::SecondWindow() {
     if (!second_)
-        second_ =
-            std::make_unique<PaintWindow>(60 + WindowWidth + 20, 60, WindowWidth, WindowHeight);
+        second_ = std::make_unique<PaintWindow>(60 + WindowWidth + 20, 60, WindowWidth,
+                                                WindowHeight, WindowTitle);
     return *second_;
 }
 
@@ -106,11 +114,7 @@ ResultCode Instance::Play(bool withTrack, bool withStream, FourCharCode code) co
 std::string Quoted(FourCharCode code) {
     for (int shift = 0; shift < 32; shift += 8) {
         const auto c = static_cast<unsigned char>(code >> shift);
-        if (c < 0x20 || c > 0x7E) {
-            char hex[16];
-            std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(code));
-            return hex;
-        }
+        if (c < 0x20 || c > 0x7E) return Hex(code);
     }
     return QuotedCode(code);
 }

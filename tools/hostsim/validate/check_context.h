@@ -9,10 +9,12 @@
 
 #include "check_table.h"
 #include "host_interface.h"
-#include "paint_window.h"
+#include "plugin_host/paint_window.h"
 #include "probe_host.h"
 
 namespace hostsim {
+
+using plugin_host::PaintWindow;
 
 struct CheckContext {
     CheckContext(ProbeHost& probe, const Strictness& strictness, uint64_t randomSeed,

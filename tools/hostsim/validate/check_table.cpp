@@ -9,7 +9,8 @@ namespace {
 // loaded DLL, and whether there is one to load is what file.format finds out.
 const CheckRow checks[] = {
     {"file.format", 1,
-     "The file is a DLL for 32-bit x86 Windows (PE32, i386), the only kind a 32-bit host can load.",
+     "The file is a DLL for 32-bit x86 Windows (PE32, i386), the only kind a 32-bit host can "
+     "load.",
      false, CheckFileFormat},
     {"file.export", 1,
      "The DLL exports JukoraPluginMain by name, the host's one way in, and no other function.",
@@ -24,15 +25,12 @@ const CheckRow checks[] = {
      false, CheckFileLoadRunsNoCode},
     {"entry.init", 1,
      "The entry's \"init\" calls the host procedure exactly once, with \"rvis\" and a record, and "
-     "answers whatever "
-     "the host answered.",
+     "answers whatever the host answered.",
      false, CheckEntryInit},
     {"entry.registration", 1,
      "The registration fits its record: header 10, 5 and 124 bytes; a name of 1 to 63 printable "
-     "characters with zeros "
-     "behind; counts of at most 2; extents of 1 to 32767, the least not above the most; zero words "
-     "and reserved bytes "
-     "zero; a handler inside the DLL's code.",
+     "characters with zeros behind; counts of at most 2; extents of 1 to 32767, the least not "
+     "above the most; zero words and reserved bytes zero; a handler inside the DLL's code.",
      false, CheckEntryRegistration},
     {"entry.other-codes", 2,
      "The entry answers every code but \"init\" and \"clr \" with -4 (unhandled), without calling "
@@ -42,26 +40,23 @@ const CheckRow checks[] = {
      "The entry's \"clr \" answers 0 (ok) whenever it comes, reads no record and calls nothing.",
      false, CheckEntryClear},
     {"entry.repeat", 6,
-     "A second \"init\" of the entry registers the same again, and the instances made before it go "
-     "on working.",
+     "A second \"init\" of the entry registers the same again, and the instances made before it "
+     "go on working.",
      false, CheckEntryRepeat},
     {"handler.instances", 2,
      "The handler's \"init\" answers 0 with a new instance reference each time; \"clr \" answers "
-     "0, also with no "
-     "instance.",
+     "0, also with no instance.",
      false, CheckHandlerInstances},
     {"handler.answers", 2,
      "Every message of the protocol gets its defined answer (0, and -4 for \"vevt\"), with a "
-     "target window and "
-     "without one.",
+     "target window and without one.",
      false, CheckHandlerAnswers},
     {"handler.unknown-codes", 3,
      "Codes the protocol does not have are answered -4 (unhandled) and draw nothing.", false,
      CheckHandlerUnknownCodes},
     {"handler.target", 3,
      "The plug-in draws only inside the rectangle of the window it was given, and nothing before "
-     "\"show\", after "
-     "\"hide\" or without a window.",
+     "\"show\", after \"hide\" or without a window.",
      false, CheckHandlerTarget},
     {"handler.no-host-calls", 3,
      "The handler never calls the host procedure; only the entry's \"init\" does.", false,
@@ -75,8 +70,7 @@ const CheckRow checks[] = {
      CheckResourcesInstanceMemory},
     {"resources.gdi", 3,
      "Every device context is released before the call that took it returns, and every GDI object "
-     "is deleted by "
-     "\"clr \" at the latest, over a soak of playback.",
+     "is deleted by \"clr \" at the latest, over a soak of playback.",
      false, CheckResourcesGdi},
     {"cost.frame-budget", 4,
      "A \"vrnd\" that paints fits the host's frame budget of 16.7 ms (60 frames a second), 99 "
@@ -84,18 +78,15 @@ const CheckRow checks[] = {
      false, CheckCostFrameBudget},
     {"robust.two-instances", 5,
      "Two instances painting two windows share nothing: messages to one draw nothing in the "
-     "other's window, and one "
-     "goes on after the other's \"clr \".",
+     "other's window, and one goes on after the other's \"clr \".",
      false, CheckRobustTwoInstances},
     {"robust.random-messages", 5,
      "Valid messages in any order, to up to three instances at once, cause no crash and get only "
-     "the protocol's "
-     "answers (0, or -4 for a code it does not handle).",
+     "the protocol's answers (0, or -4 for a code it does not handle).",
      true, CheckRobustRandomMessages},
     {"robust.no-memory", 7,
      "When memory runs out, the handler's \"init\" answers -108 (no memory) and writes no "
-     "reference, and the plug-in "
-     "works again once memory is back.",
+     "reference, and the plug-in works again once memory is back.",
      false, CheckRobustNoMemory},
     {"robust.many-instances", 9,
      "Sixty-four instances can live at once, each with its own reference.", false,
@@ -103,12 +94,20 @@ const CheckRow checks[] = {
 };
 
 // Per level: the frames of the soaks, the timed frames, the random messages, the instance cycles.
+// clang-format off
 const Strictness levels[] = {
-    {1, 200, 200, 500, 10},           {2, 500, 500, 1000, 20},       {3, 1000, 1000, 2000, 30},
-    {4, 2000, 2000, 5000, 50},        {5, 5000, 3000, 10000, 60},    {6, 10000, 5000, 20000, 80},
-    {7, 20000, 8000, 40000, 100},     {8, 35000, 10000, 80000, 150}, {9, 60000, 15000, 120000, 200},
-    {10, 100000, 20000, 200000, 300},
+    {1,  200,         200,          500,             10},
+    {2,  500,         500,          1000,            20},
+    {3,  1000,        1000,         2000,            30},
+    {4,  2000,        2000,         5000,            50},
+    {5,  5000,        3000,         10000,           60},
+    {6,  10000,       5000,         20000,           80},
+    {7,  20000,       8000,         40000,           100},
+    {8,  35000,       10000,        80000,           150},
+    {9,  60000,       15000,        120000,          200},
+    {10, 100000,      20000,        200000,          300},
 };
+// clang-format on
 static_assert(std::size(levels) == HighestStrictness - LowestStrictness + 1);
 
 }  // namespace

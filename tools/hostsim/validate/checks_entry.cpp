@@ -5,15 +5,13 @@
 
 #include "checks.h"
 #include "registration_report.h"
+#include "text_format.h"
 
 namespace hostsim {
-namespace {
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
-    std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
-    return text;
-}
+using text_format::Joined;
+
+namespace {
 
 std::string CodesOf(const std::vector<HostCall>& calls) {
     std::vector<std::string> codes;

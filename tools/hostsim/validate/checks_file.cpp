@@ -3,8 +3,12 @@
 
 #include "checks.h"
 #include "pe_image.h"
+#include "text_format.h"
 
 namespace hostsim {
+
+using text_format::Joined;
+
 namespace {
 
 bool StartsWithNoCase(const std::string& text, const char* prefix) {
@@ -23,12 +27,6 @@ bool IsSystemDll(const std::string& name) {
         return false;
     const DWORD attributes = GetFileAttributesA((std::string(folder) + "\\" + name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string Joined(const std::vector<std::string>& items, const char* separator = ", ") {
-    std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
-    return text;
 }
 
 // The imports, each DLL with its functions while the list stays short, with their counts after.

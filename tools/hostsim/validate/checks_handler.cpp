@@ -6,21 +6,17 @@
 
 #include "checks.h"
 #include "picture_compare.h"
+#include "text_format.h"
 
 namespace hostsim {
+
+using text_format::Hex;
+using text_format::Joined;
+
 namespace {
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
-    std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
-    return text;
-}
-
 std::string Address(const void* address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X",
-                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
-    return text;
+    return Hex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)));
 }
 
 // One message of a run through the protocol, and the answer the protocol gives it.

@@ -7,15 +7,13 @@
 #include "checks.h"
 #include "picture_compare.h"
 #include "resource_watch.h"
+#include "text_format.h"
 
 namespace hostsim {
-namespace {
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
-    std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
-    return text;
-}
+using text_format::Joined;
+
+namespace {
 
 // SplitMix64: small, fast and the same everywhere, so that a seed replays on any build.
 class Random {

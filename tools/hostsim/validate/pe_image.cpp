@@ -1,20 +1,14 @@
 #include "pe_image.h"
 
-#include <cstdio>
-
+#include "text_format.h"
 #include "unique_handle.h"
 
 namespace hostsim {
 
 using result::Failure;
+using text_format::Hex;
 
 namespace {
-
-std::string Hex(uint32_t value, int digits = 4) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-    return text;
-}
 
 std::string MachineName(WORD machine) {
     switch (machine) {
@@ -29,7 +23,7 @@ std::string MachineName(WORD machine) {
         case IMAGE_FILE_MACHINE_IA64:
             return "Itanium";
         default:
-            return "machine " + Hex(machine);
+            return "machine " + Hex(machine, 4);
     }
 }
 
@@ -60,7 +54,7 @@ std::string OrdinalName(uint32_t ordinal) {
 std::string DescribeAddress(uint32_t address, uint32_t moduleBase, uint32_t moduleSize,
                             const std::string& moduleName) {
     if (moduleBase != 0 && address >= moduleBase && address - moduleBase < moduleSize)
-        return moduleName + "+" + Hex(address - moduleBase);
+        return moduleName + "+" + Hex(address - moduleBase, 4);
     return Hex(address, 8);
 }
 

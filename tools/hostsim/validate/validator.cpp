@@ -12,11 +12,16 @@
 #include "program_folder.h"
 #include "progress_block.h"
 #include "report.h"
+#include "text_format.h"
+#include "unique_file.h"
 #include "unique_handle.h"
 #include "check_context.h"
 #include "validation_child.h"
 
 namespace hostsim {
+
+using text_format::Hex;
+
 namespace {
 
 // A plug-in that keeps one message this long has hung.
@@ -32,12 +37,6 @@ double MillisecondsSince(LONGLONG start) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(Now() - start) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-std::string Hex8(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
 }
 
 std::string ExceptionName(uint32_t code) {
@@ -105,19 +104,19 @@ std::string DescribeEnd(const ProgressBlock& block, unsigned long exitCode, bool
     };
     if (block.exceptionCode != 0) {
         std::string what =
-            ExceptionName(block.exceptionCode) + " (" + Hex8(block.exceptionCode) + ")";
+            ExceptionName(block.exceptionCode) + " (" + Hex(block.exceptionCode) + ")";
         if (block.exceptionCode == EXCEPTION_ACCESS_VIOLATION)
             what += std::string(block.accessKind == 1   ? " writing "
                                 : block.accessKind == 8 ? " executing "
                                                         : " reading ") +
-                    Hex8(block.accessAddress);
+                    Hex(block.accessAddress);
         what += " at " + where(block.exceptionAddress);
         if (!block.inside) return "crashed after " + message + " had answered: " + what;
         return "crashed on " + message + ": " + what;
     }
     if (exitCode >= 0xC0000000)
         return "crashed on " + message + ": " + ExceptionName(static_cast<uint32_t>(exitCode)) +
-               " (" + Hex8(static_cast<uint32_t>(exitCode)) + ")";
+               " (" + Hex(static_cast<uint32_t>(exitCode)) + ")";
     return "the process ended with exit code " + std::to_string(exitCode) + " during " + message +
            " (the plug-in ended it)";
 }
@@ -307,9 +306,9 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
 
 int Validate(const ValidationOptions& options) {
     // A report that cannot be written is known before the checks run, not after.
-    std::FILE* reportFile = nullptr;
-    if (!options.reportPath.empty() &&
-        !(reportFile = std::fopen(options.reportPath.c_str(), "wb"))) {
+    owner::UniqueFile reportFile;
+    if (!options.reportPath.empty()) reportFile.reset(std::fopen(options.reportPath.c_str(), "wb"));
+    if (!options.reportPath.empty() && !reportFile) {
         std::fprintf(stderr, "hostsim: cannot write the report %s\n", options.reportPath.c_str());
         return 2;
     }
@@ -330,8 +329,8 @@ int Validate(const ValidationOptions& options) {
     std::fflush(stdout);
     if (reportFile) {
         const std::string json = ReportJson(report);
-        bool written = std::fwrite(json.data(), 1, json.size(), reportFile) == json.size();
-        written = std::fclose(reportFile) == 0 && written;
+        bool written = std::fwrite(json.data(), 1, json.size(), reportFile.get()) == json.size();
+        written = owner::CloseWritten(reportFile) && written;
         if (!written) {
             std::fprintf(stderr, "hostsim: cannot write the report %s\n",
                          options.reportPath.c_str());

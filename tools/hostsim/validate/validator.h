@@ -15,7 +15,8 @@
 namespace hostsim {
 
 struct ValidationOptions {
-    std::string pluginPath;
+    std::string pluginPath;      // as the user named it, in UTF-8
+    std::string pluginFullPath;  // made full against the current folder: the file checked
     int strictness = DefaultStrictness;
     std::optional<uint32_t> seed;  // of the random sequence; none: one of the clock's
     std::string reportPath;        // the JSON report; empty: none
@@ -27,7 +28,8 @@ struct CheckReport {
 };
 
 struct ValidationReport {
-    std::string pluginPath;
+    std::string pluginPath;  // as named
+    std::string pluginFullPath;
     Strictness settings{};
     uint32_t seed = 0;
     std::vector<CheckReport> checks;  // those of the strictness, in the order of the table

@@ -1,4 +1,4 @@
-#include "block_layout.h"
+#include "block_writer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@ namespace info_block {
 namespace {
 
 void RequireBlockSize(std::size_t size) {
-    if (size < BlockSize) throw std::length_error("an information block needs 1056 bytes");
+    if (size < InfoBlockSize) throw std::length_error("an information block needs 1056 bytes");
 }
 
 void RequireIndex(std::size_t index, std::size_t count, const char* what) {
@@ -24,21 +24,23 @@ void StoreLittleEndian(std::byte* at, uint32_t word) {
 
 Writer::Writer(std::span<std::byte> block) : block_(block) { RequireBlockSize(block.size()); }
 
-void Writer::SetLeadWord(uint32_t word) { StoreLittleEndian(block_.data() + LeadWordOffset, word); }
+void Writer::SetLeadWord(uint32_t word) {
+    StoreLittleEndian(block_.data() + InfoLeadWordOffset, word);
+}
 
 void Writer::SetText(std::size_t index, std::string_view text) {
-    RequireIndex(index, TextCount, "text");
-    if (text.size() > TextSize) throw std::length_error("a text holds at most 255 bytes");
-    std::byte* field = block_.data() + TextOffset(index);
+    RequireIndex(index, InfoTextCount, "text");
+    if (text.size() > InfoTextSize) throw std::length_error("a text holds at most 255 bytes");
+    std::byte* field = block_.data() + InfoTextOffset(index);
     std::memcpy(field, text.data(), text.size());
-    std::fill(field + text.size(), field + TextSize, std::byte{0});
+    std::fill(field + text.size(), field + InfoTextSize, std::byte{0});
 }
 
 void Writer::SetValue(std::size_t index, int32_t value) {
-    RequireIndex(index, ValueCount, "value");
-    StoreLittleEndian(block_.data() + ValueOffset(index), static_cast<uint32_t>(value));
+    RequireIndex(index, InfoValueCount, "value");
+    StoreLittleEndian(block_.data() + InfoValueOffset(index), static_cast<uint32_t>(value));
 }
 
-void Writer::Clear() { std::fill(block_.begin(), block_.begin() + BlockSize, std::byte{0}); }
+void Writer::Clear() { std::fill(block_.begin(), block_.begin() + InfoBlockSize, std::byte{0}); }
 
 }  // namespace info_block

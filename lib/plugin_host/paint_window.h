@@ -1,6 +1,7 @@
 // A window for a plug-in to paint into: a visible popup without a frame, so that its client area
-// is the whole window, shown without taking the focus. Its class erases nothing, so whatever is
-// painted into it stays until the next paint, and a picture of it shows what the plug-in drew.
+// is the whole window and, without a window manager, it appears exactly where asked; shown
+// without taking the focus (from no other program either). Its class erases nothing, so whatever
+// is painted into it stays until the next paint, and a picture of it shows what the plug-in drew.
 #pragma once
 
 #include <windows.h>
@@ -8,12 +9,12 @@
 #include "rgb_image.h"
 #include "unique_handle.h"
 
-namespace hostsim {
+namespace plugin_host {
 
 class PaintWindow {
 public:
     // A window of `width` x `height` pixels with its top-left corner at (x, y) on the screen.
-    PaintWindow(int x, int y, int width, int height);
+    PaintWindow(int x, int y, int width, int height, const wchar_t* title = L"plug-in window");
     ~PaintWindow();
     PaintWindow(const PaintWindow&) = delete;
     PaintWindow& operator=(const PaintWindow&) = delete;
@@ -26,6 +27,8 @@ public:
     void Fill(COLORREF colour) const;
     // What the window shows now.
     RgbImage Picture() const;
+    // The colour at client coordinates (x, y), read back with GetPixel; CLR_INVALID outside.
+    COLORREF Pixel(int x, int y) const;
     // Handles the messages that wait, so that none arrives between a paint and a picture.
     static void Pump();
 
@@ -35,4 +38,4 @@ private:
     int height_;
 };
 
-}  // namespace hostsim
+}  // namespace plugin_host
