@@ -25,12 +25,13 @@ Figures WriteRepeatedly(const std::string& path, const std::vector<RgbImage>& fr
     for (int r = 0; r < repeats; ++r) {
         ApngWriter writer;
         const double start = SecondsNow();
-        bool ok = writer.Open(path, frames[0].width, frames[0].height);
-        for (const RgbImage& frame : frames) ok = ok && writer.AddFrame(frame, {1, 25});
-        ok = ok && writer.Finish();
+        result::Result<void> written = writer.Open(path, frames[0].width, frames[0].height);
+        for (const RgbImage& frame : frames)
+            if (written) written = writer.AddFrame(frame, {1, 25});
+        if (written) written = writer.Finish();
         const double seconds = (SecondsNow() - start) / static_cast<double>(frames.size());
-        if (!ok) {
-            std::printf("apng_bench: %s\n", writer.Error().c_str());
+        if (!written) {
+            std::printf("apng_bench: %s\n", written.error().c_str());
             return figures;
         }
         figures.secondsPerFrame = std::min(figures.secondsPerFrame, seconds);

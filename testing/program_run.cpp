@@ -1,11 +1,11 @@
 #include "program_run.h"
 
-#include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "child_process.h"
+#include "file_bytes.h"
 #include "program_folder.h"
-#include "unique_file.h"
 
 ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, DWORD timeoutMs) {
@@ -49,20 +49,14 @@ std::string FreshFolder(const std::string& name) {
     return folder;
 }
 
-std::string ReadFileText(const std::string& path) {
-    std::string text;
-    if (const owner::UniqueFile file{std::fopen(path.c_str(), "rb")}) {
-        char buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-            text.append(buffer, got);
-    }
-    return text;
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    auto bytes = file_bytes::Load(path);
+    return bytes ? std::move(*bytes) : std::vector<uint8_t>();
 }
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-    const std::string text = ReadFileText(path);
-    return {text.begin(), text.end()};
+std::string ReadFileText(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    return {bytes.begin(), bytes.end()};
 }
 
 std::vector<std::string> Lines(const std::string& text) {

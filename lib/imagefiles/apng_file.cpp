@@ -12,6 +12,7 @@ namespace {
 using png_chunks::PixelRect;
 using png_chunks::PutBigEndian16;
 using png_chunks::PutBigEndian32;
+using result::Failure;
 
 // Where acTL starts: after the signature (8 bytes) and the IHDR chunk (12 + 13).
 constexpr long AnimationControlAt = 8 + 12 + 13;
@@ -99,33 +100,33 @@ ApngWriter::~ApngWriter() {
 // memory would grow with the playback to the whole file's size. The rewrite needs a seekable file,
 // which a file we create ourselves is; a failed seek is reported like a failed write, and a file
 // never finished is removed rather than left behind with its count of 0.
-bool ApngWriter::Open(const std::string& path, int width, int height) {
-    if (file_) return Refuse("cannot open " + path + ": the animation " + path_ + " is still open");
+result::Result<void> ApngWriter::Open(const std::string& path, int width, int height) {
+    if (file_)
+        return Failure("cannot open " + path + ": the animation " + path_ + " is still open");
     frames_ = 0;
     sequence_ = 0;
     if (width <= 0 || height <= 0)
-        return Refuse("cannot make an animation of " + SizeText(width, height) +
-                      " pixels: it needs at least 1x1");
+        return Failure("cannot make an animation of " + SizeText(width, height) +
+                       " pixels: it needs at least 1x1");
     path_ = path;
     file_.reset(std::fopen(path.c_str(), "wb"));
-    if (!file_) return Refuse("cannot create " + path);
-    error_.clear();
+    if (!file_) return Failure("cannot create " + path);
     canvas_ = RgbImage(width, height);
     std::vector<uint8_t> head = png_chunks::SignatureAndHeader(width, height);
     png_chunks::PutChunk(head, "acTL", AnimationControl(0));
     return Write(head);
 }
 
-bool ApngWriter::AddFrame(const RgbImage& picture, FrameDelay delay) {
-    if (!file_) return Refuse("no animation is open to add a frame to");
+result::Result<void> ApngWriter::AddFrame(const RgbImage& picture, FrameDelay delay) {
+    if (!file_) return Failure("no animation is open to add a frame to");
     const std::string frameName = "frame " + std::to_string(frames_ + 1) + " of " + path_;
     if (picture.width != canvas_.width || picture.height != canvas_.height)
-        return Refuse(frameName + " is " + SizeText(picture.width, picture.height) +
-                      ", the animation " + SizeText(canvas_.width, canvas_.height));
+        return Failure(frameName + " is " + SizeText(picture.width, picture.height) +
+                       ", the animation " + SizeText(canvas_.width, canvas_.height));
     if (picture.pixels.size() != canvas_.pixels.size())
-        return Refuse(frameName + " holds " + std::to_string(picture.pixels.size()) +
-                      " bytes of pixels, not the " + std::to_string(canvas_.pixels.size()) +
-                      " that its size needs");
+        return Failure(frameName + " holds " + std::to_string(picture.pixels.size()) +
+                       " bytes of pixels, not the " + std::to_string(canvas_.pixels.size()) +
+                       " that its size needs");
 
     PixelRect area{0, 0, picture.width, picture.height};
     if (frames_ > 0) {
@@ -149,44 +150,37 @@ bool ApngWriter::AddFrame(const RgbImage& picture, FrameDelay delay) {
         body.insert(body.end(), rows.begin(), rows.end());
         png_chunks::PutChunk(chunks, "fdAT", body);
     }
-    if (!Write(chunks)) return false;
+    if (auto written = Write(chunks); !written) return written;
     canvas_.pixels = picture.pixels;
     ++frames_;
-    return true;
+    return {};
 }
 
-bool ApngWriter::Finish() {
-    if (!file_) return Refuse("no animation is open to finish");
+result::Result<void> ApngWriter::Finish() {
+    if (!file_) return Failure("no animation is open to finish");
     if (frames_ == 0) return Fail("no frame was added to " + path_ + ": an animation needs one");
     std::vector<uint8_t> end;
     png_chunks::PutChunk(end, "IEND", {});
-    if (!Write(end)) return false;
+    if (auto written = Write(end); !written) return written;
     std::vector<uint8_t> control;
     png_chunks::PutChunk(control, "acTL", AnimationControl(frames_));
     if (std::fseek(file_.get(), AnimationControlAt, SEEK_SET) != 0)
         return Fail("cannot write " + path_);
-    if (!Write(control)) return false;
+    if (auto written = Write(control); !written) return written;
     if (!owner::CloseWritten(file_)) {
         std::remove(path_.c_str());
-        error_ = "cannot write " + path_;
-        return false;
+        return Failure("cannot write " + path_);
     }
-    return true;
+    return {};
 }
 
-bool ApngWriter::Fail(const std::string& why) {
+result::Failure<std::string> ApngWriter::Fail(const std::string& why) {
     file_.reset();
     std::remove(path_.c_str());
-    error_ = why;
-    return false;
+    return result::Failure(why);
 }
 
-bool ApngWriter::Refuse(const std::string& why) {
-    error_ = why;
-    return false;
-}
-
-bool ApngWriter::Write(const std::vector<uint8_t>& bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size()) return true;
+result::Result<void> ApngWriter::Write(const std::vector<uint8_t>& bytes) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size()) return {};
     return Fail("cannot write " + path_);
 }

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
 #include "rgb_image.h"
 #include "unique_file.h"
 
@@ -43,8 +44,8 @@ struct FrameDelay {
 };
 
 // Writes an animation to a file as its frames come, so that memory stays flat however long the
-// playback: the writer keeps only the picture of the frame before. Every call answers false when
-// it fails, and Error() then says why in one line that names the file or the frame.
+// playback: the writer keeps only the picture of the frame before. A call that fails says why in
+// one line that names the file or the frame.
 class ApngWriter {
 public:
     ApngWriter() = default;
@@ -54,28 +55,26 @@ public:
     ApngWriter& operator=(const ApngWriter&) = delete;
 
     // Creates the file for frames of `width` x `height` that play forever, and writes its header.
-    bool Open(const std::string& path, int width, int height);
+    result::Result<void> Open(const std::string& path, int width, int height);
 
     // Writes the frame, which must have the size given to Open. A frame of another size is
     // refused and nothing is written: the animation goes on with the next good frame.
-    bool AddFrame(const RgbImage& picture, FrameDelay delay);
+    result::Result<void> AddFrame(const RgbImage& picture, FrameDelay delay);
 
     // Ends the file and enters its frame count; the file is complete only after this. Without
     // any frame the file is removed, since an animation needs one.
-    bool Finish();
+    result::Result<void> Finish();
 
-    const std::string& Error() const { return error_; }
     uint32_t FrameCount() const { return frames_; }
 
 private:
-    bool Fail(const std::string& why);    // the file cannot be completed: removes it
-    bool Refuse(const std::string& why);  // the call is wrong: the file goes on
-    bool Write(const std::vector<uint8_t>& bytes);
+    // The file cannot be completed: removes it.
+    result::Failure<std::string> Fail(const std::string& why);
+    result::Result<void> Write(const std::vector<uint8_t>& bytes);
 
     std::string path_;
     owner::UniqueFile file_;  // open from Open until Finish or a failure
     RgbImage canvas_;         // the picture of the last frame written
     uint32_t frames_ = 0;
     uint32_t sequence_ = 0;  // the next fcTL or fdAT sequence number
-    std::string error_;
 };

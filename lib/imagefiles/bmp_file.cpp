@@ -1,9 +1,7 @@
 #include "bmp_file.h"
 
-#include <cstdio>
-
+#include "file_bytes.h"
 #include "little_endian.h"
-#include "unique_file.h"
 
 namespace {
 
@@ -53,22 +51,22 @@ std::vector<uint8_t> EncodeBmp(const RgbImage& picture) {
     return out;
 }
 
-std::optional<RgbImage> DecodeBmp(const std::vector<uint8_t>& bytes) {
+result::Result<RgbImage> DecodeBmp(const std::vector<uint8_t>& bytes) {
     if (bytes.size() < FileHeaderSize + InfoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
-        return {};
+        return result::Failure("not a bitmap file");
     const uint32_t pixelsAt = Get32(bytes, 10);
     const int32_t width = static_cast<int32_t>(Get32(bytes, 18));
     const int32_t signedHeight = static_cast<int32_t>(Get32(bytes, 22));
     if (Get32(bytes, 14) < InfoHeaderSize || Get16(bytes, 28) != 24 || Get32(bytes, 30) != 0)
-        return {};
+        return result::Failure("not an uncompressed bitmap of 24 bits per pixel");
     if (width <= 0 || width > 65535 || signedHeight == 0 || signedHeight < -65535 ||
         signedHeight > 65535)
-        return {};
+        return result::Failure("a width or height outside 1 to 65535");
     const bool bottomUp = signedHeight > 0;
     const int height = bottomUp ? signedHeight : -signedHeight;
     const size_t stride = PaddedStride(width);
     if (pixelsAt > bytes.size() || (bytes.size() - pixelsAt) / stride < static_cast<size_t>(height))
-        return {};
+        return result::Failure("its pixels are cut short");
 
     RgbImage picture(width, height);
     for (int row = 0; row < height; ++row) {
@@ -85,23 +83,14 @@ std::optional<RgbImage> DecodeBmp(const std::vector<uint8_t>& bytes) {
     return picture;
 }
 
-bool SaveBmp(const std::string& path, const RgbImage& picture) {
-    const std::vector<uint8_t> bmp = EncodeBmp(picture);
-    owner::UniqueFile file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    const bool written = std::fwrite(bmp.data(), 1, bmp.size(), file.get()) == bmp.size();
-    return owner::CloseWritten(file) && written;
+result::Result<void> SaveBmp(const std::string& path, const RgbImage& picture) {
+    return file_bytes::Save(path, EncodeBmp(picture));
 }
 
-std::optional<RgbImage> LoadBmp(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    {
-        const owner::UniqueFile file(std::fopen(path.c_str(), "rb"));
-        if (!file) return {};
-        uint8_t buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-            bytes.insert(bytes.end(), buffer, buffer + got);
-    }
-    return DecodeBmp(bytes);
+result::Result<RgbImage> LoadBmp(const std::string& path) {
+    const auto bytes = file_bytes::Load(path);
+    if (!bytes) return result::Failure(bytes.error());
+    auto picture = DecodeBmp(*bytes);
+    if (!picture) return result::Failure(path + ": " + picture.error());
+    return picture;
 }

@@ -13,17 +13,20 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "result.h"
 #include "rgb_image.h"
 
 std::vector<uint8_t> EncodeBmp(const RgbImage& picture);
 
-// Reads what EncodeBmp writes (also top-down rows, a negative height); nothing when the bytes
-// are not an uncompressed 24-bit bitmap or are cut short.
-std::optional<RgbImage> DecodeBmp(const std::vector<uint8_t>& bytes);
+// Reads what EncodeBmp writes (also top-down rows, a negative height); a failure that says why
+// when the bytes are not an uncompressed 24-bit bitmap or are cut short.
+result::Result<RgbImage> DecodeBmp(const std::vector<uint8_t>& bytes);
 
-bool SaveBmp(const std::string& path, const RgbImage& picture);
-std::optional<RgbImage> LoadBmp(const std::string& path);
+// Writes the encoded picture to `path`: "cannot write PATH" when the file cannot be written.
+result::Result<void> SaveBmp(const std::string& path, const RgbImage& picture);
+// The picture of the bitmap file at `path`, or why there is none (the file, or what is wrong with
+// its bytes, after its name).
+result::Result<RgbImage> LoadBmp(const std::string& path);

@@ -2,10 +2,8 @@
 
 #include <zlib.h>
 
-#include <cstdio>
-
+#include "file_bytes.h"
 #include "png_chunks.h"
-#include "unique_file.h"
 
 std::vector<uint8_t> EncodePng(const RgbImage& picture) {
     std::vector<uint8_t> png = png_chunks::SignatureAndHeader(picture.width, picture.height);
@@ -18,10 +16,6 @@ std::vector<uint8_t> EncodePng(const RgbImage& picture) {
     return png;
 }
 
-bool SavePng(const std::string& path, const RgbImage& picture) {
-    const std::vector<uint8_t> png = EncodePng(picture);
-    owner::UniqueFile file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
-    const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
-    return owner::CloseWritten(file) && written;
+result::Result<void> SavePng(const std::string& path, const RgbImage& picture) {
+    return file_bytes::Save(path, EncodePng(picture));
 }

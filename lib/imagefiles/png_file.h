@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
 #include "rgb_image.h"
 
 std::vector<uint8_t> EncodePng(const RgbImage& picture);
 
-// Writes the encoded picture to `path`; false when the file cannot be written.
-bool SavePng(const std::string& path, const RgbImage& picture);
+// Writes the encoded picture to `path`: "cannot write PATH" when the file cannot be written.
+result::Result<void> SavePng(const std::string& path, const RgbImage& picture);

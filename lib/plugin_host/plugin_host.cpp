@@ -26,9 +26,15 @@ uint32_t AddressOf(const void* pointer) {
 
 }  // namespace
 
+PluginMainProc FindEntry(HMODULE module) {
+    return reinterpret_cast<PluginMainProc>(
+        reinterpret_cast<void*>(GetProcAddress(module, PluginMainName)));
+}
+
 int UnclaimedCalls() { return static_cast<int>(unclaimedCalls); }
 
 Host::Host(HostObserver* observer) : observer_(observer), cookie_(AddressOf(this)) {
+    InitializeCriticalSection(&receiving_);
     AcquireSRWLockExclusive(&hostsLock);
     liveHosts.push_back(this);
     ReleaseSRWLockExclusive(&hostsLock);
@@ -39,6 +45,7 @@ Host::~Host() {
     std::erase(liveHosts, this);
     if (enteringHost == this) enteringHost = nullptr;
     ReleaseSRWLockExclusive(&hostsLock);
+    DeleteCriticalSection(&receiving_);
 }
 
 result::Result<void> Host::Load(const std::string& path) {
@@ -49,8 +56,7 @@ result::Result<void> Host::Load(const std::string& path) {
     if (observer_)
         observer_->Answered(Recipient::Library, 0, "", module_ ? ResultOk : ResultUnhandled);
     if (!module_) return Failure("cannot load " + path + ": " + win32::SystemErrorText(error));
-    entry_ = reinterpret_cast<PluginMainProc>(
-        reinterpret_cast<void*>(GetProcAddress(module_.get(), PluginMainName)));
+    entry_ = FindEntry(module_.get());
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module_.get());
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(
         reinterpret_cast<const uint8_t*>(dos) + dos->e_lfanew);
@@ -118,19 +124,27 @@ ResultCode Host::Receive(uint32_t hostCookie, FourCharCode code, const HostMessa
                         reinterpret_cast<const uint8_t*>(message) + sizeof(HostMessageHeader),
                         reach - sizeof(HostMessageHeader));
     }
+    // Recursive: an observer may send a message whose answer calls the host again.
+    EnterCriticalSection(&receiving_);
     ResultCode answer = ResultUnhandled;
     if (inEntryInit_) {
         entryInitCalls_.push_back(call);
         answer = hostAnswer_;
     }
     if (observer_) observer_->Called(call, answer);
+    LeaveCriticalSection(&receiving_);
     return answer;
 }
 
 void Host::FillEntryRecord(EntryRecord& record) const {
-    std::memset(&record, unreadFill_, sizeof record);
-    record.info.hostCookie = cookie_;
-    record.info.hostProc = &HostProcedure;
+    std::memset(record.hostsOwnBytes, unreadFill_, sizeof record.hostsOwnBytes);
+    FillEntryRecord(record.info);
+}
+
+void Host::FillEntryRecord(PluginInitInfo& info) const {
+    std::memset(&info, unreadFill_, sizeof info);
+    info.hostCookie = cookie_;
+    info.hostProc = &HostProcedure;
 }
 
 EntryRecord Host::MakeEntryRecord() const {
@@ -152,10 +166,12 @@ VisualInitInfo Host::MakeInitInfo() const {
     return info;
 }
 
-ResultCode Host::SendEntryInit(ResultCode hostAnswer, EntryRecord* record) {
+ResultCode Host::SendEntryInit(ResultCode hostAnswer, PluginInitInfo* info) {
     EntryRecord own;
-    EntryRecord& sent = record ? *record : own;
-    FillEntryRecord(sent);
+    if (!info) {
+        FillEntryRecord(own);
+        info = &own.info;
+    }
     entryInitCalls_.clear();
     hostAnswer_ = hostAnswer;
     AcquireSRWLockExclusive(&hostsLock);
@@ -163,7 +179,7 @@ ResultCode Host::SendEntryInit(ResultCode hostAnswer, EntryRecord* record) {
     ReleaseSRWLockExclusive(&hostsLock);
     inEntryInit_ = true;
     if (observer_) observer_->Sending(Recipient::Entry, CodeInit);
-    const ResultCode answer = CallEntry(CodeInit, &sent.info);
+    const ResultCode answer = CallEntry(CodeInit, info);
     inEntryInit_ = false;
     AcquireSRWLockExclusive(&hostsLock);
     enteringHost = outer;
@@ -204,11 +220,13 @@ ResultCode Host::SendToHandler(void* instance, FourCharCode code, void* record,
 
 void* Host::CreateInstance(ResultCode* answer, VisualInitInfo* info) {
     VisualInitInfo own;
-    VisualInitInfo& sent = info ? *info : own;
-    FillInitInfo(sent);
-    const ResultCode result = SendToHandler(nullptr, CodeInit, &sent, "(VisualInitInfo)");
+    if (!info) {
+        FillInitInfo(own);
+        info = &own;
+    }
+    const ResultCode result = SendToHandler(nullptr, CodeInit, info, "(VisualInitInfo)");
     if (answer) *answer = result;
-    return result == ResultOk ? sent.instanceRef : nullptr;
+    return result == ResultOk ? info->instanceRef : nullptr;
 }
 
 }  // namespace plugin_host

@@ -12,8 +12,9 @@
 //   host.SendToHandler(instance, CodeShow, &windowInfo);
 //   host.Unload();                                            // and Load again, if wanted
 //
-// The records that the host fills may lie where the caller wants them (at the end of a guarded
-// page, say): every sender takes an optional place for its record.
+// The records may lie where the caller wants them (at the end of a guarded page, say): the
+// senders of "init" take the caller's record, which the Fill functions make as the host would.
+// The host procedure may be called from any thread: one host takes one call at a time.
 #pragma once
 
 #include <windows.h>
@@ -38,6 +39,9 @@ struct EntryRecord {
     PluginInitInfo info;
     uint8_t hostsOwnBytes[16];
 };
+
+// JukoraPluginMain of a loaded library, found by name; null when it does not export it.
+PluginMainProc FindEntry(HMODULE module);
 
 // Calls of the host procedure that no host could take: a cookie of no live host, outside every
 // entry "init". Answered ResultUnhandled. Counted over the whole process.
@@ -81,13 +85,16 @@ public:
     // Records as the host fills them: the cookie and the procedure at their offsets, the other
     // bytes the fill (the instance reference of a VisualInitInfo null).
     void FillEntryRecord(EntryRecord& record) const;
+    // The PluginInitInfo alone, for a record that ends where the caller wants it to.
+    void FillEntryRecord(PluginInitInfo& info) const;
     EntryRecord MakeEntryRecord() const;
     void FillInitInfo(VisualInitInfo& info) const;
     VisualInitInfo MakeInitInfo() const;
 
-    // The entry's "init" with `record` (filled here; one of the host's own when null). While it
-    // runs, the host procedure answers `hostAnswer` and keeps every call in EntryInitCalls().
-    ResultCode SendEntryInit(ResultCode hostAnswer = ResultOk, EntryRecord* record = nullptr);
+    // The entry's "init" with `info` as given (FillEntryRecord makes one as the host does), or
+    // with a fresh EntryRecord of the host's when null. While it runs, the host procedure answers
+    // `hostAnswer` and keeps every call in EntryInitCalls().
+    ResultCode SendEntryInit(ResultCode hostAnswer = ResultOk, PluginInitInfo* info = nullptr);
     // Any entry message, `record` as given.
     ResultCode SendEntry(FourCharCode code, void* record, const char* detail = "");
     // The calls of the host procedure during the latest entry "init".
@@ -115,8 +122,9 @@ public:
     // A message to the handler for `instance`; `detail` describes the record for the observer.
     ResultCode SendToHandler(void* instance, FourCharCode code, void* record = nullptr,
                              const char* detail = "");
-    // The handler's "init" with `info` (filled here; one of the host's own when null): the new
-    // instance, or null, with the answer in `answer`.
+    // The handler's "init" with `info` as given (FillInitInfo makes one as the host does), or with
+    // a fresh one of the host's when null: the new instance, or null, with the answer in
+    // `answer`.
     void* CreateInstance(ResultCode* answer = nullptr, VisualInitInfo* info = nullptr);
 
 private:
@@ -133,6 +141,7 @@ private:
     uint8_t unreadFill_ = 0x5A;
     bool inEntryInit_ = false;
     ResultCode hostAnswer_ = ResultOk;
+    CRITICAL_SECTION receiving_;  // one call of the host procedure at a time
     std::vector<HostCall> entryInitCalls_;
     VisualHandlerProc handler_ = nullptr;
     EntryCaller entryCaller_;

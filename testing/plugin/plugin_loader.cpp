@@ -1,5 +1,6 @@
 #include "plugin_loader.h"
 
+#include "plugin_host/plugin_host.h"
 #include "program_folder.h"
 
 namespace tintvis_test {
@@ -8,9 +9,6 @@ HMODULE LoadPluginBesideProgram(const wchar_t* fileName) {
     return LoadLibraryW(win32::PathBeside(std::wstring_view(fileName)).c_str());
 }
 
-PluginMainProc FindPluginMain(HMODULE module) {
-    return reinterpret_cast<PluginMainProc>(
-        reinterpret_cast<void*>(GetProcAddress(module, PluginMainName)));
-}
+PluginMainProc FindPluginMain(HMODULE module) { return plugin_host::FindEntry(module); }
 
 }  // namespace tintvis_test

@@ -20,7 +20,7 @@ constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitBadArguments = 2;
 
-// The block could not be published: one line on stderr.
+// The block could not be published, or there is no publisher to stop: one line on stderr.
 int Fail(const std::string& why) {
     std::fprintf(stderr, "blockpub: %s\n", why.c_str());
     return ExitFailed;
@@ -42,9 +42,8 @@ int Main(int argc, char** argv) {
             std::fputs(UsageText().data(), stdout);
             return ExitDone;
         case Command::Stop:
-            if (RequestStop()) return ExitDone;
-            std::fputs("blockpub: no publisher is running\n", stderr);
-            return ExitFailed;
+            if (const auto stopped = RequestStop(); !stopped) return Fail(stopped.error());
+            return ExitDone;
         case Command::Publish:
             break;
     }

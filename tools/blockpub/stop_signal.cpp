@@ -34,11 +34,11 @@ StopSignal::~StopSignal() {
     consoleStopEvent = nullptr;
 }
 
-bool RequestStop() {
+result::Result<void> RequestStop() {
     const win32::UniqueHandle event(OpenEventA(EVENT_MODIFY_STATE, FALSE, StopEventName));
-    if (!event) return false;
+    if (!event) return result::Failure("no publisher is running");
     SetEvent(event.get());
-    return true;
+    return {};
 }
 
 }  // namespace blockpub

@@ -28,7 +28,7 @@ private:
     win32::UniqueHandle event_;  // empty once moved from: nothing to give back
 };
 
-// Sets the event of a running publisher. False when none runs.
-bool RequestStop();
+// Sets the event of a running publisher; "no publisher is running" when none runs.
+result::Result<void> RequestStop();
 
 }  // namespace blockpub

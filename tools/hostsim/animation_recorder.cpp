@@ -1,5 +1,7 @@
 #include "animation_recorder.h"
 
+#include <utility>
+
 #include "animation_clock.h"
 
 namespace hostsim {
@@ -7,14 +9,14 @@ namespace hostsim {
 using result::Failure;
 
 result::Result<void> AnimationRecorder::Open(const std::string& path, unsigned fps,
-                                             const Audio& audio, int width, int height) {
-    sampleRate_ = audio.sampleRate;
+                                             uint64_t samples, uint32_t sampleRate, int width,
+                                             int height) {
+    sampleRate_ = sampleRate;
     fps_ = fps;
-    frameCount_ = AnimationFrameCount(audio.SampleCount(), audio.sampleRate, fps);
+    frameCount_ = AnimationFrameCount(static_cast<size_t>(samples), sampleRate, fps);
     next_ = 0;
     error_.clear();
-    if (!writer_.Open(path, width, height)) return Failure(writer_.Error());
-    return {};
+    return writer_.Open(path, width, height);
 }
 
 bool AnimationRecorder::Wants(size_t renderFrame) const {
@@ -25,8 +27,8 @@ bool AnimationRecorder::Wants(size_t renderFrame) const {
 void AnimationRecorder::Add(size_t renderFrame, const RgbImage& picture) {
     const FrameDelay delay{1, static_cast<uint16_t>(fps_)};
     while (Wants(renderFrame)) {
-        if (!writer_.AddFrame(picture, delay)) {
-            error_ = writer_.Error();
+        if (auto added = writer_.AddFrame(picture, delay); !added) {
+            error_ = std::move(added).error();
             return;
         }
         ++next_;
@@ -35,8 +37,7 @@ void AnimationRecorder::Add(size_t renderFrame, const RgbImage& picture) {
 
 result::Result<void> AnimationRecorder::Finish() {
     if (!error_.empty()) return Failure(error_);
-    if (!writer_.Finish()) return Failure(writer_.Error());
-    return {};
+    return writer_.Finish();
 }
 
 }  // namespace hostsim

@@ -4,10 +4,10 @@
 // shows it. Only the writer's last frame stays in memory, however long the playback.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "apng_file.h"
-#include "audio.h"
 #include "result.h"
 #include "rgb_image.h"
 
@@ -15,10 +15,11 @@ namespace hostsim {
 
 class AnimationRecorder {
 public:
-    // Creates the file for pictures of `width` x `height` of `audio` at `fps` frames a second,
+    // Creates the file for pictures of `width` x `height` of a playback of `samples` samples at
+    // `sampleRate`, at `fps` frames a second,
     // or says in one line why it cannot.
-    result::Result<void> Open(const std::string& path, unsigned fps, const Audio& audio, int width,
-                              int height);
+    result::Result<void> Open(const std::string& path, unsigned fps, uint64_t samples,
+                              uint32_t sampleRate, int width, int height);
 
     // Whether the animation shows render frame `renderFrame` (from 0) at all; false once a
     // write has failed.

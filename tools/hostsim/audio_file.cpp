@@ -45,13 +45,11 @@ result::Result<FileAudio> ReadAudioFile(const std::string& path) {
     if (start.wave) {
         auto wav = ReadWavFile(path);
         if (!wav) return Failure(wav.error());
-        return FileAudio{std::move(wav->audio), std::move(wav->pcm),
-                         DescribeWavFormat(wav->format)};
+        return FileAudio{std::move(wav->audio), DescribeWavFormat(wav->format)};
     }
     auto decoded = DecodeWithSystem(path);
     if (!decoded) return Failure(decoded.error());
-    return FileAudio{std::move(decoded->audio), std::move(decoded->pcm),
-                     std::move(decoded->description)};
+    return FileAudio{std::move(decoded->audio), std::move(decoded->description)};
 }
 
 // For now the whole file is read and decoded first, and the stream hands out the render copy.

@@ -7,14 +7,12 @@
 
 #include "audio.h"
 #include "audio_stream.h"
-#include "pcm_source.h"
 #include "result.h"
 
 namespace hostsim {
 
 struct FileAudio {
     Audio audio;
-    SourcePcm pcm;            // the song's own samples, for the audio output; empty: none kept
     std::string description;  // what the "audio:" line says of its format
 };
 

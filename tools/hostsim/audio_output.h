@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-#include "pcm_source.h"
+#include "audio_stream.h"
 #include "result.h"
 
 namespace hostsim {

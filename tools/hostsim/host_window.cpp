@@ -122,6 +122,7 @@ LRESULT CALLBACK HostWindow::WindowProcedure(HWND window, UINT message, WPARAM w
             return 0;
         }
         case WM_KEYDOWN:
+            if (lParam & (1 << 30)) return 0;  // a key held down repeats: one press, one event
             if (wParam == VK_SPACE) self->events_.push_back({WindowEventKind::PauseKey});
             if (wParam == 'N' || wParam == VK_RIGHT)
                 self->events_.push_back({WindowEventKind::NextKey});

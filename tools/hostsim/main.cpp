@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "audio_file.h"
+#include "audio_stream.h"
 #include "command_line.h"
 #include "host_window.h"
 #include "playback.h"
@@ -20,7 +23,9 @@
 #include "program_folder.h"
 #include "registration_report.h"
 #include "sound_clock.h"
+#include "song_frames.h"
 #include "test_signal.h"
+#include "unique_file.h"
 #include "utf8.h"
 #include "validation_child.h"
 #include "validator.h"
@@ -45,21 +50,47 @@ int Fail(int status, const std::string& line) {
     return status;
 }
 
+// "3.00 s" where the length is known, "about 3.00 s" from a container's duration.
+std::string LengthText(const StreamLength& length, uint32_t sampleRate) {
+    if (length.kind == StreamLength::Kind::Unknown) return "of a length not known before its end";
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%.2f s",
+                  length.kind == StreamLength::Kind::Estimated ? "about " : "",
+                  static_cast<double>(length.frames) / sampleRate);
+    return text;
+}
+
+std::function<void(const std::string&)> WarnAbout(const std::string& source) {
+    return [source](const std::string& warning) {
+        std::fprintf(stderr, "hostsim: %s: %s\n", source.c_str(), warning.c_str());
+    };
+}
+
 // The song at `path`, its "audio:" line printed, or the line that says why it cannot be played.
-result::Result<Song> OpenSong(const std::string& path) {
-    auto file = ReadAudioFile(path);
-    if (!file) return result::Failure(path + ": " + file.error());
-    std::printf("audio: %s, %s, %.2f s\n", path.c_str(), file->description.c_str(),
-                file->audio.Seconds());
+// `whole`: read to its end before it plays, for pictures that need its length exactly.
+result::Result<Song> OpenSong(const std::string& path, bool whole) {
+    auto opened = OpenAudioFile(path);
+    if (!opened) return result::Failure(path + ": " + opened.error());
+    AudioStreamPointer stream = std::move(*opened);
+    if (whole) {
+        auto audio = ReadWhole(*stream);
+        if (!audio) return result::Failure(path + ": " + audio.error());
+        if (const std::string warning = stream->TakeWarning(); !warning.empty())
+            WarnAbout(path)(warning);
+        stream = MakeMemoryStream(std::move(*audio), stream->Description());
+    }
+    std::printf("audio: %s, %s, %s\n", path.c_str(), stream->Description().c_str(),
+                LengthText(stream->Length(), stream->Format().sampleRate).c_str());
     std::fflush(stdout);
-    Song song{path, FileNameOf(path), std::move(file->audio), std::move(file->pcm)};
-    if (song.pcm.frames.empty()) song.pcm = PcmOfAudio(song.audio);
-    return song;
+    if (const std::string warning = stream->TakeWarning(); !warning.empty())
+        WarnAbout(path)(warning);
+    return Song{path, FileNameOf(path),
+                std::make_unique<SongFrames>(std::move(stream), WarnAbout(path))};
 }
 
 // --actions: the text itself, or the name of a file that holds it.
 result::Result<std::vector<PlayerAction>> ReadActions(const std::string& value) {
-    std::FILE* file = win32::OpenFile(value, "rb");
+    const owner::UniqueFile file(win32::OpenFile(value, "rb"));
     if (!file) {
         auto actions = ParsePlayerActions(value);
         if (!actions && value.find(':') == std::string::npos)
@@ -69,8 +100,7 @@ result::Result<std::vector<PlayerAction>> ReadActions(const std::string& value) 
     std::string text;
     char block[4096];
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    std::fclose(file);
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
     auto actions = ParsePlayerActions(text);
     if (!actions) return result::Failure(value + ": " + actions.error());
     return actions;
@@ -124,7 +154,7 @@ int Main(const std::vector<std::string>& arguments) {
         songs = std::move(*expanded);
         // A song that cannot be played is left out with its line; one alone ends the run.
         while (!songs.empty()) {
-            auto first = OpenSong(songs.front());
+            auto first = OpenSong(songs.front(), pictures);
             if (first) {
                 playlist.first = std::move(*first);
                 break;
@@ -134,17 +164,18 @@ int Main(const std::vector<std::string>& arguments) {
             songs.erase(songs.begin());
         }
         playlist.count = songs.size();
-        playlist.open = [&songs](size_t index) { return OpenSong(songs[index]); };
+        playlist.open = [&songs](size_t index) { return OpenSong(songs[index], false); };
     } else {
-        playlist.first.audio = MakeTestSignal(options.signalSeconds);
-        playlist.first.pcm = PcmOfAudio(playlist.first.audio);
-        playlist.first.source = "hostsim test signal";
-        playlist.first.name = "test signal";
-        playlist.count = 1;
+        Audio signal = MakeTestSignal(options.signalSeconds);
         std::printf(
             "audio: the test signal, %.2f s at %u Hz (channel 0 swells, channel 1 swells and fades "
             "twice)\n",
-            playlist.first.audio.Seconds(), static_cast<unsigned>(playlist.first.audio.sampleRate));
+            signal.Seconds(), static_cast<unsigned>(signal.sampleRate));
+        playlist.first.source = "hostsim test signal";
+        playlist.first.name = "test signal";
+        playlist.first.frames = std::make_unique<SongFrames>(
+            MakeMemoryStream(std::move(signal), "the test signal"), WarnAbout("the test signal"));
+        playlist.count = 1;
     }
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "animation_recorder.h"
@@ -21,19 +22,29 @@ namespace {
 constexpr double WatchPollSeconds = 0.1;
 
 // The host's descriptions are its own business; ours carry readable text at their start.
-void DescribeTrack(const std::string& source, const Audio& audio, TrackRecord& track,
+void DescribeTrack(const std::string& source, const SongFrames& song, TrackRecord& track,
                    StreamRecord& stream) {
     std::memset(&track, 0, sizeof track);
     std::memset(&stream, 0, sizeof stream);
     std::snprintf(reinterpret_cast<char*>(track.bytes), sizeof track.bytes, "%s", source.c_str());
-    std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz, %.2f s",
-                  static_cast<unsigned>(audio.sampleRate), audio.Seconds());
+    if (song.LengthKnown())
+        std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes,
+                      "PCM, %u Hz, %.2f s", static_cast<unsigned>(song.SampleRate()),
+                      song.Seconds());
+    else
+        std::snprintf(reinterpret_cast<char*>(stream.bytes), sizeof stream.bytes, "PCM, %u Hz",
+                      static_cast<unsigned>(song.SampleRate()));
 }
 
-std::string FrameLabel(size_t frame, size_t frameCount, const Audio& audio) {
+std::string FrameLabel(size_t frame, const SongFrames& song) {
     char text[96];
-    std::snprintf(text, sizeof text, "frame %u of %u   %.2f s", static_cast<unsigned>(frame),
-                  static_cast<unsigned>(frameCount), FrameDueSeconds(audio, frame - 1));
+    if (song.LengthKnown())
+        std::snprintf(text, sizeof text, "frame %u of %u   %.2f s", static_cast<unsigned>(frame),
+                      static_cast<unsigned>(song.FrameCount()),
+                      FrameDueSeconds(song.Timing(), frame - 1));
+    else
+        std::snprintf(text, sizeof text, "frame %u   %.2f s", static_cast<unsigned>(frame),
+                      FrameDueSeconds(song.Timing(), frame - 1));
     return text;
 }
 
@@ -101,8 +112,14 @@ private:
     void EndInstance();
     void Announce(FourCharCode code);
 
+    SongFrames& Frames() { return *song_.frames; }
     void PlaySong(size_t index);
+    // Reads the song ahead of the frames by what the clock wants; false when it cannot go on.
+    bool ReadAhead();
     void SendFrame();
+    bool ShowsProgress() const { return !options_.quiet && !options_.trace; }
+    bool SavesPictures() const { return songIndex_ == 0 && (!chosen_.empty() || recording_); }
+    void EndProgressLine();
     double SongPosition();
     // Frames of the song heard by now: for the timing log.
     uint64_t Heard();
@@ -119,7 +136,6 @@ private:
     // Waits, pumping the window, at most `seconds` and no later than the next action or watch.
     void Wait(double seconds);
     void ShowTitle();
-    bool SavesPictures() const { return songIndex_ == 0 && (!chosen_.empty() || recording_); }
 
     const HostOptions& options_;
     const std::vector<PlayerAction>& actions_;
@@ -132,7 +148,7 @@ private:
     Song song_;
     size_t songIndex_ = 0;
     size_t frame_ = 0;  // the next frame to send, from 0
-    size_t frameCount_ = 0;
+    bool progressShown_ = false;
     TrackRecord track_{};
     StreamRecord stream_{};
     PlaybackInfo playback_{&track_, &stream_};
@@ -196,7 +212,7 @@ void Player::SendShow(FourCharCode code) {
 }
 
 void Player::Announce(FourCharCode code) {
-    DescribeTrack(song_.source, song_.audio, track_, stream_);
+    DescribeTrack(song_.source, Frames(), track_, stream_);
     Send(code, &playback_, "(PlaybackInfo)");
 }
 
@@ -211,13 +227,16 @@ void Player::EndInstance() {
 }
 
 double Player::SongPosition() {
-    if (options_.fast) return std::min(FrameDueSeconds(song_.audio, frame_), song_.audio.Seconds());
+    if (options_.fast) {
+        const double due = FrameDueSeconds(Frames().Timing(), frame_);
+        return Frames().Ended() ? std::min(due, Frames().Seconds()) : due;
+    }
     return clock_.Position();
 }
 
 uint64_t Player::Heard() {
     if (options_.fast) return uint64_t{frame_} * RenderSamples;
-    return static_cast<uint64_t>(std::llround(clock_.Position() * song_.audio.sampleRate));
+    return static_cast<uint64_t>(std::llround(clock_.Position() * Frames().SampleRate()));
 }
 
 double Player::SessionSeconds() {
@@ -325,6 +344,7 @@ void Player::HandleOutside() {
 void Player::Reload() {
     auto fresh = watch_->LoadNewBuild(options_.trace);
     if (!fresh) {
+        EndProgressLine();
         std::fprintf(stderr, "hostsim: the new build of %s cannot play: %s; the old one plays on\n",
                      watch_->Path().c_str(), fresh.error().c_str());
         std::fflush(stderr);
@@ -335,6 +355,7 @@ void Player::Reload() {
     refusedBefore_ += Host().RefusedAnswers();
     plugin_.Replace(std::move(*fresh));
     const std::string name = DisplayName(Host().Received().message.registration);
+    EndProgressLine();
     std::printf("reloaded %s: \"%s\" plays on at %s of %s\n", watch_->Path().c_str(), name.c_str(),
                 ClockText(SongPosition()).c_str(), song_.name.c_str());
     std::fflush(stdout);
@@ -350,23 +371,24 @@ void Player::Wait(double seconds) {
 }
 
 void Player::ShowTitle() {
-    window_.SetTitle(WindowTitle(song_.name, SongPosition(), song_.audio.Seconds(), paused_,
+    window_.SetTitle(WindowTitle(song_.name, SongPosition(),
+                                 Frames().LengthKnown() ? Frames().Seconds() : -1, paused_,
                                  DisplayName(Host().Received().message.registration)));
 }
 
 void Player::SendFrame() {
     const size_t frame = frame_ + 1;  // counted from 1 where people see it
     const bool pictures = songIndex_ == 0;
+    Frames().TakeFrame(record_);
     if (live_ && shown_) {
-        FillRenderData(song_.audio, frame_, record_);
-        RenderInfo render{&record_, FrameStampMilliseconds(song_.audio, frame_)};
+        RenderInfo render{&record_, FrameStampMilliseconds(Frames().Timing(), frame_)};
         char detail[48];
         std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
                       static_cast<unsigned>(render.renderStamp));
         if (timing_.IsOpen()) timing_.Frame(songIndex_ + 1, frame, PerformanceNow(), Heard());
         Send(CodeVrnd, &render, detail);
         ++sent_;
-        window_.SetLabel(FrameLabel(frame, frameCount_, song_.audio));
+        window_.SetLabel(FrameLabel(frame, Frames()));
         if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) {
             window_.Pump();
             saved_.push_back({frame, CaptureClientArea(window_.Handle())});
@@ -379,24 +401,42 @@ void Player::SendFrame() {
     }
     if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) ++nextChosen_;
     ++frame_;
-    const bool showProgress = !options_.quiet && !options_.trace;
-    if (showProgress && (frame % 8 == 0 || frame == frameCount_)) {
-        std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
-                     static_cast<unsigned>(frame), static_cast<unsigned>(frameCount_),
-                     std::min(FrameDueSeconds(song_.audio, frame), song_.audio.Seconds()),
-                     song_.audio.Seconds());
+    if (ShowsProgress() && (frame % 8 == 0 || (Frames().Ended() && !Frames().HasFrame()))) {
+        const double at = FrameDueSeconds(Frames().Timing(), frame);
+        progressShown_ = true;
+        if (Frames().LengthKnown())
+            std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
+                         static_cast<unsigned>(frame), static_cast<unsigned>(Frames().FrameCount()),
+                         std::min(at, Frames().Seconds()), Frames().Seconds());
+        else
+            std::fprintf(stderr, "\rhostsim: frame %u, %.2f s", static_cast<unsigned>(frame), at);
     }
+}
+
+void Player::EndProgressLine() {
+    if (progressShown_) std::fprintf(stderr, "\n");
+    progressShown_ = false;
+}
+
+bool Player::ReadAhead() {
+    const double lead = options_.fast ? 0 : clock_.Lead();
+    const auto ahead = static_cast<size_t>(std::ceil(lead * Frames().SampleRate() / RenderSamples));
+    const auto read = Frames().ReadAhead(1 + ahead, [&](std::span<const uint8_t> pcm) {
+        if (!options_.fast) clock_.Play(pcm);
+    });
+    if (read) return true;
+    EndProgressLine();
+    std::fprintf(stderr, "hostsim: %s: %s\n", song_.source.c_str(), read.error().c_str());
+    songFailed_ = true;
+    return false;
 }
 
 void Player::PlaySong(size_t index) {
     songIndex_ = index;
     frame_ = 0;
-    frameCount_ = FrameCount(song_.audio);
-    framesInAll_ += frameCount_;
-    secondsInAll_ += song_.audio.Seconds();
     skipping_ = false;
     if (!options_.fast) {
-        clock_.Start(song_.pcm);
+        clock_.Start(Frames().Format());
         if (paused_) clock_.Pause();
     }
     ShowTitle();
@@ -408,10 +448,11 @@ void Player::PlaySong(size_t index) {
             Wait(1.0);
             continue;
         }
-        if (frame_ < frameCount_) {
+        if (!ReadAhead()) break;
+        if (Frames().HasFrame()) {
             if (!options_.fast) {
                 const double position = clock_.Position();
-                const double early = FrameDueSeconds(song_.audio, frame_) - position;
+                const double early = FrameDueSeconds(Frames().Timing(), frame_) - position;
                 if (early > 0) {
                     Wait(early);
                     continue;
@@ -419,8 +460,9 @@ void Player::PlaySong(size_t index) {
                 // A frame whose samples have all been heard already is behind the sound: a
                 // player skips it and paints the one being heard. Not where pictures are saved,
                 // which name frames.
-                if (!SavesPictures() && frame_ + 1 < frameCount_ &&
-                    position >= FrameDueSeconds(song_.audio, frame_ + 1)) {
+                if (!SavesPictures() &&
+                    position >= FrameDueSeconds(Frames().Timing(), frame_ + 1)) {
+                    Frames().TakeFrame(record_);
                     ++frame_;
                     ++skipped_;
                     continue;
@@ -430,22 +472,24 @@ void Player::PlaySong(size_t index) {
             continue;
         }
         // Every frame is out; the song ends when its last sample has played.
-        const double left = options_.fast ? 0 : song_.audio.Seconds() - clock_.Position();
+        const double left = options_.fast ? 0 : Frames().Seconds() - clock_.Position();
         if (left <= 0) break;
         Wait(left);
     }
     songsBefore_ += SongPosition();
+    framesInAll_ += Frames().FrameCount();
+    secondsInAll_ += Frames().Seconds();
     if (!options_.fast) clock_.Stop();
-    if (!options_.quiet && !options_.trace) std::fprintf(stderr, "\n");
+    EndProgressLine();
 }
 
 int Player::Play(Playlist& playlist) {
     song_ = std::move(playlist.first);
     recording_ = !options_.animationPath.empty();
     if (recording_) {
-        if (const auto opened =
-                animation_.Open(options_.animationPath, options_.animationFps, song_.audio,
-                                window_.ClientWidth(), window_.ClientHeight());
+        if (const auto opened = animation_.Open(options_.animationPath, options_.animationFps,
+                                                Frames().SampleFrames(), Frames().SampleRate(),
+                                                window_.ClientWidth(), window_.ClientHeight());
             !opened) {
             std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
             return 2;
@@ -461,12 +505,13 @@ int Player::Play(Playlist& playlist) {
     Announce(CodeVply);
 
     if (!options_.framesDirectory.empty() || !options_.stripPath.empty())
-        chosen_ = ChosenFrames(options_.saveFrames, FrameCount(song_.audio));
+        chosen_ = ChosenFrames(options_.saveFrames, Frames().FrameCount());
     const LONGLONG start = PerformanceNow();
     for (size_t index = 0; index < playlist.count && !closing_; ++index) {
         if (index > 0) {
             auto next = playlist.open(index);
             if (!next) {
+                EndProgressLine();
                 std::fprintf(stderr, "hostsim: %s\n", next.error().c_str());
                 songFailed_ = true;
                 continue;

@@ -12,22 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "audio.h"
+#include <memory>
+
 #include "command_line.h"
 #include "host_window.h"
-#include "pcm_source.h"
 #include "playback_clock.h"
 #include "player_actions.h"
 #include "plugin_watch.h"
 #include "result.h"
+#include "song_frames.h"
 
 namespace hostsim {
 
 struct Song {
     std::string source;  // the path, or what the test signal is called: the track record's text
     std::string name;    // what the title bar calls it
-    Audio audio;
-    SourcePcm pcm;  // the same song at its own resolution, for the audio output
+    std::unique_ptr<SongFrames> frames;
 };
 
 struct Playlist {

@@ -8,7 +8,7 @@ LONGLONG WallClock::Now() const {
     return now.QuadPart;
 }
 
-void WallClock::Start(const SourcePcm&) {
+void WallClock::Start(const PcmFormat&) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     frequency_ = frequency.QuadPart;

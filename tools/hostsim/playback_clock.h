@@ -5,16 +5,23 @@
 
 #include <windows.h>
 
-#include "pcm_source.h"
+#include <cstdint>
+#include <span>
+
+#include "audio_stream.h"
 
 namespace hostsim {
 
 class PlaybackClock {
 public:
     virtual ~PlaybackClock() = default;
-    // The current song starts from its beginning, playing; a clock that plays it aloud plays
-    // `song`, which stays until Stop.
-    virtual void Start(const SourcePcm& song) = 0;
+    // The current song, of PCM `format`, starts from its beginning, playing.
+    virtual void Start(const PcmFormat& format) = 0;
+    // The song's next frames of PCM, in order, as they are read: ahead of the position by at
+    // least Lead(). A clock that plays nothing lets them go.
+    virtual void Play(std::span<const uint8_t> pcm) { (void)pcm; }
+    // Seconds of PCM that the clock wants handed over ahead of its position.
+    virtual double Lead() const { return 0; }
     // Seconds of the current song played so far; it stands still while paused.
     virtual double Position() = 0;
     virtual void Pause() = 0;
@@ -26,7 +33,7 @@ public:
 // Follows the processor's performance counter: what plays in real time with no sound.
 class WallClock final : public PlaybackClock {
 public:
-    void Start(const SourcePcm& song) override;
+    void Start(const PcmFormat& format) override;
     double Position() override;
     void Pause() override;
     void Resume() override;

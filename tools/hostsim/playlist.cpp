@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "playlist_text.h"
-#include "unique_handle.h"
+#include "unique_file.h"
 #include "utf8.h"
 
 namespace hostsim {
@@ -47,12 +47,11 @@ std::vector<std::string> SongsInFolder(const std::string& folder) {
 }
 
 bool ReadText(const std::string& path, std::string& text) {
-    std::FILE* file = win32::OpenFile(path, "rb");
+    const owner::UniqueFile file(win32::OpenFile(path, "rb"));
     if (!file) return false;
     char block[4096];
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    std::fclose(file);
+    while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) text.append(block, got);
     return true;
 }
 

@@ -5,13 +5,22 @@
 
 namespace hostsim {
 
-void SoundClock::Start(const SourcePcm& song) {
+namespace {
+
+// What the player hands over ahead of the position: the device's buffer (half a second) and
+// some to spare, so that the device never waits for the player's reading.
+constexpr double LeadSeconds = 0.75;
+
+}  // namespace
+
+void SoundClock::Start(const PcmFormat& format) {
     Stop();
-    reader_ = std::make_unique<PcmReader>(song);
-    total_ = song.FrameCount();
-    base_ = heard_ = 0;
+    format_ = format;
+    waiting_.clear();
+    taken_ = 0;
+    written_ = base_ = heard_ = 0;
     paused_ = false;
-    OpenedOutput opened = OpenAudioOutput(song.format, mute_);
+    OpenedOutput opened = OpenAudioOutput(format, mute_);
     output_ = std::move(opened.output);
     if (!opened.fallbackNote.empty() && !toldNoOutput_) {
         std::fprintf(stderr, "hostsim: no audio output: playing silently, paced by the clock\n");
@@ -19,17 +28,33 @@ void SoundClock::Start(const SourcePcm& song) {
         std::fflush(stderr);
         toldNoOutput_ = true;
     }
+}
+
+void SoundClock::Play(std::span<const uint8_t> pcm) {
+    if (!output_) return;
+    if (taken_ > 0 && taken_ * 2 >= waiting_.size()) {
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken_));
+        taken_ = 0;
+    }
+    waiting_.insert(waiting_.end(), pcm.begin(), pcm.end());
     Feed();
 }
 
+double SoundClock::Lead() const { return LeadSeconds; }
+
 void SoundClock::Feed() {
-    while (output_ && reader_) {
-        const size_t room = output_->Room();
-        if (room == 0 || reader_->FramesLeft() == 0) return;
-        if (const auto written = output_->Write(reader_->Next(room)); !written) {
+    const size_t frameBytes = format_.FrameBytes();
+    while (output_ && frameBytes > 0) {
+        const size_t waiting = (waiting_.size() - taken_) / frameBytes;
+        const size_t frames = std::min(output_->Room(), waiting);
+        if (frames == 0) return;
+        const std::span<const uint8_t> piece(waiting_.data() + taken_, frames * frameBytes);
+        if (const auto written = output_->Write(piece); !written) {
             FallBackToClock(written.error());
-            return;
+            continue;
         }
+        taken_ += piece.size();
+        written_ += frames;
     }
 }
 
@@ -39,19 +64,19 @@ uint64_t SoundClock::PlayedFrames() {
     const auto played = output_->PlayedFrames();
     if (!played) {
         FallBackToClock(played.error());
-        Feed();
         return heard_;
     }
-    heard_ = std::min(std::max(heard_, base_ + *played), total_);
+    heard_ = std::max(heard_, base_ + *played);
     return heard_;
 }
 
 double SoundClock::Position() {
     const uint64_t played = PlayedFrames();
-    const uint32_t rate = reader_ ? reader_->Format().sampleRate : 0;
-    return rate ? static_cast<double>(played) / rate : 0.0;
+    return format_.sampleRate ? static_cast<double>(played) / format_.sampleRate : 0.0;
 }
 
+// The frames written to the lost output and not heard are counted again by the clock, which
+// needs only their number.
 void SoundClock::FallBackToClock(const std::string& why) {
     std::fprintf(stderr,
                  "hostsim: audio output lost (%s): playing on silently, paced by the clock\n",
@@ -59,10 +84,12 @@ void SoundClock::FallBackToClock(const std::string& why) {
     std::fflush(stderr);
     output_->Close();
     base_ = heard_;
-    reader_->Seek(static_cast<size_t>(base_));
     output_ = MakeClockOutput();
-    static_cast<void>(output_->Open(reader_->Format()));  // the clock opens every format
+    static_cast<void>(output_->Open(format_));  // the clock opens every format
     if (paused_) output_->Pause();
+    const std::vector<uint8_t> unheard(static_cast<size_t>(written_ - heard_) *
+                                       format_.FrameBytes());
+    static_cast<void>(output_->Write(unheard));  // the clock takes every write
 }
 
 void SoundClock::Pause() {
@@ -77,10 +104,9 @@ void SoundClock::Resume() {
 }
 
 void SoundClock::Stop() {
-    if (output_) {
-        PlayedFrames();  // Position() answers where the song stopped
-        output_->Close();
-    }
+    if (!output_) return;
+    PlayedFrames();  // Position() answers where the song stopped
+    output_->Close();
     output_.reset();
 }
 

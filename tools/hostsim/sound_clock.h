@@ -8,9 +8,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio_output.h"
-#include "pcm_source.h"
 #include "playback_clock.h"
 
 namespace hostsim {
@@ -20,13 +20,15 @@ public:
     // `mute`: never a device. `trace`: the line about no output is followed by why.
     SoundClock(bool mute, bool trace) : mute_(mute), trace_(trace) {}
 
-    void Start(const SourcePcm& song) override;
+    void Start(const PcmFormat& format) override;
+    void Play(std::span<const uint8_t> pcm) override;
+    double Lead() const override;
     double Position() override;
     void Pause() override;
     void Resume() override;
     void Stop() override;
 
-    // Tops the output up from the song, then answers the frames of it heard so far.
+    // Tops the output up from the frames handed over, then answers the frames heard so far.
     uint64_t PlayedFrames();
 
 private:
@@ -36,11 +38,13 @@ private:
     bool mute_;
     bool trace_;
     bool toldNoOutput_ = false;
-    std::unique_ptr<PcmReader> reader_;  // the song playing; none before Start
-    uint64_t total_ = 0;                 // its frames
-    std::unique_ptr<AudioOutput> output_;
-    uint64_t base_ = 0;   // frames heard before the current output took over
-    uint64_t heard_ = 0;  // the last answer
+    PcmFormat format_;
+    std::unique_ptr<AudioOutput> output_;  // none before Start and after Stop
+    std::vector<uint8_t> waiting_;         // frames handed over, not yet written: from `taken_`
+    size_t taken_ = 0;
+    uint64_t written_ = 0;  // frames written to the outputs of this song
+    uint64_t base_ = 0;     // frames heard before the current output took over
+    uint64_t heard_ = 0;    // the last answer
     bool paused_ = false;
 };
 

@@ -271,12 +271,6 @@ result::Result<SystemDecodedAudio> Decode(const std::string& path) {
     SystemDecodedAudio decoded;
     decoded.audio.sampleRate = format->sampleRate;
     decoded.description = Describe(*format, coding);
-    const auto pcmFormat = [](const StreamFormat& stream) {
-        return PcmFormat{stream.layout.kind, stream.layout.channels, stream.layout.bitsPerSample,
-                         stream.sampleRate, stream.layout.channelMask};
-    };
-    decoded.pcm.format = pcmFormat(*format);
-    bool keepPcm = true;  // while the decoder's format stays the one it began with
     for (;;) {
         DWORD flags = 0;
         IMFSample* rawSample = nullptr;
@@ -293,13 +287,6 @@ result::Result<SystemDecodedAudio> Decode(const std::string& path) {
                                std::to_string(format->sampleRate) + " to " +
                                std::to_string(changed->sampleRate) + " Hz");
             format = std::move(changed);
-            const PcmFormat now = pcmFormat(*format);
-            if (now.kind != decoded.pcm.format.kind ||
-                now.channels != decoded.pcm.format.channels ||
-                now.bitsPerSample != decoded.pcm.format.bitsPerSample) {
-                keepPcm = false;
-                decoded.pcm.frames.clear();
-            }
         }
         if (sample) {
             IMFMediaBuffer* rawBuffer = nullptr;
@@ -311,9 +298,6 @@ result::Result<SystemDecodedAudio> Decode(const std::string& path) {
                 return Failure("the system's decoder gave a buffer that cannot be read");
             // A PCM buffer holds whole frames.
             AppendMixedDown(bytes.Bytes(), format->layout, decoded.audio);
-            if (keepPcm)
-                decoded.pcm.frames.insert(decoded.pcm.frames.end(), bytes.Bytes().begin(),
-                                          bytes.Bytes().end());
         }
         if (flags & MF_SOURCE_READERF_ENDOFSTREAM) break;
     }

@@ -8,14 +8,12 @@
 #include <string>
 
 #include "audio.h"
-#include "pcm_source.h"
 #include "result.h"
 
 namespace hostsim {
 
 struct SystemDecodedAudio {
     Audio audio;
-    SourcePcm pcm;  // the decoder's frames, for the audio output; empty when its format changed
     std::string
         description;  // "2 channels of MP3 at 44100 Hz, decoded by the system to 32-bit float"
 };

@@ -176,13 +176,9 @@ result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
                                " bytes is not a whole number of " + Number(frameBytes) +
                                "-byte sample frames");
             if (size < frameBytes) return Failure("its \"data\" chunk holds no samples");
-            WavAudio wav{{}, format, {}};
+            WavAudio wav{{}, format};
             wav.audio.sampleRate = format.sampleRate;
-            const std::span<const uint8_t> frames = file.subspan(body, size - size % frameBytes);
-            AppendMixedDown(frames, format.Layout(), wav.audio);
-            wav.pcm.format = {format.kind, format.channels, format.bitsPerSample, format.sampleRate,
-                              format.channelMask};
-            wav.pcm.frames.assign(frames.begin(), frames.end());
+            AppendMixedDown(file.subspan(body, size), format.Layout(), wav.audio);
             return wav;
         }
         at = body + size + (size & 1);

@@ -46,7 +46,6 @@
 
 #include "audio.h"
 #include "pcm_mixdown.h"
-#include "pcm_source.h"
 #include "result.h"
 
 namespace hostsim {
@@ -67,7 +66,6 @@ struct WavFormat {
 struct WavAudio {
     Audio audio;
     WavFormat format;  // of the file
-    SourcePcm pcm;     // the file's frames as stored, for the audio output
 };
 
 // The file's audio, or one line that says what is wrong with it.

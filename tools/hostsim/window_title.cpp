@@ -17,7 +17,7 @@ std::string ClockText(double seconds) {
 
 std::string WindowTitle(const std::string& song, double position, double length, bool paused,
                         const std::string& pluginName) {
-    return song + "  " + ClockText(position) + " / " + ClockText(length) +
+    return song + "  " + ClockText(position) + " / " + (length < 0 ? "--:--" : ClockText(length)) +
            (paused ? " (paused)" : "") + " - hostsim: " + pluginName;
 }
 

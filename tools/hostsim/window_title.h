@@ -1,6 +1,7 @@
 // The text of the player window's title bar: the song, where playback is in it and its length,
 // then the plug-in's name. "levels.wav  0:01 / 0:03 - hostsim: Tinctorama"; "(paused)" after the
-// length while paused. Times are minutes and seconds, hours too from an hour on, rounded down.
+// length while paused. Times are minutes and seconds, hours too from an hour on, rounded down; a
+// length below 0 is one not known before the song's end, "--:--".
 #pragma once
 
 #include <string>

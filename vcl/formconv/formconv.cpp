@@ -14,30 +14,14 @@
 #include <system_error>
 #include <vector>
 
+#include "file_bytes.h"
+#include "result.h"
 #include "vcl/exception.h"
 #include "vcl/form_stream_reader.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
-#include "unique_file.h"
 
 namespace {
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-    const owner::UniqueFile in(std::fopen(path.c_str(), "rb"));
-    if (!in) return false;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0;)
-        text.append(buffer, got);
-    return std::ferror(in.get()) == 0;
-}
-
-bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    owner::UniqueFile out(std::fopen(path.c_str(), "wb"));
-    if (!out) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
-    const bool closed = owner::CloseWritten(out);
-    return written && closed;
-}
 
 // Removes a file if there is one; false only when one is there and stays.
 bool RemoveIfPresent(const std::string& path) {
@@ -53,12 +37,43 @@ bool Rename(const std::string& from, const std::string& to) {
     return !error;
 }
 
-// Takes away what an earlier run left in OUTPUT, then reports the failure.
-int Failed(const std::string& output) {
-    if (!RemoveIfPresent(output)) {
-        std::fprintf(stderr, "formconv: cannot remove the earlier %s\n", output.c_str());
+// The form stream of the text form `text` read from `input`, checked to read back as the form it
+// was made from; what the class library's reader and writer refuse comes with `input`'s name.
+result::Result<std::vector<std::uint8_t>> StreamOf(const std::string& input,
+                                                   const std::string& text) {
+    std::vector<std::uint8_t> stream;
+    vcl::FormObject form;
+    try {
+        form = vcl::ParseTextForm(text);
+        stream = vcl::WriteFormStream(form);
+    } catch (const vcl::Exception& error) {
+        return result::Failure(input + ": " + error.Message());
     }
-    return 1;
+    // What was written must read back as what was parsed, or the program that embeds it would
+    // refuse its own form at run time.
+    try {
+        if (vcl::ReadFormStream(stream) != form)
+            return result::Failure(
+                input + ": internal error: the stream written reads back as another form");
+    } catch (const vcl::Exception& error) {
+        return result::Failure(
+            input + ": internal error: the stream written does not read back: " + error.Message());
+    }
+    return stream;
+}
+
+// Converts `input` into `output`, or says in one line why not.
+result::Result<void> Convert(const std::string& input, const std::string& output) {
+    const auto bytes = file_bytes::Load(input);
+    if (!bytes) return result::Failure("formconv: " + bytes.error());
+    const auto stream = StreamOf(input, std::string(bytes->begin(), bytes->end()));
+    if (!stream) return result::Failure(stream.error());
+    const std::string temporary = output + ".tmp";
+    if (!file_bytes::Save(temporary, *stream) || !Rename(temporary, output)) {
+        RemoveIfPresent(temporary);
+        return result::Failure("formconv: cannot write " + output);
+    }
+    return {};
 }
 
 }  // namespace
@@ -68,45 +83,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: formconv TEXTFORM OUTPUT\n");
         return 2;
     }
-    const std::string input = argv[1];
     const std::string output = argv[2];
-    const std::string temporary = output + ".tmp";
-
-    std::string text;
-    if (!ReadWholeFile(input, text)) {
-        std::fprintf(stderr, "formconv: cannot read %s\n", input.c_str());
-        return Failed(output);
-    }
-
-    std::vector<std::uint8_t> stream;
-    vcl::FormObject form;
-    try {
-        form = vcl::ParseTextForm(text);
-        stream = vcl::WriteFormStream(form);
-    } catch (const vcl::Exception& error) {
-        std::fprintf(stderr, "%s: %s\n", input.c_str(), error.Message().c_str());
-        return Failed(output);
-    }
-
-    // What was written must read back as what was parsed, or the program that embeds it would
-    // refuse its own form at run time.
-    try {
-        if (vcl::ReadFormStream(stream) != form) {
-            std::fprintf(stderr,
-                         "%s: internal error: the stream written reads back as another form\n",
-                         input.c_str());
-            return Failed(output);
-        }
-    } catch (const vcl::Exception& error) {
-        std::fprintf(stderr, "%s: internal error: the stream written does not read back: %s\n",
-                     input.c_str(), error.Message().c_str());
-        return Failed(output);
-    }
-
-    if (!WriteWholeFile(temporary, stream) || !Rename(temporary, output)) {
-        std::fprintf(stderr, "formconv: cannot write %s\n", output.c_str());
-        RemoveIfPresent(temporary);
-        return Failed(output);
+    if (const auto converted = Convert(argv[1], output); !converted) {
+        std::fprintf(stderr, "%s\n", converted.error().c_str());
+        // Takes away what an earlier run left in OUTPUT.
+        if (!RemoveIfPresent(output))
+            std::fprintf(stderr, "formconv: cannot remove the earlier %s\n", output.c_str());
+        return 1;
     }
     return 0;
 }

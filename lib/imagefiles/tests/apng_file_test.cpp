@@ -59,18 +59,19 @@ FrameDelay DelayOf(size_t frame) { return Delays[frame % std::size(Delays)]; }
 // the writer refuses.
 bool WriteAnimation(const std::string& path, const std::vector<RgbImage>& frames) {
     ApngWriter writer;
-    if (!writer.Open(path, frames.front().width, frames.front().height)) {
-        ADD_FAILURE() << writer.Error();
+    if (const auto opened = writer.Open(path, frames.front().width, frames.front().height);
+        !opened) {
+        ADD_FAILURE() << opened.error();
         return false;
     }
     for (size_t i = 0; i < frames.size(); ++i)
-        if (!writer.AddFrame(frames[i], DelayOf(i))) {
-            ADD_FAILURE() << writer.Error();
+        if (const auto added = writer.AddFrame(frames[i], DelayOf(i)); !added) {
+            ADD_FAILURE() << added.error();
             return false;
         }
     EXPECT_EQ(writer.FrameCount(), frames.size());
-    if (!writer.Finish()) {
-        ADD_FAILURE() << writer.Error();
+    if (const auto finished = writer.Finish(); !finished) {
+        ADD_FAILURE() << finished.error();
         return false;
     }
     return true;
@@ -256,7 +257,8 @@ TEST(ApngWriter, SpendsUnderAHundredBytesOnAnUnchangedFrame) {
 // writer: a refused frame loses nothing, so the file then holds the frames that were taken.
 struct MisuseCase {
     const char* name;
-    bool (*calls)(ApngWriter& writer, const std::string& base);  // the refused call's answer
+    result::Result<void> (*calls)(ApngWriter& writer,
+                                  const std::string& base);  // the refused call's answer
     const char* error;
     int framesKept;  // in the finished file; -1: no file is left
 };
@@ -269,35 +271,35 @@ const RgbImage Good = NoisePicture(4, 3, 9);
 const MisuseCase Misuses[] = {
     {"FrameWiderThanTheAnimation",
      [](ApngWriter& w, const std::string& base) {
-         w.Open(base + ".png", 4, 3);
-         w.AddFrame(Good, {});
-         const bool refused = w.AddFrame(NoisePicture(5, 3, 1), {});
-         w.AddFrame(SolidPicture(4, 3, 0x111111), {});
+         (void)w.Open(base + ".png", 4, 3);
+         (void)w.AddFrame(Good, {});
+         const auto refused = w.AddFrame(NoisePicture(5, 3, 1), {});
+         (void)w.AddFrame(SolidPicture(4, 3, 0x111111), {});
          return refused;
      },
      "frame 2 of BASE.png is 5x3, the animation 4x3", 2},
     {"FrameLessTallThanTheAnimation",
      [](ApngWriter& w, const std::string& base) {
-         w.Open(base + ".png", 4, 3);
-         w.AddFrame(Good, {});
+         (void)w.Open(base + ".png", 4, 3);
+         (void)w.AddFrame(Good, {});
          return w.AddFrame(NoisePicture(4, 2, 1), {});
      },
      "frame 2 of BASE.png is 4x2, the animation 4x3", 1},
     {"PictureWithoutPixels",
      [](ApngWriter& w, const std::string& base) {
-         w.Open(base + ".png", 4, 3);
-         const bool refused = w.AddFrame(RgbImage(), {});
-         w.AddFrame(Good, {});
+         (void)w.Open(base + ".png", 4, 3);
+         const auto refused = w.AddFrame(RgbImage(), {});
+         (void)w.AddFrame(Good, {});
          return refused;
      },
      "frame 1 of BASE.png is 0x0, the animation 4x3", 1},
     {"PixelsShortOfTheSize",
      [](ApngWriter& w, const std::string& base) {
-         w.Open(base + ".png", 4, 3);
+         (void)w.Open(base + ".png", 4, 3);
          RgbImage cut = Good;
          cut.pixels.pop_back();
-         const bool refused = w.AddFrame(cut, {});
-         w.AddFrame(Good, {});
+         const auto refused = w.AddFrame(cut, {});
+         (void)w.AddFrame(Good, {});
          return refused;
      },
      "frame 1 of BASE.png holds 35 bytes of pixels, not the 36 that its size needs", 1},
@@ -310,7 +312,7 @@ const MisuseCase Misuses[] = {
      "cannot create BASE_missing\\frames.png", -1},
     {"FinishWithoutFrames",
      [](ApngWriter& w, const std::string& base) {
-         w.Open(base + ".png", 4, 3);
+         (void)w.Open(base + ".png", 4, 3);
          return w.Finish();
      },
      "no frame was added to BASE.png: an animation needs one", -1},
@@ -318,8 +320,8 @@ const MisuseCase Misuses[] = {
      "no animation is open to add a frame to", -1},
     {"SecondOpenWhileOneIsOpen",
      [](ApngWriter& w, const std::string& base) {
-         w.Open(base + ".png", 4, 3);
-         w.AddFrame(Good, {});
+         (void)w.Open(base + ".png", 4, 3);
+         (void)w.AddFrame(Good, {});
          return w.Open(base + "_second.png", 4, 3);
      },
      "cannot open BASE_second.png: the animation BASE.png is still open", 1},
@@ -332,16 +334,18 @@ TEST_P(ApngWriterMisuse, IsRefusedInOneLineAndLosesNothing) {
     const MisuseCase& c = GetParam();
     TemporaryFile file;
     ApngWriter writer;
-    EXPECT_FALSE(c.calls(writer, file.Base()));
+    const auto refused = c.calls(writer, file.Base());
+    EXPECT_FALSE(refused);
     std::string expected = c.error;
     if (const size_t at = expected.find("BASE"); at != std::string::npos)
         expected.replace(at, 4, file.Base());
     if (const size_t at = expected.find("BASE"); at != std::string::npos)
         expected.replace(at, 4, file.Base());
-    EXPECT_EQ(writer.Error(), expected);
+    EXPECT_EQ(refused ? "" : refused.error(), expected);
     EXPECT_FALSE(Exists(file.Base() + "_second.png"));
 
-    EXPECT_EQ(writer.Finish(), c.framesKept >= 0) << writer.Error();
+    const auto finished = writer.Finish();
+    EXPECT_EQ(finished.has_value(), c.framesKept >= 0) << (finished ? "" : finished.error());
     if (c.framesKept < 0) {
         EXPECT_FALSE(Exists(file.Path()));
         return;
@@ -360,8 +364,10 @@ TEST(ApngWriter, RemovesAFileItNeverFinished) {
     TemporaryFile file;
     {
         ApngWriter writer;
-        ASSERT_TRUE(writer.Open(file.Path(), 4, 3)) << writer.Error();
-        ASSERT_TRUE(writer.AddFrame(Good, {})) << writer.Error();
+        const auto opened = writer.Open(file.Path(), 4, 3);
+        ASSERT_TRUE(opened) << opened.error();
+        const auto added = writer.AddFrame(Good, {});
+        ASSERT_TRUE(added) << added.error();
         EXPECT_TRUE(Exists(file.Path()));
     }
     EXPECT_FALSE(Exists(file.Path()));
@@ -371,12 +377,15 @@ TEST(ApngWriter, RemovesAFileItNeverFinished) {
 TEST(ApngWriter, WritesAnotherFileAfterFinishing) {
     TemporaryFile first("_first"), second("_second");
     ApngWriter writer;
-    ASSERT_TRUE(writer.Open(first.Path(), 4, 3) && writer.AddFrame(Good, {}) && writer.Finish())
-        << writer.Error();
-    ASSERT_TRUE(writer.Open(second.Path(), 2, 2) &&
-                writer.AddFrame(SolidPicture(2, 2, 0x445566), {1, 10}) &&
-                writer.AddFrame(SolidPicture(2, 2, 0x778899), {1, 10}) && writer.Finish())
-        << writer.Error();
+    result::Result<void> made = writer.Open(first.Path(), 4, 3);
+    if (made) made = writer.AddFrame(Good, {});
+    if (made) made = writer.Finish();
+    ASSERT_TRUE(made) << made.error();
+    made = writer.Open(second.Path(), 2, 2);
+    if (made) made = writer.AddFrame(SolidPicture(2, 2, 0x445566), {1, 10});
+    if (made) made = writer.AddFrame(SolidPicture(2, 2, 0x778899), {1, 10});
+    if (made) made = writer.Finish();
+    ASSERT_TRUE(made) << made.error();
     const ApngReadResult one = ReadApng(ReadFile(first.Path())),
                          two = ReadApng(ReadFile(second.Path()));
     ASSERT_TRUE(one.ok && two.ok) << one.error << two.error;

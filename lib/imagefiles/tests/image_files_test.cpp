@@ -150,7 +150,7 @@ TEST(BmpFile, RoundTripsOddWidthsWithRowPadding) {
         const RgbImage picture = Pattern(width, 7, 3);
         const std::vector<uint8_t> bmp = EncodeBmp(picture);
         EXPECT_EQ(bmp.size(), 54 + ((static_cast<size_t>(width) * 3 + 3) / 4 * 4) * 7);
-        const std::optional<RgbImage> back = DecodeBmp(bmp);
+        const auto back = DecodeBmp(bmp);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->pixels, picture.pixels);
     }

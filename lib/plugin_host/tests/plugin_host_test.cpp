@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -161,6 +163,33 @@ TEST(Host, ProcedureOfAHostThatIsGoneReachesNoHost) {
     EXPECT_EQ(UnclaimedCalls(), unclaimed + 1);
 }
 
+// Keeps the calls in a plain vector: calls at the same time would tear it.
+class CallList : public HostObserver {
+public:
+    std::vector<uint32_t> codes;
+    void Called(const HostCall& call, ResultCode&) override { codes.push_back(call.code); }
+};
+
+TEST(Host, TakesCallsFromManyThreadsOneAtATime) {
+    constexpr int Threads = 4;
+    constexpr int CallsEach = 2000;
+    CallList list;
+    Host host(&list);
+    std::vector<FourCharCode> codes;
+    for (int i = 0; i < Threads; ++i)
+        codes.push_back(MakeFourCharCode("thr0") + static_cast<uint32_t>(i));
+    std::vector<std::thread> threads;
+    for (const FourCharCode code : codes)
+        threads.emplace_back([&host, code] {
+            for (int call = 0; call < CallsEach; ++call)
+                Host::Procedure()(host.Cookie(), code, nullptr);
+        });
+    for (std::thread& thread : threads) thread.join();
+    ASSERT_EQ(list.codes.size(), size_t{Threads * CallsEach});
+    for (const FourCharCode code : codes)
+        EXPECT_EQ(std::count(list.codes.begin(), list.codes.end(), code), CallsEach);
+}
+
 struct ReachCase {
     const char* name;
     uint32_t recordSize;
@@ -233,24 +262,25 @@ TEST(Host, SendsRecordsWhereTheCallerPutsThem) {
     Host host;
     ASSERT_TRUE(host.Load(PluginPath()));
     GuardedPages entryPages, initPages;
-    auto* entryRecord = entryPages.AtEnd<EntryRecord>();
+    // The PluginInitInfo alone at the end of its page: the plug-in reads none of the host's bytes.
+    auto* entryRecord = entryPages.AtEnd<PluginInitInfo>();
     auto* initInfo = initPages.AtEnd<VisualInitInfo>();
     ASSERT_NE(entryRecord, nullptr);
     ASSERT_NE(initInfo, nullptr);
 
+    host.FillEntryRecord(*entryRecord);
     ASSERT_EQ(host.SendEntryInit(ResultOk, entryRecord), ResultOk);
-    EXPECT_EQ(entryRecord->info.hostCookie, host.Cookie());
-    EXPECT_EQ(entryRecord->info.hostProc, Host::Procedure());
-    EXPECT_EQ(entryRecord->hostsOwnBytes[15], 0x5A);
+    ASSERT_NE(host.Registration(), nullptr);
+    EXPECT_EQ(host.Registration()->hostCookie, host.Cookie());
     host.UseHandler(host.RegisteredHandler());
     ASSERT_NE(host.Handler(), nullptr);
 
+    host.FillInitInfo(*initInfo);
     ResultCode answer = ResultUnhandled;
     void* instance = host.CreateInstance(&answer, initInfo);
     EXPECT_EQ(answer, ResultOk);
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(initInfo->instanceRef, instance);
-    EXPECT_EQ(initInfo->hostCookie, host.Cookie());
     EXPECT_EQ(host.SendToHandler(instance, CodeClr), ResultOk);
 }
 

@@ -146,6 +146,8 @@ TEST_P(HostsimKeys, SendTheMessagesInThePlayersOrder) {
     EXPECT_TRUE(EndsWith(TitleOf(window), " / 0:30 - hostsim: Fixture")) << TitleOf(window);
 
     PostMessageA(window, WM_KEYDOWN, VK_SPACE, 0);
+    // Space held down repeats; one press pauses once.
+    PostMessageA(window, WM_KEYDOWN, VK_SPACE, LPARAM{1} << 30);
     ASSERT_TRUE(win32::WaitUntil([&] { return CountOf(logged(), "handler vpau") == 1; }, Patience));
     EXPECT_TRUE(win32::WaitUntil(
         [&] { return EndsWith(TitleOf(window), " / 0:30 (paused) - hostsim: Fixture"); }, Patience))

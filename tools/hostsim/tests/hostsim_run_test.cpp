@@ -151,7 +151,8 @@ TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
               "  --seconds S      length", "  --fast           send", "  --frames DIR     save",
               "  --save LIST      the chosen", "  --strip FILE     save",
               "  --animation FILE save the whole", "  --fps N          frames a second",
-              "  --trace          print", "  --quiet          no progress",
+              "  --trace          print", "  --actions TEXT   replay a user's actions",
+              "  --watch          play the plug-in from a copy", "  --quiet          no progress",
               "  --validate       check the plug-in", "  --strictness N   how far",
               "  --seed N         the seed", "  --report FILE    also write"}) {
             const bool listed =

@@ -1,11 +1,16 @@
-// The player's controls that need no window: the text of --actions, the title bar, playlists.
+// The player's controls that need no window: the text of --actions, the title bar, playlists,
+// and the frames cut from a song as it is read.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <span>
 
 #include "test_helpers.h"
 
 #include "command_line.h"
 #include "player_actions.h"
 #include "playlist_text.h"
+#include "song_frames.h"
 #include "window_title.h"
 
 namespace {
@@ -126,6 +131,7 @@ const TitleCase TitleCases[] = {
     {"minutes", 754.5, 3599.9, false, "song.wav  12:34 / 59:59 - hostsim: Fixture"},
     {"hours from an hour on", 3723, 7200, false, "song.wav  1:02:03 / 2:00:00 - hostsim: Fixture"},
     {"paused", 5, 10, true, "song.wav  0:05 / 0:10 (paused) - hostsim: Fixture"},
+    {"a length not known", 65, -1, false, "song.wav  1:05 / --:-- - hostsim: Fixture"},
     {"a clock behind the start", -0.01, 1, false, "song.wav  0:00 / 0:01 - hostsim: Fixture"},
 };
 
@@ -202,5 +208,71 @@ TEST(ParseCommandLine, TakesSeveralSongsActionsAndWatch) {
     ASSERT_FALSE(empty.has_value());
     EXPECT_EQ(empty.error(), "--actions needs a value");
 }
+
+struct SongFramesCase {
+    const char* name;
+    size_t samples;    // of the song, at 8000 Hz
+    size_t readAhead;  // frames asked for ahead of each one taken
+};
+
+const SongFramesCase SongFramesCases[] = {
+    {"one sample", 1, 1},         {"a frame less one", 511, 1},
+    {"one whole frame", 512, 1},  {"a frame and one", 513, 1},
+    {"several blocks", 20000, 1}, {"several blocks, read far ahead", 20000, 30},
+};
+
+void PrintTo(const SongFramesCase& c, std::ostream* out) { *out << c.name; }
+
+class SongFramesCut : public testing::TestWithParam<SongFramesCase> {};
+
+// Every sample reaches its frame once and in order, the last frame filled up with silence, and
+// every sample's PCM goes to the player once, before its frame is taken.
+TEST_P(SongFramesCut, EverySampleOnceInOrder) {
+    const SongFramesCase& c = GetParam();
+    hostsim::Audio audio;
+    audio.sampleRate = 8000;
+    for (size_t i = 0; i < c.samples; ++i) {
+        audio.channel[0].push_back(static_cast<uint8_t>(1 + i % 251));
+        audio.channel[1].push_back(static_cast<uint8_t>(255 - i % 253));
+    }
+    const hostsim::Audio expected = audio;
+    std::vector<std::string> warnings;
+    hostsim::SongFrames song(hostsim::MakeMemoryStream(std::move(audio), "a ramp"),
+                             [&](const std::string& warning) { warnings.push_back(warning); });
+    EXPECT_TRUE(song.LengthKnown());
+    const size_t frames = (c.samples + 511) / 512;
+    EXPECT_EQ(song.FrameCount(), frames);
+    EXPECT_DOUBLE_EQ(song.Seconds(), static_cast<double>(c.samples) / 8000);
+
+    size_t pcmBytes = 0;
+    std::vector<uint8_t> got[2];
+    for (;;) {
+        const auto read = song.ReadAhead(
+            c.readAhead, [&](std::span<const uint8_t> pcm) { pcmBytes += pcm.size(); });
+        ASSERT_TRUE(read.has_value()) << read.error();
+        if (!song.HasFrame()) break;
+        // What was handed over covers the frame about to be taken.
+        EXPECT_GE(pcmBytes, std::min(c.samples, (got[0].size() / 512 + 1) * 512) * 2);
+        RenderData record;
+        song.TakeFrame(record);
+        for (int k = 0; k < 2; ++k)
+            got[k].insert(got[k].end(), record.wave[k], record.wave[k] + 512);
+    }
+    EXPECT_TRUE(song.Ended());
+    EXPECT_EQ(pcmBytes, c.samples * 2);  // two channels of 8 bits, the memory stream's PCM
+    ASSERT_EQ(got[0].size(), frames * 512);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(
+            std::equal(expected.channel[k].begin(), expected.channel[k].end(), got[k].begin()));
+        EXPECT_TRUE(std::all_of(got[k].begin() + static_cast<std::ptrdiff_t>(c.samples),
+                                got[k].end(), [](uint8_t s) { return s == 128; }));
+    }
+    EXPECT_EQ(song.FrameCount(), frames);
+    EXPECT_TRUE(warnings.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, SongFramesCut, testing::ValuesIn(SongFramesCases),
+                         test_helpers::CaseName);
 
 }  // namespace
