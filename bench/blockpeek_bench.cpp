@@ -14,11 +14,15 @@
 #include "program_folder.h"
 #include "unique_handle.h"
 #include "wait_until.h"
-#include "viewer_driver.h"
+#include "viewer_testing.h"
 
 namespace {
 
-using namespace viewer_driver;
+using viewer_driver::PressOutcome;
+using viewer_driver::Viewer;
+using viewer_testing::MappedViews;
+using viewer_testing::ObjectHandleCount;
+using win32::ChildProcess;
 
 constexpr int Presses = 2000;
 const char* const Texts[4] = {"first text", "second text", "third text", "fourth text"};

@@ -11,8 +11,8 @@ ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>&
                       const std::vector<std::string>& environment, DWORD timeoutMs) {
     ProgramRun run;
     try {
-        auto child = viewer_driver::ChildProcess::Start(win32::PathBeside(fileName), arguments,
-                                                        {.captureOutput = true}, environment);
+        auto child = win32::ChildProcess::Start(win32::PathBeside(fileName), arguments,
+                                                {.captureOutput = true}, environment);
         if (const auto code = child.WaitForExit(timeoutMs)) {
             run.finished = true;
             run.exitCode = *code;

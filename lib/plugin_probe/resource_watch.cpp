@@ -61,11 +61,22 @@ Signature OriginalOf(Function function) {
     return reinterpret_cast<Signature>(watch->Original(function));
 }
 
-// A call that takes one resource when it answers something other than null.
+// A call that takes one resource when it answers something other than null; `detail` is what
+// the holding keeps (a block's size, a device context's window).
 template <typename Result>
-Result Took(Function function, Result result) {
+Result Took(Function function, Result result, uintptr_t detail = 0) {
     watch->Count(function, result != nullptr, false);
+    if (result != nullptr)
+        watch->Hold(function, reinterpret_cast<void*>(result), detail);
+    else
+        watch->Fail(function);
     return result;
+}
+
+// A call that gave `handle` back, when `gaveBack`.
+void Gave(Function function, const void* handle, bool gaveBack) {
+    watch->Count(function, false, gaveBack);
+    if (gaveBack) watch->Drop(function, handle);
 }
 
 // An allocation turned down, as the system answers when memory has run out.
@@ -79,84 +90,102 @@ void* Refused(Function function) {
 
 LPVOID WINAPI WatchHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     if (watch->failAllocations) return Refused(FnHeapAlloc);
-    return Took(FnHeapAlloc, OriginalOf<decltype(&HeapAlloc)>(FnHeapAlloc)(heap, flags, size));
+    return Took(FnHeapAlloc, OriginalOf<decltype(&HeapAlloc)>(FnHeapAlloc)(heap, flags, size),
+                size);
 }
 
 LPVOID WINAPI WatchHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
     if (watch->failAllocations) return Refused(FnHeapReAlloc);
     LPVOID moved = OriginalOf<decltype(&HeapReAlloc)>(FnHeapReAlloc)(heap, flags, block, size);
     watch->Count(FnHeapReAlloc, moved != nullptr, moved != nullptr);
+    if (moved != nullptr) {
+        watch->Drop(FnHeapReAlloc, block);
+        watch->Hold(FnHeapReAlloc, moved, size);
+    } else {
+        watch->Fail(FnHeapReAlloc);
+    }
     return moved;
 }
 
 BOOL WINAPI WatchHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     const BOOL freed = OriginalOf<decltype(&HeapFree)>(FnHeapFree)(heap, flags, block);
-    watch->Count(FnHeapFree, false, freed && block != nullptr);
+    Gave(FnHeapFree, block, freed && block != nullptr);
     return freed;
 }
 
 HLOCAL WINAPI WatchLocalAlloc(UINT flags, SIZE_T size) {
     if (watch->failAllocations) return static_cast<HLOCAL>(Refused(FnLocalAlloc));
-    return Took(FnLocalAlloc, OriginalOf<decltype(&LocalAlloc)>(FnLocalAlloc)(flags, size));
+    return Took(FnLocalAlloc, OriginalOf<decltype(&LocalAlloc)>(FnLocalAlloc)(flags, size), size);
 }
 
 HLOCAL WINAPI WatchLocalFree(HLOCAL block) {
     const HLOCAL left = OriginalOf<decltype(&LocalFree)>(FnLocalFree)(block);
-    watch->Count(FnLocalFree, false, block != nullptr && left == nullptr);
+    Gave(FnLocalFree, block, block != nullptr && left == nullptr);
     return left;
 }
 
 HGLOBAL WINAPI WatchGlobalAlloc(UINT flags, SIZE_T size) {
     if (watch->failAllocations) return static_cast<HGLOBAL>(Refused(FnGlobalAlloc));
-    return Took(FnGlobalAlloc, OriginalOf<decltype(&GlobalAlloc)>(FnGlobalAlloc)(flags, size));
+    return Took(FnGlobalAlloc, OriginalOf<decltype(&GlobalAlloc)>(FnGlobalAlloc)(flags, size),
+                size);
 }
 
 HGLOBAL WINAPI WatchGlobalFree(HGLOBAL block) {
     const HGLOBAL left = OriginalOf<decltype(&GlobalFree)>(FnGlobalFree)(block);
-    watch->Count(FnGlobalFree, false, block != nullptr && left == nullptr);
+    Gave(FnGlobalFree, block, block != nullptr && left == nullptr);
     return left;
 }
 
 void* __cdecl WatchMalloc(size_t size) {
     if (watch->failAllocations) return Refused(FnMalloc);
-    return Took(FnMalloc, OriginalOf<decltype(&std::malloc)>(FnMalloc)(size));
+    return Took(FnMalloc, OriginalOf<decltype(&std::malloc)>(FnMalloc)(size), size);
 }
 
 void* __cdecl WatchCalloc(size_t count, size_t size) {
     if (watch->failAllocations) return Refused(FnCalloc);
-    return Took(FnCalloc, OriginalOf<decltype(&std::calloc)>(FnCalloc)(count, size));
+    return Took(FnCalloc, OriginalOf<decltype(&std::calloc)>(FnCalloc)(count, size), count * size);
 }
 
 // realloc(null, n) allocates, realloc(p, 0) frees, realloc(p, n) gives p back for a new block.
 void* __cdecl WatchRealloc(void* block, size_t size) {
     if (watch->failAllocations && size != 0) return Refused(FnRealloc);
     void* moved = OriginalOf<decltype(&std::realloc)>(FnRealloc)(block, size);
-    watch->Count(FnRealloc, moved != nullptr, block != nullptr && (moved != nullptr || size == 0));
+    const bool gaveBack = block != nullptr && (moved != nullptr || size == 0);
+    watch->Count(FnRealloc, moved != nullptr, gaveBack);
+    if (gaveBack) watch->Drop(FnRealloc, block);
+    if (moved != nullptr) watch->Hold(FnRealloc, moved, size);
+    if (moved == nullptr && size != 0) watch->Fail(FnRealloc);
     return moved;
 }
 
 void __cdecl WatchFree(void* block) {
     OriginalOf<decltype(&std::free)>(FnFree)(block);
-    watch->Count(FnFree, false, block != nullptr);
+    Gave(FnFree, block, block != nullptr);
 }
 
 // ---- Device contexts of windows -------------------------------------------------------------
 
 HDC WINAPI WatchGetDC(HWND window) {
-    return Took(FnGetDC, OriginalOf<decltype(&GetDC)>(FnGetDC)(window));
+    watch->AskedForDc(FnGetDC, window);
+    return Took(FnGetDC, OriginalOf<decltype(&GetDC)>(FnGetDC)(window),
+                reinterpret_cast<uintptr_t>(window));
 }
 
 HDC WINAPI WatchGetDCEx(HWND window, HRGN clip, DWORD flags) {
-    return Took(FnGetDCEx, OriginalOf<decltype(&GetDCEx)>(FnGetDCEx)(window, clip, flags));
+    watch->AskedForDc(FnGetDCEx, window);
+    return Took(FnGetDCEx, OriginalOf<decltype(&GetDCEx)>(FnGetDCEx)(window, clip, flags),
+                reinterpret_cast<uintptr_t>(window));
 }
 
 HDC WINAPI WatchGetWindowDC(HWND window) {
-    return Took(FnGetWindowDC, OriginalOf<decltype(&GetWindowDC)>(FnGetWindowDC)(window));
+    watch->AskedForDc(FnGetWindowDC, window);
+    return Took(FnGetWindowDC, OriginalOf<decltype(&GetWindowDC)>(FnGetWindowDC)(window),
+                reinterpret_cast<uintptr_t>(window));
 }
 
 int WINAPI WatchReleaseDC(HWND window, HDC dc) {
     const int released = OriginalOf<decltype(&ReleaseDC)>(FnReleaseDC)(window, dc);
-    watch->Count(FnReleaseDC, false, released == 1);
+    Gave(FnReleaseDC, dc, released == 1);
     return released;
 }
 
@@ -287,24 +316,26 @@ HDC WINAPI WatchCreateCompatibleDC(HDC dc) {
 }
 
 HDC WINAPI WatchCreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const DEVMODEA* mode) {
+    watch->AskedForDc(FnCreateDCA, nullptr);
     return Took(FnCreateDCA,
                 OriginalOf<decltype(&CreateDCA)>(FnCreateDCA)(driver, device, port, mode));
 }
 
 HDC WINAPI WatchCreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* mode) {
+    watch->AskedForDc(FnCreateDCW, nullptr);
     return Took(FnCreateDCW,
                 OriginalOf<decltype(&CreateDCW)>(FnCreateDCW)(driver, device, port, mode));
 }
 
 BOOL WINAPI WatchDeleteObject(HGDIOBJ object) {
     const BOOL deleted = OriginalOf<decltype(&DeleteObject)>(FnDeleteObject)(object);
-    watch->Count(FnDeleteObject, false, deleted != FALSE);
+    Gave(FnDeleteObject, object, deleted != FALSE);
     return deleted;
 }
 
 BOOL WINAPI WatchDeleteDC(HDC dc) {
     const BOOL deleted = OriginalOf<decltype(&DeleteDC)>(FnDeleteDC)(dc);
-    watch->Count(FnDeleteDC, false, deleted != FALSE);
+    Gave(FnDeleteDC, dc, deleted != FALSE);
     return deleted;
 }
 
@@ -421,6 +452,7 @@ std::vector<ImportCalls> ResourceWatch::Calls(ResourceKind kind) const {
 void ResourceWatch::Clear() {
     for (std::size_t& count : calls_) count = 0;
     for (ResourceTally& tally : tallies_) tally = {};
+    dcRequests_.clear();
 }
 
 void* ResourceWatch::Original(int function) const {
@@ -432,6 +464,56 @@ void ResourceWatch::Count(int function, bool took, bool gaveBack) {
     ResourceTally& tally = tallies_[static_cast<int>(watchedFunctions[function].kind)];
     if (took) ++tally.taken;
     if (gaveBack) ++tally.givenBack;
+}
+
+void ResourceWatch::Hold(int function, void* handle, uintptr_t detail) {
+    const auto kind = static_cast<size_t>(watchedFunctions[function].kind);
+    holdings_[kind][handle] = {detail, function, ++sequence_};
+}
+
+void ResourceWatch::Drop(int function, const void* handle) {
+    const auto kind = static_cast<size_t>(watchedFunctions[function].kind);
+    holdings_[kind].erase(const_cast<void*>(handle));
+}
+
+void ResourceWatch::Fail(int function) {
+    ++tallies_[static_cast<int>(watchedFunctions[function].kind)].failed;
+}
+
+void ResourceWatch::AskedForDc(int function, HWND window) {
+    for (const DcRequest& request : dcRequests_)
+        if (request.window == window && request.function == watchedFunctions[function].function)
+            return;
+    dcRequests_.push_back({watchedFunctions[function].function, window});
+}
+
+std::size_t ResourceWatch::HeldBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [block, holding] : holdings_[static_cast<size_t>(ResourceKind::HeapBlock)])
+        bytes += holding.detail;
+    return bytes;
+}
+
+std::size_t ResourceWatch::GiveBack(ResourceKind kind, std::uint64_t since) {
+    std::size_t given = 0;
+    auto& held = holdings_[static_cast<size_t>(kind)];
+    for (auto it = held.begin(); it != held.end();) {
+        const Holding& holding = it->second;
+        if (holding.sequence <= since || kind == ResourceKind::HeapBlock) {
+            ++it;
+            continue;
+        }
+        if (kind == ResourceKind::WindowDc)
+            ReleaseDC(reinterpret_cast<HWND>(holding.detail), static_cast<HDC>(it->first));
+        else if (holding.function == FnCreateCompatibleDC || holding.function == FnCreateDCA ||
+                 holding.function == FnCreateDCW)
+            DeleteDC(static_cast<HDC>(it->first));
+        else
+            DeleteObject(static_cast<HGDIOBJ>(it->first));
+        it = held.erase(it);
+        ++given;
+    }
+    return given;
 }
 
 void ResourceWatch::Refuse(int function) {

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <windows.h>
@@ -33,6 +35,7 @@ struct ResourceTally {
     std::size_t taken = 0;      // calls that took one (a reallocation takes one and gives one back)
     std::size_t givenBack = 0;  // calls that gave one back
     std::size_t refused = 0;    // allocations that failAllocations turned down
+    std::size_t failed = 0;     // calls that the system answered with nothing (none was left)
     long Outstanding() const { return static_cast<long>(taken) - static_cast<long>(givenBack); }
 };
 
@@ -58,18 +61,50 @@ public:
     // The watched imports that the module has, with their calls; those of `kind` only.
     std::vector<ImportCalls> Calls() const;
     std::vector<ImportCalls> Calls(ResourceKind kind) const;
-    // Forgets every count (the imports stay watched).
+    // Forgets every count and request (the imports stay watched, and so do the holdings).
     void Clear();
+
+    // The device contexts of windows asked for (GetDC and kin; CreateDC asks for the display's,
+    // as GetDC of no window does), whether the system granted them or not: each function and
+    // window once, in the order first asked, since the last Clear or ForgetDcRequests.
+    struct DcRequest {
+        const char* function;
+        HWND window;  // null: the screen
+    };
+    const std::vector<DcRequest>& DcRequests() const { return dcRequests_; }
+    void ForgetDcRequests() { dcRequests_.clear(); }
+
+    // What the module holds now: the blocks, device contexts and objects it took while watched
+    // and has not given back. Each holding is numbered as it is taken.
+    std::uint64_t Sequence() const { return sequence_; }
+    std::size_t Held(ResourceKind kind) const { return holdings_[static_cast<int>(kind)].size(); }
+    std::size_t HeldBytes() const;  // the sizes of the blocks held
+    // Releases the device contexts, or deletes the GDI objects, that the module took after
+    // holding number `since` and still holds, as the system would when it ended; answers how
+    // many. Heap blocks are never given back (the module may still use them).
+    std::size_t GiveBack(ResourceKind kind, std::uint64_t since);
 
     // For the replacement functions.
     void* Original(int function) const;
     void Count(int function, bool took, bool gaveBack);
     void Refuse(int function);
+    void Hold(int function, void* handle, std::uintptr_t detail);
+    void Drop(int function, const void* handle);
+    void Fail(int function);
+    void AskedForDc(int function, HWND window);
 
 private:
     std::vector<std::unique_ptr<ImportPatch>> patches_;  // by function, null when not imported
     std::vector<std::size_t> calls_;                     // by function
     ResourceTally tallies_[ResourceKinds];
+    struct Holding {
+        std::uintptr_t detail;  // a block's size, a device context's window
+        int function;           // the call that took it
+        std::uint64_t sequence;
+    };
+    std::unordered_map<void*, Holding> holdings_[ResourceKinds];
+    std::uint64_t sequence_ = 0;
+    std::vector<DcRequest> dcRequests_;
 };
 
 }  // namespace plugin_probe

@@ -4,14 +4,14 @@
 #include <stdexcept>
 #include <utility>
 
-namespace viewer_driver {
+namespace win32 {
 namespace {
 
 // A temporary file for one of the child's streams: the child writes through a handle of its own
 // that always appends, we read through ours, and the file goes when the last handle closes.
 struct CaptureFile {
-    win32::UniqueHandle reader;
-    win32::UniqueHandle childWriter;  // inheritable; ours to close once the child has started
+    UniqueHandle reader;
+    UniqueHandle childWriter;  // inheritable; ours to close once the child has started
 };
 
 CaptureFile CreateCaptureFile() {
@@ -20,13 +20,12 @@ CaptureFile CreateCaptureFile() {
     if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "vdr", 0, path) == 0)
         throw std::runtime_error("cannot name a file for the child's output");
     constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    win32::UniqueHandle reader(
-        CreateFileA(path, GENERIC_READ | DELETE, shareAll, nullptr, CREATE_ALWAYS,
-                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    UniqueHandle reader(CreateFileA(path, GENERIC_READ | DELETE, shareAll, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!reader) throw std::runtime_error("cannot create " + std::string(path));
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    win32::UniqueHandle writer(CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, shareAll,
-                                           &inheritable, OPEN_EXISTING, 0, nullptr));
+    UniqueHandle writer(CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, shareAll, &inheritable,
+                                    OPEN_EXISTING, 0, nullptr));
     if (!writer) throw std::runtime_error("cannot open " + std::string(path) + " for the child");
     return {std::move(reader), std::move(writer)};
 }
@@ -100,7 +99,7 @@ ChildProcess ChildProcess::Start(const std::string& program,
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     // The child's ends of its streams: closed here once it has started (or failed to).
-    win32::UniqueHandle input;
+    UniqueHandle input;
     CaptureFile output;
     CaptureFile errors;
     if (options.captureOutput) {
@@ -126,7 +125,7 @@ ChildProcess ChildProcess::Start(const std::string& program,
         throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +
                                  ")");
     }
-    const win32::UniqueHandle thread(started.hThread);
+    const UniqueHandle thread(started.hThread);
     child.process_.reset(started.hProcess);
     child.processId_ = started.dwProcessId;
     child.output_ = std::move(output.reader);
@@ -156,4 +155,4 @@ void ChildProcess::Terminate() {
 std::string ChildProcess::Output() const { return ReadWholeFile(output_.get()); }
 std::string ChildProcess::Errors() const { return ReadWholeFile(errors_.get()); }
 
-}  // namespace viewer_driver
+}  // namespace win32

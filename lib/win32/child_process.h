@@ -12,7 +12,7 @@
 #include "program_folder.h"
 #include "unique_handle.h"
 
-namespace viewer_driver {
+namespace win32 {
 
 // One argument quoted for CreateProcess's command line, so that the child's argv gets it back.
 std::string QuoteArgument(std::string_view argument);
@@ -51,10 +51,10 @@ public:
 private:
     ChildProcess() = default;
 
-    win32::UniqueHandle process_;
+    UniqueHandle process_;
     DWORD processId_ = 0;
-    win32::UniqueHandle output_;
-    win32::UniqueHandle errors_;
+    UniqueHandle output_;
+    UniqueHandle errors_;
 };
 
-}  // namespace viewer_driver
+}  // namespace win32

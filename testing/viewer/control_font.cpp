@@ -6,9 +6,9 @@
 #include "unique_handle.h"
 #include "wait_until.h"
 
-namespace viewer_driver {
+namespace viewer_testing {
 
-std::optional<ControlFont> ReadControlFont(const Viewer& viewer, HWND control) {
+std::optional<ControlFont> ReadControlFont(const viewer_driver::Viewer& viewer, HWND control) {
     static LONG lastRequest = 0;
     const LONG request = ++lastRequest;
 
@@ -36,4 +36,4 @@ std::optional<ControlFont> ReadControlFont(const Viewer& viewer, HWND control) {
     return ControlFont{answer->hasFont != 0, answer->font};
 }
 
-}  // namespace viewer_driver
+}  // namespace viewer_testing

@@ -7,7 +7,7 @@
 
 #include "viewer.h"
 
-namespace viewer_driver {
+namespace viewer_testing {
 
 struct ControlFont {
     bool set = false;  // false: the control has no font of its own and shows the system font
@@ -15,6 +15,6 @@ struct ControlFont {
 };
 
 // Nothing when the probe cannot be installed or does not answer.
-std::optional<ControlFont> ReadControlFont(const Viewer& viewer, HWND control);
+std::optional<ControlFont> ReadControlFont(const viewer_driver::Viewer& viewer, HWND control);
 
-}  // namespace viewer_driver
+}  // namespace viewer_testing

@@ -5,7 +5,7 @@
 
 #include "info_block.h"
 
-namespace viewer_driver {
+namespace viewer_testing {
 
 NumberFlipper::NumberFlipper(std::span<std::byte> block, uint32_t first, uint32_t second)
     : numbers_(reinterpret_cast<volatile uint32_t*>(block.data() + InfoValueOffset(0))),
@@ -39,4 +39,4 @@ DWORD WINAPI NumberFlipper::Run(void* self) {
     return 0;
 }
 
-}  // namespace viewer_driver
+}  // namespace viewer_testing

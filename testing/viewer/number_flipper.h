@@ -14,7 +14,7 @@
 
 #include "unique_handle.h"
 
-namespace viewer_driver {
+namespace viewer_testing {
 
 // The pairs of words the tests flip the numbers between: all four bytes differ between the two
 // words of a pair, so a number put together from bytes of both is neither.
@@ -54,4 +54,4 @@ private:
     win32::UniqueHandle thread_;
 };
 
-}  // namespace viewer_driver
+}  // namespace viewer_testing

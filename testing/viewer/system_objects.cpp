@@ -7,7 +7,7 @@
 
 #include "info_block.h"
 
-namespace viewer_driver {
+namespace viewer_testing {
 
 std::optional<unsigned long> ObjectHandleCount(HANDLE handle) {
     PUBLIC_OBJECT_BASIC_INFORMATION info{};
@@ -61,4 +61,4 @@ std::size_t CountViewsHolding(HANDLE process, std::span<const std::byte> content
         }));
 }
 
-}  // namespace viewer_driver
+}  // namespace viewer_testing

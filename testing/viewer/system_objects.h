@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-namespace viewer_driver {
+namespace viewer_testing {
 
 // The number of handles open on the object behind `handle`, in all processes (ours included).
 // Nothing when the system does not answer.
@@ -31,4 +31,4 @@ std::vector<MappedView> MappedViews(HANDLE process);
 // told apart from the program's other mappings by what they hold.
 std::size_t CountViewsHolding(HANDLE process, std::span<const std::byte> content);
 
-}  // namespace viewer_driver
+}  // namespace viewer_testing

@@ -100,7 +100,7 @@ constexpr UINT_PTR DeadlineTimer = 1;
 constexpr UINT DeadlineMs = 20000;
 
 BOOL CALLBACK NoteMessageBox(HWND window, LPARAM found) {
-    if (viewer_driver::ClassName(window) != "#32770" || !IsWindowVisible(window)) return TRUE;
+    if (window_driver::ClassName(window) != "#32770" || !IsWindowVisible(window)) return TRUE;
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
 }
@@ -116,9 +116,9 @@ HWND FindOurMessageBox() {
 std::string MessageBoxText(HWND box) {
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT))
-        if (viewer_driver::ClassName(child) == "Static" &&
-            !viewer_driver::WindowTitle(child).empty())
-            return viewer_driver::WindowTitle(child);
+        if (window_driver::ClassName(child) == "Static" &&
+            !window_driver::WindowTitle(child).empty())
+            return window_driver::WindowTitle(child);
     return {};
 }
 
@@ -219,8 +219,8 @@ TEST_F(ApplicationWindow, StandsInTheTaskBarUnderTheTitleAndOwnsTheMainForm) {
     EXPECT_EQ(GetWindow(formWindow_, GW_OWNER), applicationWindow_);
 
     RunWith({[&] {
-        EXPECT_EQ(viewer_driver::ClassName(applicationWindow_), "TApplication");
-        EXPECT_EQ(viewer_driver::WindowTitle(applicationWindow_), Application->Title());
+        EXPECT_EQ(window_driver::ClassName(applicationWindow_), "TApplication");
+        EXPECT_EQ(window_driver::WindowTitle(applicationWindow_), Application->Title());
         EXPECT_FALSE(Application->Title().empty());
         // What gets a task bar button: visible, no owner, not a tool window.
         EXPECT_TRUE(IsWindowVisible(applicationWindow_));
@@ -233,7 +233,7 @@ TEST_F(ApplicationWindow, StandsInTheTaskBarUnderTheTitleAndOwnsTheMainForm) {
         EXPECT_TRUE(IsWindowVisible(formWindow_));
         EXPECT_EQ(GetWindow(formWindow_, GW_OWNER), applicationWindow_);
         EXPECT_EQ(GetWindowLongA(formWindow_, GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
-        EXPECT_EQ(viewer_driver::WindowTitle(formWindow_), "Main");
+        EXPECT_EQ(window_driver::WindowTitle(formWindow_), "Main");
         GetWindowRect(formWindow_, &rect);
         EXPECT_EQ(rect.left, 120);
         EXPECT_EQ(rect.top, 90);
@@ -277,7 +277,7 @@ TEST_F(ApplicationWindow, ActivatedWhileTheFormWaitsForABoxItPassesTheActivation
             box = FindOurMessageBox();
             ASSERT_NE(box, nullptr);
             EXPECT_EQ(MessageBoxText(box), "waiting");
-            EXPECT_EQ(viewer_driver::WindowTitle(box), Application->Title());
+            EXPECT_EQ(window_driver::WindowTitle(box), Application->Title());
             EXPECT_EQ(GetWindow(box, GW_OWNER), formWindow_) << "the box belongs to the form";
             SetActiveWindow(applicationWindow_);
         },
@@ -438,7 +438,7 @@ TEST_F(ApplicationLoop, ExceptionFromAHandlerRunByReturnIsShownAndTheLoopGoesOn)
             HWND box = FindOurMessageBox();
             ASSERT_NE(box, nullptr) << "no box for the exception";
             EXPECT_EQ(MessageBoxText(box), "refused");
-            EXPECT_EQ(viewer_driver::WindowTitle(box), Application->Title());
+            EXPECT_EQ(window_driver::WindowTitle(box), Application->Title());
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         },
         [&] {

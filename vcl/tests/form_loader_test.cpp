@@ -14,7 +14,7 @@
 namespace {
 
 BOOL CALLBACK NoteTestFormWindow(HWND window, LPARAM found) {
-    if (viewer_driver::ClassName(window) == "TTestForm") *reinterpret_cast<bool*>(found) = true;
+    if (window_driver::ClassName(window) == "TTestForm") *reinterpret_cast<bool*>(found) = true;
     return TRUE;
 }
 
@@ -100,8 +100,8 @@ TEST(FormLoader, FieldsAreBoundToTheComponentsOfTheSameName) {
 TEST(FormLoader, FormWindowIsPlacedAsDescribed) {
     auto form = FormFromText(Form);
     EXPECT_TRUE(HasTestFormWindow());
-    EXPECT_EQ(viewer_driver::ClassName(form->Handle()), "TTestForm");
-    EXPECT_EQ(viewer_driver::WindowText(form->Handle()), "Test form");
+    EXPECT_EQ(window_driver::ClassName(form->Handle()), "TTestForm");
+    EXPECT_EQ(window_driver::WindowText(form->Handle()), "Test form");
     RECT rect;
     GetWindowRect(form->Handle(), &rect);
     EXPECT_EQ(rect.left, 30);
@@ -130,8 +130,8 @@ TEST_P(ControlsFromDescription, AreStandardControlsInTheirOwnClassWithTheFormsFo
     HWND window = control->Handle();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(GetParent(window), form->Handle());
-    EXPECT_EQ(viewer_driver::ClassName(window), c.windowClass);
-    EXPECT_EQ(viewer_driver::WindowText(window), c.text);
+    EXPECT_EQ(window_driver::ClassName(window), c.windowClass);
+    EXPECT_EQ(window_driver::WindowText(window), c.text);
     const RECT rect = RectInParent(window);
     EXPECT_EQ(rect.left, c.rect.left);
     EXPECT_EQ(rect.top, c.rect.top);

@@ -66,8 +66,8 @@ protected:
     fs::path output() const { return folder_ / "form.bin"; }
 
     static RunResult Convert(const std::vector<std::string>& arguments) {
-        auto child = viewer_driver::ChildProcess::Start(win32::PathBeside("formconv.exe"),
-                                                        arguments, {.captureOutput = true});
+        auto child = win32::ChildProcess::Start(win32::PathBeside("formconv.exe"), arguments,
+                                                {.captureOutput = true});
         RunResult run;
         run.exitCode = child.WaitForExit(60000);
         run.errors = child.Errors();

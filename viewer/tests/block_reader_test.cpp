@@ -9,13 +9,13 @@
 
 #include "block_reader.h"
 #include "shared_block.h"
-#include "viewer_driver.h"
+#include "viewer_testing.h"
 #include "test_helpers.h"
 
 namespace {
 
-using viewer_driver::FlipCase;
-using viewer_driver::FlipCases;
+using viewer_testing::FlipCase;
+using viewer_testing::FlipCases;
 
 class BlockReaderWhileWritten : public testing::TestWithParam<FlipCase> {};
 
@@ -33,7 +33,7 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
                                                           std::to_string(GetCurrentProcessId())})
                      .value();
     const auto* view = reinterpret_cast<const InfoBlock*>(block.Bytes().data());
-    viewer_driver::NumberFlipper flipper(block.Bytes(), row.first, row.second);
+    viewer_testing::NumberFlipper flipper(block.Bytes(), row.first, row.second);
 
     // On a busy machine the writer's thread may not have run yet, or may sit out a whole batch of
     // reads: the reads go on, for a bounded time, until both words have come up.

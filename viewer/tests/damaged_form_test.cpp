@@ -170,17 +170,17 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
     HWND box = nullptr;
     for (int i = 0; i < 300 && box == nullptr; ++i) {
         for (HWND window : VisibleWindowsOf(process.dwProcessId)) {
-            if (viewer_driver::ClassName(window) == "#32770") box = window;
+            if (window_driver::ClassName(window) == "#32770") box = window;
         }
         if (box == nullptr && WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
     }
     if (box != nullptr) {
-        EXPECT_EQ(viewer_driver::WindowTitle(box), program.title());
+        EXPECT_EQ(window_driver::WindowTitle(box), program.title());
         std::string text;
         for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
              child = GetWindow(child, GW_HWNDNEXT)) {
-            if (viewer_driver::ClassName(child) == "Static" && text.empty())
-                text = viewer_driver::WindowTitle(child);
+            if (window_driver::ClassName(child) == "Static" && text.empty())
+                text = window_driver::WindowTitle(child);
         }
         for (const char* part : c.messageParts) {
             EXPECT_NE(text.find(part), std::string::npos)
@@ -188,7 +188,7 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
         }
         // Only the box: no form was left standing.
         for (HWND window : VisibleWindowsOf(process.dwProcessId)) {
-            EXPECT_EQ(viewer_driver::ClassName(window), "#32770");
+            EXPECT_EQ(window_driver::ClassName(window), "#32770");
         }
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     } else {

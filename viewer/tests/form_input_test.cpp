@@ -13,8 +13,8 @@
 
 namespace {
 
-using viewer_driver::WindowText;
 using viewer_test::ViewerTest;
+using window_driver::WindowText;
 
 struct Snapshot {
     std::vector<std::string> memoLines;

@@ -12,12 +12,12 @@
 
 namespace {
 
-using viewer_driver::ChildWindows;
-using viewer_driver::ClassName;
-using viewer_driver::RectInClient;
-using viewer_driver::ScreenRect;
-using viewer_driver::WindowText;
 using viewer_test::ViewerTest;
+using window_driver::ChildWindows;
+using window_driver::ClassName;
+using window_driver::RectInClient;
+using window_driver::ScreenRect;
+using window_driver::WindowText;
 
 using ViewerForm = ViewerTest;
 
@@ -80,7 +80,7 @@ TEST_P(ViewerControl, ShowsItsText) {
     ASSERT_NE(window, nullptr);
     const std::string text = WindowText(window);
     if (std::string_view(control.className) == "TMemo")
-        EXPECT_EQ(viewer_driver::SplitLines(text), std::vector<std::string>{control.text}) << text;
+        EXPECT_EQ(window_driver::SplitLines(text), std::vector<std::string>{control.text}) << text;
     else
         EXPECT_EQ(text, control.text);
 }
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(FormTable, ViewerEditFont, testing::ValuesIn(EditCases)
 TEST_P(ViewerControl, ShowsTheFormsFontOfHeightMinus11MsSansSerif) {
     HWND window = Find();
     ASSERT_NE(window, nullptr);
-    const auto font = viewer_driver::ReadControlFont(viewer(), window);
+    const auto font = viewer_testing::ReadControlFont(viewer(), window);
     ASSERT_TRUE(font.has_value()) << "font_probe.dll did not answer";
     ASSERT_TRUE(font->set) << "the control has no font set and shows the system font";
     EXPECT_EQ(font->font.lfHeight, -11);

@@ -17,11 +17,11 @@
 
 namespace {
 
-using viewer_driver::ObjectHandleCount;
 using viewer_driver::PressOutcome;
 using viewer_test::BlockContent;
 using viewer_test::CreateBlock;
 using viewer_test::ViewerTest;
+using viewer_testing::ObjectHandleCount;
 
 using Lines = std::vector<std::string>;
 using Bytes = std::vector<std::byte>;
@@ -34,7 +34,7 @@ constexpr char NoViewMessage[] = "Could not map view of file.";
 // The base addresses of the viewer's views that hold `content` (a block's 1056 bytes).
 std::set<uintptr_t> ViewsHolding(const viewer_driver::Viewer& viewer, const Bytes& content) {
     std::set<uintptr_t> bases;
-    for (const auto& view : viewer_driver::MappedViews(viewer.Process()))
+    for (const auto& view : viewer_testing::MappedViews(viewer.Process()))
         if (view.head == content) bases.insert(view.base);
     return bases;
 }
@@ -128,7 +128,7 @@ TEST_F(ViewerLifetime, ManyPressesKeepOneHandleAndOneViewOfTheBlock) {
         const auto handles = ObjectHandleCount(block.Mapping());
         ASSERT_TRUE(handles.has_value());
         ASSERT_LE(*handles, 2u) << "ours and at most one of the viewer's";
-        ASSERT_LE(viewer_driver::CountViewsHolding(viewer().Process(), block.Bytes()), 1u);
+        ASSERT_LE(viewer_testing::CountViewsHolding(viewer().Process(), block.Bytes()), 1u);
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(ViewerLifetime, ManyRefusedViewsLeaveNoViewsBehind) {
     auto block = info_block::SharedBlock::Create({.reserveOnly = true}).value();
     const auto reservedViews = [&] {
         std::size_t count = 0;
-        for (const auto& view : viewer_driver::MappedViews(viewer().Process()))
+        for (const auto& view : viewer_testing::MappedViews(viewer().Process()))
             if (view.firstState == MEM_RESERVE) ++count;
         return count;
     };
@@ -249,7 +249,7 @@ TEST_F(ViewerLifetime, ThousandsOfLinesAreAllKept) {
     }
 
     const Lines lines = viewer().MemoLines();
-    const std::string text = viewer_driver::WindowText(viewer().ControlOfClass("TMemo"));
+    const std::string text = window_driver::WindowText(viewer().ControlOfClass("TMemo"));
     ASSERT_GT(text.size(), 32767u) << "the test must go past a plain edit's limit";
     ASSERT_EQ(lines.size(), 1u + 12u * Presses);
     EXPECT_EQ(lines[0], "Memo1");

@@ -158,7 +158,7 @@ TEST_F(ViewerPress, ChangingOnlyTheLeadWordShowsNothingNew) {
 // The block of the publisher that users run, read by the viewer from another process, before
 // and after the publisher ends.
 TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
-    auto publisher = viewer_driver::ChildProcess::Start(
+    auto publisher = win32::ChildProcess::Start(
         win32::PathBeside("blockpub.exe"),
         {"--text", "0=from blockpub", "--value", "2=-42", "--lead-word", "9"},
         {.captureOutput = true});
@@ -176,8 +176,7 @@ TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     const Lines published = {
         "from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"};
     EXPECT_EQ(viewer().Press().newLines, published);
-    auto stopper =
-        viewer_driver::ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
+    auto stopper = win32::ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
     EXPECT_EQ(stopper.WaitForExit(30000), std::optional<DWORD>(0u));
     EXPECT_EQ(publisher.WaitForExit(30000), std::optional<DWORD>(0u));
 
@@ -191,8 +190,8 @@ TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
 
 // The numbers are rewritten while the viewer reads them: each number line is one of the two
 // words the block ever held, never one put together from bytes of both.
-using viewer_driver::FlipCase;
-using viewer_driver::FlipCases;
+using viewer_testing::FlipCase;
+using viewer_testing::FlipCases;
 
 class ViewerPressWhileWritten : public ViewerTest, public testing::WithParamInterface<FlipCase> {};
 
@@ -202,7 +201,7 @@ TEST_P(ViewerPressWhileWritten, ShowsEachNumberAsOneOfTheStoredWords) {
     const std::string first = std::to_string(static_cast<int32_t>(row.first));
     const std::string second = std::to_string(static_cast<int32_t>(row.second));
     auto block = CreateBlock({0, {"a", "b", "c", "d"}, {}});
-    viewer_driver::NumberFlipper flipper(block.Bytes(), row.first, row.second);
+    viewer_testing::NumberFlipper flipper(block.Bytes(), row.first, row.second);
 
     std::set<std::string> seen;
     for (int press = 1; press <= Presses; ++press) {

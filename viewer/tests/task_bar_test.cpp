@@ -13,11 +13,11 @@
 
 namespace {
 
-using viewer_driver::ClassName;
-using viewer_driver::ScreenRect;
-using viewer_driver::TopLevelWindows;
-using viewer_driver::WindowTitle;
 using viewer_test::ViewerTest;
+using window_driver::ClassName;
+using window_driver::ScreenRect;
+using window_driver::TopLevelWindows;
+using window_driver::WindowTitle;
 
 // The rule by which the task bar picks the windows it shows a button for, among the visible
 // top-level ones: a window marked WS_EX_APPWINDOW always; else one with no owner that is not a
@@ -90,7 +90,7 @@ TEST_F(ViewerTaskBar, PressMessageBoxBelongsToTheFormAndAddsNoButton) {
     HWND button = viewer().Control("TButton", "Button1");
     ASSERT_NE(button, nullptr);
     PostMessageA(button, BM_CLICK, 0, 0);
-    std::optional<viewer_driver::MessageBoxInfo> box;
+    std::optional<window_driver::MessageBoxInfo> box;
     ASSERT_TRUE(win32::WaitUntil([&] { return (box = viewer().FindMessageBox()).has_value(); },
                                  SettleMs, 5));
     EXPECT_EQ(box->title, "blockpeek");

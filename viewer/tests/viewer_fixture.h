@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "viewer_driver.h"
+#include "viewer_testing.h"
 
 namespace viewer_test {
 

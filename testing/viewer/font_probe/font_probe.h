@@ -8,8 +8,8 @@
 
 namespace font_probe {
 
-inline constexpr char RequestMessageName[] = "viewer_driver.font_probe.request";
-inline constexpr char AnswerBlockName[] = "viewer_driver.font_probe.answer";
+inline constexpr char RequestMessageName[] = "viewer_testing.font_probe.request";
+inline constexpr char AnswerBlockName[] = "viewer_testing.font_probe.answer";
 inline constexpr char HookProcName[] = "FontProbeHook";
 
 // Posted to the viewer's form: wParam the control whose font is wanted, lParam a request number.

@@ -13,7 +13,7 @@
 
 namespace {
 
-using viewer_driver::ChildProcess;
+using win32::ChildProcess;
 
 constexpr DWORD ExitWaitMs = 30000;
 

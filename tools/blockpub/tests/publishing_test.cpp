@@ -16,7 +16,7 @@ namespace {
 
 using blockpub_test::BytesAt;
 using blockpub_test::WordAt;
-using viewer_driver::ChildProcess;
+using win32::ChildProcess;
 
 constexpr DWORD ExitWaitMs = 30000;
 

@@ -36,8 +36,7 @@ std::optional<std::vector<std::byte>> CopyPublishedBlock() {
     return copy;
 }
 
-std::optional<std::vector<std::byte>> WaitForPublishedBlock(
-    const viewer_driver::ChildProcess& publisher) {
+std::optional<std::vector<std::byte>> WaitForPublishedBlock(const win32::ChildProcess& publisher) {
     const bool ready = win32::WaitUntil(
         [&] { return publisher.Output().find("blockpub: publishing") != std::string::npos; },
         WaitMs, 10);

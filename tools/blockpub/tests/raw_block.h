@@ -21,8 +21,7 @@ std::optional<std::vector<std::byte>> CopyPublishedBlock();
 // Waits until `publisher` (just started) says that it publishes, which it does once the block is
 // filled, and copies the block; nothing if that never comes. The block's name appears before its
 // content is written, so the name alone does not mean that the block is ready.
-std::optional<std::vector<std::byte>> WaitForPublishedBlock(
-    const viewer_driver::ChildProcess& publisher);
+std::optional<std::vector<std::byte>> WaitForPublishedBlock(const win32::ChildProcess& publisher);
 // True once no block of that name is left.
 bool WaitForBlockGone();
 

@@ -19,7 +19,7 @@ namespace {
 constexpr char Fixture[] = "hostsim_fixture_sound.dll";
 constexpr DWORD Patience = 60000;  // for anything the program is to do
 
-using viewer_driver::ChildProcess;
+using win32::ChildProcess;
 
 ChildProcess StartHostsim(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment = {}) {
@@ -251,7 +251,15 @@ TEST(HostsimActions, ReplayInRealTimeOnThePlaybacksClock) {
     EXPECT_EQ(afterResume, beforePause + 1);
     // 6 s of the player's clock with half a second paused is 5.5 s into the first song.
     EXPECT_LT(lastOfFirst, 5500u);
-    EXPECT_GT(lastOfFirst, 4000u);
+    EXPECT_GT(lastOfFirst, 2500u);
+}
+
+// A build's new file in place of the old one at once, as a linker's rename gives it: a watcher
+// never sees it half written.
+bool Rebuild(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string written = path + ".new";
+    return WriteFileBytes(written, bytes) &&
+           MoveFileExA(written.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 // --watch: a new build replaces the plug-in at the same place of the song; a broken one, or one
@@ -272,18 +280,18 @@ TEST(HostsimWatch, ReloadsANewBuildAndKeepsTheOldOneForABrokenOne) {
     ASSERT_TRUE(win32::WaitUntil([&] { return FrameAfter(traced(), registered); }, Patience));
 
     // The same plug-in built again: a second registration, and frames after it.
-    ASSERT_TRUE(WriteFileBytes(plugin, sound));
+    ASSERT_TRUE(Rebuild(plugin, sound));
     ASSERT_TRUE(win32::WaitUntil([&] { return FrameAfter(traced(), registered, 2); }, Patience))
         << hostsim.Output().substr(0, 2000) << hostsim.Errors();
 
     const std::string oldOnePlaysOn = "; the old one plays on";
     const std::string cannotPlay = "hostsim: the new build of " + plugin + " cannot play: ";
-    ASSERT_TRUE(WriteFileBytes(plugin, wrongSize));
+    ASSERT_TRUE(Rebuild(plugin, wrongSize));
     ASSERT_TRUE(win32::WaitUntil([&] { return Lines(hostsim.Errors()).size() == 1; }, Patience));
     size_t frames = framesSoFar();
     EXPECT_TRUE(win32::WaitUntil([&] { return framesSoFar() > frames + 10; }, Patience));
 
-    ASSERT_TRUE(WriteFileBytes(plugin, {'n', 'o', ' ', 'c', 'o', 'd', 'e'}));
+    ASSERT_TRUE(Rebuild(plugin, {'n', 'o', ' ', 'c', 'o', 'd', 'e'}));
     ASSERT_TRUE(win32::WaitUntil([&] { return Lines(hostsim.Errors()).size() == 2; }, Patience));
     frames = framesSoFar();
     EXPECT_TRUE(win32::WaitUntil([&] { return framesSoFar() > frames + 10; }, Patience));

@@ -3,9 +3,12 @@
 // table and in its JSON read back, and how it ends.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ostream>
+#include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "check_table.h"
@@ -104,6 +107,20 @@ TEST(Validate, TintvisPassesEveryCheckAtTheHighestStrictness) {
     EXPECT_NE(CheckNamed(report, "file.imports")["seen"].text.find(
                   "USER32.dll (FillRect, GetDC, ReleaseDC)"),
               std::string::npos);
+    const std::string memory = CheckNamed(report, "resources.instance-memory")["seen"].text;
+    EXPECT_TRUE(std::regex_search(
+        memory, std::regex("each \"init\" took 1 block \\([0-9.]+ (bytes|KB) an instance\\)")))
+        << memory;
+}
+
+// A display name is of 8-bit characters: bytes above 127 are characters like any other.
+TEST(Validate, PassesANameWithBytesAbove127) {
+    const Validation validation =
+        Validate("hostsim_faulty_c_name_high_bytes.dll", 5, "validate-high-bytes");
+    ASSERT_TRUE(validation.run.finished);
+    EXPECT_EQ(validation.run.exitCode, 0u) << validation.run.output;
+    const std::string seen = CheckNamed(validation.report, "entry.registration")["seen"].text;
+    EXPECT_NE(seen.find("\"Caf\\xE9 \\xFCber\" (9 characters)"), std::string::npos) << seen;
 }
 
 struct FaultCase {
@@ -117,15 +134,15 @@ void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 // clang-format off
 const FaultCase faultCases[] = {
-    {"leaks a brush", "hostsim_faulty_leaks_brush.dll", "resources.gdi",
-     {"GDI objects created and not deleted after \"clr \" (CreateSolidBrush "}},
-    {"allocates on every vrnd", "hostsim_faulty_allocates_on_render.dll", "resources.heap",
-     {"heap allocations over 1,000 frames", "the first on \"vrnd\" (message 3 of the soak)", "malloc 1,000, free 1,000"}},
     {"calls the host twice", "hostsim_faulty_calls_host_twice.dll", "entry.init",
      {"it called the host procedure 2 times (\"rvis\", \"rvis\") when the host answered 0 (ok)"}},
     {"crashes on a vunp without a vpau", "hostsim_faulty_crashes_on_unpause.dll", "robust.random-messages",
      {"crashed on the handler's \"vunp\" (message ", "an access violation (0xC0000005) reading 0x00000000 at "
       "hostsim_faulty_crashes_on_unpause.dll+0x", "--seed 7 replays it"}},
+    {"a tab in its name", "hostsim_faulty_c_name_control.dll", "entry.registration",
+     {"the display name holds the control character 0x09 at character 4 of the name"}},
+    {"a NUL in its name", "hostsim_faulty_c_name_nul.dll", "entry.registration",
+     {"the display name holds a NUL (0x00) at character 4 of the name, within its length of 8"}},
 };
 // clang-format on
 
@@ -162,6 +179,70 @@ TEST_P(FaultyPlugin, FailsTheCheckOfItsFaultAndPassesTheOthers) {
 
 INSTANTIATE_TEST_SUITE_P(EachFault, FaultyPlugin, testing::ValuesIn(faultCases),
                          test_helpers::CaseName);
+
+// The plug-ins that leak, each at the lowest, the default and the highest strictness: the check of
+// its leak fails with the same words at every one (whatever the checks before it left behind),
+// and the others pass. "{frames}" stands for the frames of the strictness's soak.
+struct LeakCase {
+    const char* name;
+    const char* fixture;
+    const char* failingCheck;
+    std::vector<std::string> seen;
+};
+
+// clang-format off
+const LeakCase leakCases[] = {
+    {"leaks a brush", "hostsim_faulty_leaks_brush.dll", "resources.gdi",
+     {"GDI objects created and not deleted after \"clr \" (CreateSolidBrush "}},
+    {"leaks a device context", "hostsim_faulty_c_leaks_dc.dll", "resources.gdi",
+     {"a device context was still taken when \"show\" (message 1 of the soak) returned",
+      "still taken after \"clr \" (GetDC "}},
+    {"allocates on every vrnd", "hostsim_faulty_allocates_on_render.dll", "resources.heap",
+     {"heap allocations over {frames} frames", "the first on \"vrnd\" (message 3 of the soak)", "malloc {frames}, free {frames}"}},
+    {"keeps a block of each instance", "hostsim_faulty_c_keeps_instance_block.dll", "resources.instance-memory",
+     {"after \"clr \" 1 of ", "1 block of the instance still taken (64 KB an instance)", "HeapAlloc 2, HeapFree 1"}},
+};
+// clang-format on
+
+void PrintTo(const LeakCase& c, std::ostream* out) { *out << c.name; }
+
+std::string WithFrames(std::string text, int strictness) {
+    const std::string digits = std::to_string(hostsim::StrictnessAt(strictness).soakFrames);
+    std::string frames;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) frames.push_back(',');
+        frames.push_back(digits[i]);
+    }
+    for (size_t at; (at = text.find("{frames}")) != std::string::npos;) text.replace(at, 8, frames);
+    return text;
+}
+
+class LeakingPlugin : public testing::TestWithParam<std::tuple<LeakCase, int>> {};
+
+TEST_P(LeakingPlugin, FailsTheCheckOfItsLeakAtEveryStrictness) {
+    const auto& [c, strictness] = GetParam();
+    const Validation validation =
+        Validate(c.fixture, strictness, "validate-leaks", {"--seed", "7"});
+    ASSERT_TRUE(validation.run.finished);
+    EXPECT_EQ(validation.run.exitCode, 1u) << validation.run.output << validation.run.errors;
+    for (const auto& [name, result] : ResultsOf(validation.report, strictness))
+        EXPECT_EQ(result, name == c.failingCheck ? "FAIL" : "PASS")
+            << name << ": " << CheckNamed(validation.report, name)["seen"].text;
+    const std::string seen = CheckNamed(validation.report, c.failingCheck)["seen"].text;
+    for (const std::string& part : c.seen)
+        EXPECT_NE(seen.find(WithFrames(part, strictness)), std::string::npos)
+            << WithFrames(part, strictness) << " in: " << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLeak, LeakingPlugin,
+                         testing::Combine(testing::ValuesIn(leakCases),
+                                          testing::Values(1, 5, HighestStrictness)),
+                         [](const testing::TestParamInfo<std::tuple<LeakCase, int>>& param) {
+                             std::string name = std::get<0>(param.param).name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name + "_at_" + std::to_string(std::get<1>(param.param));
+                         });
 
 TEST(Validate, ReplaysARandomSequenceFromItsSeed) {
     const auto crash = [](const char* folder) {

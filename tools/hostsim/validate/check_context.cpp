@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "registration_report.h"
+#include "resource_watch.h"
 #include "text_format.h"
 
 namespace hostsim {
@@ -15,6 +16,33 @@ constexpr wchar_t WindowTitle[] = L"hostsim --validate";
 }  // namespace
 
 using text_format::Hex;
+
+CheckContext::CheckContext(ProbeHost& probe, const Strictness& strictness, uint64_t randomSeed,
+                           std::string plugin)
+    : host(probe), settings(strictness), seed(randomSeed), pluginPath(std::move(plugin)) {}
+
+CheckContext::~CheckContext() = default;
+
+plugin_probe::ResourceWatch& CheckContext::Watch() {
+    if (!watch_) watch_ = std::make_unique<plugin_probe::ResourceWatch>(host.Module());
+    return *watch_;
+}
+
+bool CheckContext::AfterCheck() {
+    if (!watch_) return false;
+    using plugin_probe::ResourceKind;
+    // Beyond this many left behind by one check, the next one starts in a fresh process.
+    constexpr size_t ManyLeftBehind = 500;
+    const size_t contexts = watch_->GiveBack(ResourceKind::WindowDc, checkStart_);
+    const size_t objects = watch_->GiveBack(ResourceKind::GdiObject, checkStart_);
+    const bool refused = watch_->Tally(ResourceKind::WindowDc).failed != 0 ||
+                         watch_->Tally(ResourceKind::GdiObject).failed != 0;
+    checkStart_ = watch_->Sequence();
+    watch_->Clear();
+    return refused || contexts + objects > ManyLeftBehind;
+}
+
+void CheckContext::StopWatching() { watch_.reset(); }
 
 PaintWindow& CheckContext::FirstWindow() {
     if (!first_)
@@ -127,6 +155,24 @@ std::string Grouped(uint64_t value) {
         grouped += digits[i];
     }
     return grouped;
+}
+
+std::string SizeText(uint64_t bytes) {
+    if (bytes < 1024) return Grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* const units[] = {"KB", "MB", "GB"};
+    double size = static_cast<double>(bytes) / 1024.0;
+    size_t unit = 0;
+    while (size >= 1024.0 && unit + 1 < std::size(units)) {
+        size /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    // Whole numbers from 10 on; one decimal below, without a trailing ".0".
+    if (size >= 10.0 || size == std::floor(size))
+        std::snprintf(text, sizeof text, "%.0f %s", size, units[unit]);
+    else
+        std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
+    return text;
 }
 
 }  // namespace hostsim

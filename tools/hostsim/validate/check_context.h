@@ -12,14 +12,18 @@
 #include "plugin_host/paint_window.h"
 #include "probe_host.h"
 
+namespace plugin_probe {
+class ResourceWatch;
+}
+
 namespace hostsim {
 
 using plugin_host::PaintWindow;
 
 struct CheckContext {
     CheckContext(ProbeHost& probe, const Strictness& strictness, uint64_t randomSeed,
-                 std::string plugin)
-        : host(probe), settings(strictness), seed(randomSeed), pluginPath(std::move(plugin)) {}
+                 std::string plugin);
+    ~CheckContext();
 
     ProbeHost& host;
     Strictness settings;
@@ -30,9 +34,25 @@ struct CheckContext {
     PaintWindow& FirstWindow();
     PaintWindow& SecondWindow();
 
+    // What the loaded plug-in takes and gives back, watched from the first call on until the
+    // DLL is unloaded: one watch for every check, so that what one check's plug-in leaked is
+    // known to the next. A check that counts starts with Clear().
+    plugin_probe::ResourceWatch& Watch();
+    // After every check: the device contexts and GDI objects that the plug-in took during it and
+    // still holds are given back. True when it left so many behind, or took so many that the
+    // system refused some, that the next check must start in a fresh process: a process has a
+    // few ten thousand GDI handles in all, and a device context released late may keep its
+    // handle (Wine keeps every window DC it ever made), so what one check leaked would starve
+    // the next and change what it counts.
+    bool AfterCheck();
+    // Before the DLL is unloaded: its imports are given back.
+    void StopWatching();
+
 private:
     std::unique_ptr<PaintWindow> first_;
     std::unique_ptr<PaintWindow> second_;
+    std::unique_ptr<plugin_probe::ResourceWatch> watch_;
+    uint64_t checkStart_ = 0;  // the watch's sequence when the check began
 };
 
 CheckOutcome Passed(std::string seen);
@@ -86,5 +106,8 @@ std::string Quoted(FourCharCode code);
 
 // Numbers for people: 25000 as "25,000".
 std::string Grouped(uint64_t value);
+
+// Sizes for people: "24 bytes", "3.5 KB", "200 MB" (of 1024 each).
+std::string SizeText(uint64_t bytes);
 
 }  // namespace hostsim

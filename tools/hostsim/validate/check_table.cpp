@@ -28,8 +28,9 @@ const CheckRow checks[] = {
      "answers whatever the host answered.",
      false, CheckEntryInit},
     {"entry.registration", 1,
-     "The registration fits its record: header 10, 5 and 124 bytes; a name of 1 to 63 printable "
-     "characters with zeros behind; counts of at most 2; extents of 1 to 32767, the least not "
+     "The registration fits its record: header 10, 5 and 124 bytes; a name of 1 to 63 characters "
+     "of 8 bits, none a control character or NUL, with zeros behind; counts of at most 2; extents "
+     "of 1 to 32767, the least not "
      "above the most; zero words and reserved bytes zero; a handler inside the DLL's code.",
      false, CheckEntryRegistration},
     {"entry.other-codes", 2,
@@ -61,14 +62,14 @@ const CheckRow checks[] = {
     {"handler.no-host-calls", 3,
      "The handler never calls the host procedure; only the entry's \"init\" does.", false,
      CheckHandlerNoHostCalls},
-    {"resources.heap", 3,
+    {"resources.heap", 1,
      "After \"init\", no message allocates heap memory: the others work in place, over a soak of "
      "playback.",
      false, CheckResourcesHeap},
-    {"resources.instance-memory", 4,
+    {"resources.instance-memory", 1,
      "\"clr \" gives back every block of heap memory that its \"init\" took.", false,
      CheckResourcesInstanceMemory},
-    {"resources.gdi", 3,
+    {"resources.gdi", 1,
      "Every device context is released before the call that took it returns, and every GDI object "
      "is deleted by \"clr \" at the latest, over a soak of playback.",
      false, CheckResourcesGdi},

@@ -37,17 +37,23 @@ std::vector<std::string> RegistrationFaults(const HostCall& call, const ProbeHos
     const VisualRegistration& r = call.message.registration;
     const size_t length = r.displayNameLength;
     if (length == 0) faults.push_back("the display name is empty");
+    // Characters of 8 bits: any byte but the control characters (below 32, and 127) and NUL.
     for (size_t i = 0; i < length && i < DisplayNameCapacity; ++i) {
         const auto c = static_cast<unsigned char>(r.displayName[i]);
-        if (c < 0x20 || c > 0x7E) {
-            char text[96];
-            std::snprintf(
-                text, sizeof text,
-                "the display name holds the byte 0x%02X, not a printable character, at %u",
-                static_cast<unsigned>(c), static_cast<unsigned>(i + 1));
-            faults.push_back(text);
-            break;
-        }
+        if (c >= 0x20 && c != 0x7F) continue;
+        char text[128];
+        if (c == 0)
+            std::snprintf(text, sizeof text,
+                          "the display name holds a NUL (0x00) at character %u of the name, within "
+                          "its length of %u",
+                          static_cast<unsigned>(i + 1), static_cast<unsigned>(length));
+        else
+            std::snprintf(text, sizeof text,
+                          "the display name holds the control character 0x%02X at character %u of "
+                          "the name",
+                          static_cast<unsigned>(c), static_cast<unsigned>(i + 1));
+        faults.push_back(text);
+        break;
     }
     for (size_t i = length; i < DisplayNameCapacity; ++i)
         if (r.displayName[i] != 0) {

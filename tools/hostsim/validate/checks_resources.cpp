@@ -84,7 +84,8 @@ struct FirstGrowth {
 
 CheckOutcome CheckResourcesHeap(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;
-    ResourceWatch watch(context.host.Module());
+    ResourceWatch& watch = context.Watch();
+    watch.Clear();
     ResultCode created = ResultOk;
     const Instance instance{&context.host, context.host.CreateInstance(&created)};
     if (!instance.ref) return Failed(NoInstance(created));
@@ -112,18 +113,25 @@ CheckOutcome CheckResourcesHeap(CheckContext& context) {
 
 CheckOutcome CheckResourcesInstanceMemory(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;
-    ResourceWatch watch(context.host.Module());
+    ResourceWatch& watch = context.Watch();
+    watch.Clear();
     const HWND window = context.FirstWindow().Handle();
     const size_t cycles = context.settings.instanceCycles;
     size_t takenByInit = 0;
+    size_t bytesByInit = 0;
     for (size_t cycle = 1; cycle <= cycles; ++cycle) {
         const long before = watch.Tally(ResourceKind::HeapBlock).Outstanding();
         const size_t takenBefore = watch.Tally(ResourceKind::HeapBlock).taken;
+        const size_t bytesBefore = watch.HeldBytes();
         ResultCode created = ResultOk;
         const Instance instance{&context.host, context.host.CreateInstance(&created)};
         if (!instance.ref)
-            return Failed("at instance " + Grouped(cycle) + ", " + NoInstance(created));
-        if (cycle == 1) takenByInit = watch.Tally(ResourceKind::HeapBlock).taken - takenBefore;
+            return Failed("at instance " + Grouped(cycle) + " of " + Grouped(cycles) + ", " +
+                          NoInstance(created));
+        if (cycle == 1) {
+            takenByInit = watch.Tally(ResourceKind::HeapBlock).taken - takenBefore;
+            bytesByInit = watch.HeldBytes() - std::min(bytesBefore, watch.HeldBytes());
+        }
         instance.Show(window, InnerRect);
         instance.Play();
         for (uint32_t frame = 0; frame < 10; ++frame) {
@@ -133,22 +141,25 @@ CheckOutcome CheckResourcesInstanceMemory(CheckContext& context) {
         instance.Send(CodeHide);
         instance.Clear();
         const long kept = watch.Tally(ResourceKind::HeapBlock).Outstanding() - before;
+        const size_t bytesKept = watch.HeldBytes() - std::min(bytesBefore, watch.HeldBytes());
         if (kept != 0)
             return Failed("after \"clr \" " + Grouped(cycle) + " of " + Grouped(cycles) + ", " +
                           std::to_string(kept) + (kept == 1 || kept == -1 ? " block" : " blocks") +
                           " of the instance " +
-                          (kept > 0 ? "still taken" : "given back more than once") + ": " +
-                          CallsOf(watch, ResourceKind::HeapBlock));
+                          (kept > 0 ? "still taken (" + SizeText(bytesKept) + " an instance)"
+                                    : std::string("given back more than once")) +
+                          ": " + CallsOf(watch, ResourceKind::HeapBlock));
     }
     return Passed(Grouped(cycles) + " instances made and cleared: each \"init\" took " +
-                  Grouped(takenByInit) + (takenByInit == 1 ? " block" : " blocks") +
-                  " and its \"clr \" gave back all it held (" +
+                  Grouped(takenByInit) + (takenByInit == 1 ? " block" : " blocks") + " (" +
+                  SizeText(bytesByInit) + " an instance) and its \"clr \" gave back all it held (" +
                   CallsOf(watch, ResourceKind::HeapBlock) + ")");
 }
 
 CheckOutcome CheckResourcesGdi(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;
-    ResourceWatch watch(context.host.Module());
+    ResourceWatch& watch = context.Watch();
+    watch.Clear();
     const long objectsBefore = watch.Tally(ResourceKind::GdiObject).Outstanding();
     ResultCode created = ResultOk;
     const Instance instance{&context.host, context.host.CreateInstance(&created)};
@@ -180,6 +191,15 @@ CheckOutcome CheckResourcesGdi(CheckContext& context) {
             Grouped(static_cast<uint64_t>(std::abs(objectsLeft))) + " GDI objects " +
             (objectsLeft > 0 ? "created and not deleted" : "deleted that it had not created") +
             " after \"clr \" (" + CallsOf(watch, ResourceKind::GdiObject) + ")");
+    const size_t refusedContexts = watch.Tally(ResourceKind::WindowDc).failed;
+    const size_t refusedObjects = watch.Tally(ResourceKind::GdiObject).failed;
+    if (refusedContexts + refusedObjects != 0)
+        faults.push_back(
+            "the system refused " +
+            (refusedContexts != 0 ? Grouped(refusedContexts) + " device contexts" : std::string()) +
+            (refusedContexts != 0 && refusedObjects != 0 ? " and " : "") +
+            (refusedObjects != 0 ? Grouped(refusedObjects) + " GDI objects" : std::string()) +
+            ", as it does once a process holds all it may");
     if (!faults.empty()) {
         std::string text;
         for (const std::string& fault : faults) text += (text.empty() ? "" : "; ") + fault;

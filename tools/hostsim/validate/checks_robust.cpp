@@ -200,9 +200,11 @@ CheckOutcome CheckRobustNoMemory(CheckContext& context) {
     ResultCode answer = ResultOk;
     size_t refused = 0;
     {
-        plugin_probe::ResourceWatch watch(context.host.Module());
+        plugin_probe::ResourceWatch& watch = context.Watch();
+        watch.Clear();
         watch.failAllocations = true;
         answer = context.host.Send(nullptr, CodeInit, &info);
+        watch.failAllocations = false;
         refused = watch.Tally(plugin_probe::ResourceKind::HeapBlock).refused;
     }
     std::string how;

@@ -200,11 +200,14 @@ int RunValidationChild(const ChildArguments& arguments) {
         LARGE_INTEGER start, end, frequency;
         QueryPerformanceCounter(&start);
         CheckOutcome outcome = AllChecks()[index].run(context);
+        const bool wantsFreshProcess = context.AfterCheck();
         QueryPerformanceCounter(&end);
         QueryPerformanceFrequency(&frequency);
         outcome.milliseconds = static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 /
                                static_cast<double>(frequency.QuadPart);
         results.Write(ResultLine(index, outcome));
+        if (wantsFreshProcess && position + 1 < chosen.size())
+            return static_cast<int>(ChildWantsFreshProcess);
     }
     progress.Block()->check = -1;
     return static_cast<int>(ChildFinished);

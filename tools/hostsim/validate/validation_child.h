@@ -22,6 +22,9 @@ constexpr char ValidateChildArgument[] = "--validate-child";
 constexpr unsigned long ChildFinished = 0;
 constexpr unsigned long ChildCannotLoad = 2;  // the DLL cannot be loaded; its line says why
 constexpr unsigned long ChildBadArguments = 3;
+// The checks so far have their results, but the plug-in left the process short of GDI handles:
+// the next check is to run in a fresh process.
+constexpr unsigned long ChildWantsFreshProcess = 0x48537646;
 
 struct ChildArguments {
     std::string pluginPath;

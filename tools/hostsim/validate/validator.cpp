@@ -226,7 +226,11 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
     while (report.cannotLoad.empty() && report.cannotRun.empty() && first < chosen.size()) {
         std::memset(&block, 0, sizeof block);
         block.check = -1;
-        DeleteFileA(resultsPath.c_str());
+        // Emptied, not deleted: a deleted name is free for the next temporary file of another
+        // validation running at the same time, whose results would then mix with these.
+        win32::UniqueHandle(CreateFileA(resultsPath.c_str(), GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, TRUNCATE_EXISTING, 0, nullptr));
         ResultsReader reader(resultsPath);
         ChildArguments arguments{options.pluginPath, options.strictness, report.seed, first,
                                  progressName,       resultsPath};
@@ -243,8 +247,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
             emitKnown();
         };
         try {
-            auto child = viewer_driver::ChildProcess::Start(program, ChildCommandLine(arguments),
-                                                            {.captureOutput = true});
+            auto child = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
+                                                    {.captureOutput = true});
             auto last = std::make_tuple(block.check, block.number, block.target);
             LONGLONG lastChange = Now();
             for (;;) {
@@ -283,6 +287,10 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         size_t ended = first;
         while (ended < chosen.size() && known[ended]) ++ended;
         if (ended == chosen.size()) break;
+        if (exitCode == ChildWantsFreshProcess && !hung) {
+            first = ended;
+            continue;
+        }
         CheckOutcome outcome = Failed(DescribeEnd(block, exitCode, hung));
         if (AllChecks()[chosen[ended]].seeded)
             outcome.seen += "; --seed " + std::to_string(report.seed) + " replays it";

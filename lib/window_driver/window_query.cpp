@@ -1,9 +1,9 @@
 #include "window_query.h"
 
-namespace viewer_driver {
+namespace window_driver {
 namespace {
 
-// Sent messages to another process wait for it; this bound keeps a hung viewer from hanging us.
+// Sent messages to another process wait for it; this bound keeps a hung program from hanging us.
 constexpr UINT SendTimeoutMs = 10000;
 
 BOOL CALLBACK CollectTopLevel(HWND window, LPARAM context) {
@@ -82,4 +82,4 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-}  // namespace viewer_driver
+}  // namespace window_driver

@@ -3,9 +3,19 @@
 #include <stdexcept>
 
 #include "wait_until.h"
+#include "window_input.h"
 #include "window_query.h"
 
 namespace viewer_driver {
+
+using window_driver::ChildWindows;
+using window_driver::ClassName;
+using window_driver::MessageBoxInfo;
+using window_driver::SplitLines;
+using window_driver::TopLevelWindows;
+using window_driver::WindowText;
+using window_driver::WindowTitle;
+
 namespace {
 
 constexpr DWORD FormTimeoutMs = 30000;
@@ -21,7 +31,7 @@ std::optional<HWND> FindForm(DWORD processId) {
 }  // namespace
 
 Viewer Viewer::Start(const std::string& program) {
-    ChildProcess process = ChildProcess::Start(program, {}, {});
+    win32::ChildProcess process = win32::ChildProcess::Start(program, {}, {});
     std::optional<HWND> form;
     bool ended = false;
     win32::WaitUntil(
@@ -36,7 +46,8 @@ Viewer Viewer::Start(const std::string& program) {
     throw std::runtime_error(program + " showed no visible TForm1 window titled Form1");
 }
 
-Viewer::Viewer(ChildProcess process, HWND form) : process_(std::move(process)), form_(form) {}
+Viewer::Viewer(win32::ChildProcess process, HWND form)
+    : process_(std::move(process)), form_(form) {}
 
 Viewer::~Viewer() {
     if (!process_.Running()) return;
@@ -103,26 +114,11 @@ PressOutcome Viewer::AwaitPress(const std::function<void()>& press, DWORD timeou
 }
 
 std::optional<MessageBoxInfo> Viewer::FindMessageBox() const {
-    for (HWND window : TopLevelWindows(process_.ProcessId())) {
-        if (ClassName(window) != "#32770") continue;
-        MessageBoxInfo box;
-        box.window = window;
-        box.title = WindowTitle(window);
-        for (HWND child : ChildWindows(window)) {
-            const std::string childClass = ClassName(child);
-            if (childClass == "Static" && box.text.empty()) box.text = WindowTitle(child);
-            if (childClass == "Button") box.buttons.push_back(WindowTitle(child));
-        }
-        return box;
-    }
-    return std::nullopt;
+    return window_driver::FindMessageBox(process_.ProcessId());
 }
 
 bool Viewer::CloseMessageBox(const MessageBoxInfo& box, DWORD timeoutMs) {
-    HWND ok = GetDlgItem(box.window, IDOK);
-    PostMessageA(box.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(ok));
-    if (!win32::WaitUntil([&] { return !IsWindow(box.window); }, timeoutMs, PollMs)) return false;
+    if (!window_driver::PressOk(box, timeoutMs)) return false;
     return Sync();
 }
 
@@ -131,8 +127,7 @@ bool Viewer::Sync() const {
     // that runs now has returned, since nothing the viewer does in it pumps messages once its box
     // is gone. Messages posted before are not all behind it, so callers wait for their effect
     // first.
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutA(form_, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+    return window_driver::Sync(form_);
 }
 
 bool Viewer::Flush() const {
@@ -154,39 +149,12 @@ bool Viewer::Flush() const {
     return Sync();
 }
 
-HWND Viewer::FocusedControl() const {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(UiThreadId(), &info)) return nullptr;
-    return info.hwndFocus;
-}
+HWND Viewer::FocusedControl() const { return window_driver::FocusedControl(UiThreadId()); }
 
-bool Viewer::Focus(HWND control) const {
-    const DWORD ours = GetCurrentThreadId();
-    const DWORD theirs = UiThreadId();
-    if (!AttachThreadInput(ours, theirs, TRUE)) return false;
-    if (GetForegroundWindow() != form_) SetForegroundWindow(form_);
-    // Activating the form may hand the focus to the form's own choice of control a moment
-    // later; the focus counts as given once it has stayed where it was put for 50 ms.
-    const bool focused = win32::WaitUntil(
-        [&] {
-            SetFocus(control);
-            Sync();
-            Sleep(50);
-            return GetFocus() == control && FocusedControl() == control;
-        },
-        5000, 0);
-    AttachThreadInput(ours, theirs, FALSE);
-    return focused;
-}
+bool Viewer::Focus(HWND control) const { return window_driver::Focus(form_, control); }
 
 void Viewer::PostKey(HWND control, WORD virtualKey) const {
-    const UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
-    // Repeat count 1 and the scan code; a release adds "was down" and "being released".
-    const UINT downBits = 1u | (scanCode << 16);
-    const UINT upBits = downBits | (1u << 30) | (1u << 31);
-    PostMessageA(control, WM_KEYDOWN, virtualKey, static_cast<LPARAM>(downBits));
-    PostMessageA(control, WM_KEYUP, virtualKey, static_cast<LPARAM>(upBits));
+    window_driver::PostKey(control, virtualKey);
 }
 
 bool Viewer::PressKeyAndWaitForFocusToLeave(WORD virtualKey, HWND from, DWORD timeoutMs) const {
@@ -195,8 +163,7 @@ bool Viewer::PressKeyAndWaitForFocusToLeave(WORD virtualKey, HWND from, DWORD ti
 }
 
 void Viewer::Type(HWND control, std::string_view characters) const {
-    for (const char c : characters)
-        PostMessageA(control, WM_CHAR, static_cast<unsigned char>(c), 1);
+    window_driver::Type(control, characters);
 }
 
 std::optional<DWORD> Viewer::Close(DWORD timeoutMs) {

@@ -1,6 +1,7 @@
 // The viewer blockpeek.exe, started and worked from outside as a user would: its form and
 // controls found by window class, Button1 pressed, its message boxes read and closed, its memo
-// read line by line, and the form closed.
+// read line by line, and the form closed. What it knows is the viewer's form (TForm1 and its
+// controls, twelve lines a press); the work on windows as such is lib/window_driver's.
 #pragma once
 
 #include <functional>
@@ -12,20 +13,14 @@
 #include <windows.h>
 
 #include "child_process.h"
+#include "message_box.h"
 #include "program_folder.h"
 
 namespace viewer_driver {
 
-// A "#32770" dialog of the viewer's process: what ShowMessage puts up.
-struct MessageBoxInfo {
-    HWND window = nullptr;
-    std::string title;
-    std::string text;                  // its static text
-    std::vector<std::string> buttons;  // the captions of its buttons
-};
-
 struct PressOutcome {
-    std::optional<MessageBoxInfo> box;  // the box the press put up (already closed with OK)
+    // The box the press put up (already closed with OK).
+    std::optional<window_driver::MessageBoxInfo> box;
     std::vector<std::string> newLines;  // lines of the memo after those before the press
     bool settled = false;               // false: neither twelve lines nor a box came in time
 };
@@ -64,9 +59,10 @@ public:
     // The same with a key pressed and released on `control` (see PostKey) instead of the click.
     PressOutcome PressWithKey(HWND control, WORD virtualKey, DWORD timeoutMs = 20000);
 
-    std::optional<MessageBoxInfo> FindMessageBox() const;
+    // A message box of the viewer's process: what ShowMessage puts up.
+    std::optional<window_driver::MessageBoxInfo> FindMessageBox() const;
     // Presses the box's OK button and waits until the box has gone and the handler has ended.
-    bool CloseMessageBox(const MessageBoxInfo& box, DWORD timeoutMs = 10000);
+    bool CloseMessageBox(const window_driver::MessageBoxInfo& box, DWORD timeoutMs = 10000);
 
     // Returns once the viewer's UI thread has handled what it was busy with (see viewer.cpp).
     bool Sync() const;
@@ -93,11 +89,11 @@ public:
     std::optional<DWORD> Close(DWORD timeoutMs = 20000);
 
 private:
-    Viewer(ChildProcess process, HWND form);
+    Viewer(win32::ChildProcess process, HWND form);
     // Runs `press` and waits for its outcome: twelve more lines, or a box (read and closed).
     PressOutcome AwaitPress(const std::function<void()>& press, DWORD timeoutMs);
 
-    ChildProcess process_;
+    win32::ChildProcess process_;
     HWND form_ = nullptr;
 };
 

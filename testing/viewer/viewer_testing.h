@@ -1,6 +1,7 @@
-// viewer_driver: works the real blockpeek.exe from outside, for the viewer's tests and benchmark.
+// viewer_testing: the viewer seen from outside, for the viewer's tests and benchmark, on top of
+// the driver that works the real blockpeek.exe (viewer_driver, viewer/driver/viewer.h).
 //
-//   Viewer viewer = Viewer::Start();            // blockpeek.exe beside us; waits for Form1
+//   viewer_driver::Viewer viewer = viewer_driver::Viewer::Start();  // waits for Form1
 //   auto block = info_block::SharedBlock::Create().value();
 //   block.Write().SetText(0, "hello");           // publish "VELDRIXJUKORA" in-process
 //   PressOutcome press = viewer.Press();         // Button1; twelve new lines, or a closed box
@@ -12,8 +13,8 @@
 //   ReadControlFont(viewer, control);            // the LOGFONT a control shows (font_probe.dll)
 //
 // SharedBlock is blockpub's (shared_block.h, library blockpub_block), linked by the tests that
-// publish. ChildProcess starts other programs of ours (blockpub.exe) with their output caught.
-// NumberFlipper rewrites a block's numbers on a thread of its own, as fast as it can.
+// publish. win32::ChildProcess starts other programs of ours (blockpub.exe) with their output
+// caught. NumberFlipper rewrites a block's numbers on a thread of its own, as fast as it can.
 // All waits are bounded; a press that does not settle says so instead of hanging.
 #pragma once
 

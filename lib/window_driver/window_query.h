@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-namespace viewer_driver {
+namespace window_driver {
 
 std::string ClassName(HWND window);
 // The text as the window's own procedure gives it (WM_GETTEXT), which for an edit control is its
@@ -27,4 +27,4 @@ RECT ScreenRect(HWND window);
 // Lines of a text split on CR LF; a final CR LF ends the last line and does not begin another.
 std::vector<std::string> SplitLines(const std::string& text);
 
-}  // namespace viewer_driver
+}  // namespace window_driver
