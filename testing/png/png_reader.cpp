@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
+
+using result::Failure;
 
 uint32_t BigEndian32(const std::vector<uint8_t>& in, size_t at) {
     return (uint32_t{in[at]} << 24) | (uint32_t{in[at + 1]} << 16) | (uint32_t{in[at + 2]} << 8) |
@@ -25,26 +28,26 @@ struct Chunk {
 };
 
 // Checks the signature, then hands each chunk, its CRC checked, to `visit` until IEND has been
-// handed over. An error of `visit` stops the walk and is the answer.
-std::string WalkChunks(const std::vector<uint8_t>& file,
-                       const std::function<std::string(const Chunk&)>& visit) {
+// handed over. A refusal of `visit` stops the walk and is the answer.
+result::Result<void> WalkChunks(const std::vector<uint8_t>& file,
+                                const std::function<result::Result<void>(const Chunk&)>& visit) {
     static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (file.size() < 8 || !std::equal(Signature, Signature + 8, file.begin()))
-        return "no PNG signature";
+        return Failure("no PNG signature");
     size_t at = 8;
     for (;;) {
-        if (file.size() - at < 12) return "chunk cut short";
+        if (file.size() - at < 12) return Failure("chunk cut short");
         Chunk chunk;
         chunk.length = BigEndian32(file, at);
-        if (chunk.length > file.size() - at - 12) return "chunk runs past the end";
+        if (chunk.length > file.size() - at - 12) return Failure("chunk runs past the end");
         chunk.type.assign(file.begin() + static_cast<long>(at + 4),
                           file.begin() + static_cast<long>(at + 8));
         chunk.body = at + 8;
         if (BigEndian32(file, chunk.body + chunk.length) !=
             crc32(0, &file[at + 4], 4 + chunk.length))
-            return "CRC mismatch in " + chunk.type;
-        if (std::string error = visit(chunk); !error.empty()) return error;
-        if (chunk.type == "IEND") return "";
+            return Failure("CRC mismatch in " + chunk.type);
+        if (auto visited = visit(chunk); !visited) return visited;
+        if (chunk.type == "IEND") return {};
         at += 12 + chunk.length;
     }
 }
@@ -54,15 +57,16 @@ struct Header {
     int height = 0;
 };
 
-std::string ReadHeader(const std::vector<uint8_t>& file, const Chunk& chunk, Header& header) {
-    if (chunk.length != 13) return "IHDR length";
+result::Result<void> ReadHeader(const std::vector<uint8_t>& file, const Chunk& chunk,
+                                Header& header) {
+    if (chunk.length != 13) return Failure("IHDR length");
     const size_t body = chunk.body;
     header.width = static_cast<int>(BigEndian32(file, body));
     header.height = static_cast<int>(BigEndian32(file, body + 4));
     if (file[body + 8] != 8 || file[body + 9] != 2 || file[body + 10] != 0 ||
         file[body + 11] != 0 || file[body + 12] != 0)
-        return "only 8-bit RGB without interlace is supported";
-    return "";
+        return Failure("only 8-bit RGB without interlace is supported");
+    return {};
 }
 
 void Append(std::vector<uint8_t>& data, const std::vector<uint8_t>& file, size_t from, size_t to) {
@@ -71,17 +75,17 @@ void Append(std::vector<uint8_t>& data, const std::vector<uint8_t>& file, size_t
 }
 
 // Inflates the image data of a `width` x `height` picture and undoes its row filters.
-std::string DecodeImageData(const std::vector<uint8_t>& stream, int width, int height,
-                            RgbImage& picture) {
-    const InflateResult inflated = InflateZlib(stream);
-    if (!inflated.ok) return inflated.error;
+result::Result<RgbImage> DecodeImageData(const std::vector<uint8_t>& stream, int width,
+                                         int height) {
+    const auto inflated = InflateZlib(stream);
+    if (!inflated) return Failure(inflated.error());
     const size_t stride = static_cast<size_t>(width) * 3;
-    if (inflated.bytes.size() != (stride + 1) * static_cast<size_t>(height))
-        return "image data has the wrong length";
-    picture = RgbImage(width, height);
+    if (inflated->size() != (stride + 1) * static_cast<size_t>(height))
+        return Failure("image data has the wrong length");
+    RgbImage picture(width, height);
     std::vector<uint8_t>& px = picture.pixels;
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = &inflated.bytes[static_cast<size_t>(y) * (stride + 1)];
+        const uint8_t* row = &(*inflated)[static_cast<size_t>(y) * (stride + 1)];
         uint8_t* outRow = &px[static_cast<size_t>(y) * stride];
         const uint8_t* above = y > 0 ? outRow - stride : nullptr;
         for (size_t i = 0; i < stride; ++i) {
@@ -109,12 +113,12 @@ std::string DecodeImageData(const std::vector<uint8_t>& stream, int width, int h
                     break;
                 }
                 default:
-                    return "unknown row filter";
+                    return Failure("unknown row filter");
             }
             outRow[i] = static_cast<uint8_t>(row[1 + i] + predictor);
         }
     }
-    return "";
+    return picture;
 }
 
 ApngFrameControl ReadFrameControl(const std::vector<uint8_t>& file, size_t body) {
@@ -131,35 +135,33 @@ ApngFrameControl ReadFrameControl(const std::vector<uint8_t>& file, size_t body)
     return control;
 }
 
-// What is wrong with a frame's control on a canvas of `header`'s size; empty when nothing is.
-std::string CheckFrameControl(const ApngFrameControl& control, const Header& header,
-                              const std::string& frame) {
-    if (control.width == 0 || control.height == 0) return frame + " has an empty rectangle";
+// What is wrong with a frame's control on a canvas of `header`'s size, if anything.
+result::Result<void> CheckFrameControl(const ApngFrameControl& control, const Header& header,
+                                       const std::string& frame) {
+    if (control.width == 0 || control.height == 0)
+        return Failure(frame + " has an empty rectangle");
     if (uint64_t{control.x} + control.width > static_cast<uint64_t>(header.width) ||
         uint64_t{control.y} + control.height > static_cast<uint64_t>(header.height))
-        return frame + "'s rectangle of " + std::to_string(control.width) + "x" +
-               std::to_string(control.height) + " at (" + std::to_string(control.x) + ", " +
-               std::to_string(control.y) + ") leaves the canvas";
+        return Failure(frame + "'s rectangle of " + std::to_string(control.width) + "x" +
+                       std::to_string(control.height) + " at (" + std::to_string(control.x) + ", " +
+                       std::to_string(control.y) + ") leaves the canvas");
     if (control.dispose > 2)
-        return frame + " has the unknown dispose_op " + std::to_string(control.dispose);
+        return Failure(frame + " has the unknown dispose_op " + std::to_string(control.dispose));
     if (control.blend > 1)
-        return frame + " has the unknown blend_op " + std::to_string(control.blend);
-    if (control.dispose == 1) return frame + ": dispose_op BACKGROUND is not supported";
-    if (control.dispose == 2) return frame + ": dispose_op PREVIOUS is not supported";
-    return "";
+        return Failure(frame + " has the unknown blend_op " + std::to_string(control.blend));
+    if (control.dispose == 1) return Failure(frame + ": dispose_op BACKGROUND is not supported");
+    if (control.dispose == 2) return Failure(frame + ": dispose_op PREVIOUS is not supported");
+    return {};
 }
 
 std::string FrameName(size_t index) { return "frame " + std::to_string(index + 1); }
 
 }  // namespace
 
-InflateResult InflateZlib(const std::vector<uint8_t>& stream) {
-    InflateResult result;
+result::Result<std::vector<uint8_t>> InflateZlib(const std::vector<uint8_t>& stream) {
     z_stream z{};
-    if (inflateInit(&z) != Z_OK) {
-        result.error = "zlib could not start";
-        return result;
-    }
+    if (inflateInit(&z) != Z_OK) return Failure("zlib could not start");
+    std::vector<uint8_t> bytes;
     z.next_in = const_cast<Bytef*>(stream.data());
     z.avail_in = static_cast<uInt>(stream.size());
     uint8_t piece[16384];
@@ -168,39 +170,35 @@ InflateResult InflateZlib(const std::vector<uint8_t>& stream) {
         z.next_out = piece;
         z.avail_out = sizeof piece;
         status = inflate(&z, Z_NO_FLUSH);
-        result.bytes.insert(result.bytes.end(), piece, piece + (sizeof piece - z.avail_out));
+        bytes.insert(bytes.end(), piece, piece + (sizeof piece - z.avail_out));
         // No progress with input left means the stream is cut short.
         if (status == Z_BUF_ERROR && z.avail_in == 0) break;
         if (status == Z_BUF_ERROR) status = Z_OK;
     }
-    if (status == Z_STREAM_END && z.avail_in != 0) {
-        result.error = "bytes after the end of the zlib stream";
-    } else if (status == Z_STREAM_END) {
-        result.ok = true;
-    } else {
-        result.error = z.msg != nullptr ? z.msg : "zlib stream cut short";
-    }
+    const std::string error = status == Z_STREAM_END && z.avail_in != 0
+                                  ? "bytes after the end of the zlib stream"
+                              : status == Z_STREAM_END ? ""
+                              : z.msg != nullptr       ? z.msg
+                                                       : "zlib stream cut short";
     inflateEnd(&z);
-    return result;
+    if (!error.empty()) return Failure(error);
+    return bytes;
 }
 
-PngReadResult ReadPng(const std::vector<uint8_t>& file) {
-    PngReadResult result;
+result::Result<RgbImage> ReadPng(const std::vector<uint8_t>& file) {
     Header header;
     std::vector<uint8_t> idat;
-    result.error = WalkChunks(file, [&](const Chunk& chunk) -> std::string {
+    const auto walked = WalkChunks(file, [&](const Chunk& chunk) -> result::Result<void> {
         if (chunk.type == "IHDR") return ReadHeader(file, chunk, header);
         if (chunk.type == "IDAT") Append(idat, file, chunk.body, chunk.body + chunk.length);
-        return "";
+        return {};
     });
-    if (result.error.empty())
-        result.error = DecodeImageData(idat, header.width, header.height, result.picture);
-    result.ok = result.error.empty();
-    return result;
+    if (!walked) return Failure(walked.error());
+    return DecodeImageData(idat, header.width, header.height);
 }
 
-ApngReadResult ReadApng(const std::vector<uint8_t>& file) {
-    ApngReadResult result;
+result::Result<Apng> ReadApng(const std::vector<uint8_t>& file) {
+    Apng apng;
     Header header;
     bool sawHeader = false;
     std::optional<uint32_t> frameCount;  // from acTL
@@ -217,94 +215,92 @@ ApngReadResult ReadApng(const std::vector<uint8_t>& file) {
     std::optional<OpenFrame> open;
     RgbImage canvas;
 
-    const auto closeFrame = [&]() -> std::string {
-        if (!open) return "";
-        const std::string name = FrameName(result.frames.size());
+    const auto closeFrame = [&]() -> result::Result<void> {
+        if (!open) return {};
+        const std::string name = FrameName(apng.frames.size());
         const std::vector<uint8_t>& data = open->dataIsIdat ? idat : open->data;
-        if (data.empty()) return name + " has no image data";
-        RgbImage part;
+        if (data.empty()) return Failure(name + " has no image data");
         const ApngFrameControl& c = open->control;
-        if (std::string error =
-                DecodeImageData(data, static_cast<int>(c.width), static_cast<int>(c.height), part);
-            !error.empty())
-            return name + ": " + error;
+        const auto part =
+            DecodeImageData(data, static_cast<int>(c.width), static_cast<int>(c.height));
+        if (!part) return Failure(name + ": " + part.error());
         // SOURCE and OVER alike replace the rectangle: an RGB picture has no transparent pixels.
         const size_t rowBytes = static_cast<size_t>(c.width) * 3;
         for (uint32_t y = 0; y < c.height; ++y)
             std::copy_n(
-                &part.pixels[part.Offset(0, static_cast<int>(y))], rowBytes,
+                &part->pixels[part->Offset(0, static_cast<int>(y))], rowBytes,
                 &canvas.pixels[canvas.Offset(static_cast<int>(c.x), static_cast<int>(c.y + y))]);
-        result.frames.push_back({c, canvas});
+        apng.frames.push_back({c, canvas});
         open.reset();  // dispose NONE: the canvas stays as the frame left it
-        return "";
+        return {};
     };
 
-    const auto checkSequence = [&](uint32_t sequence, const std::string& type) -> std::string {
+    const auto checkSequence = [&](uint32_t sequence,
+                                   const std::string& type) -> result::Result<void> {
         if (sequence != nextSequence)
-            return type + " has the sequence number " + std::to_string(sequence) + " where " +
-                   std::to_string(nextSequence) + " was due";
+            return Failure(type + " has the sequence number " + std::to_string(sequence) +
+                           " where " + std::to_string(nextSequence) + " was due");
         ++nextSequence;
-        return "";
+        return {};
     };
 
-    result.error = WalkChunks(file, [&](const Chunk& chunk) -> std::string {
+    const auto walked = WalkChunks(file, [&](const Chunk& chunk) -> result::Result<void> {
         const std::string& type = chunk.type;
         if (!sawHeader) {
-            if (type != "IHDR") return "the first chunk is " + type + ", not IHDR";
+            if (type != "IHDR") return Failure("the first chunk is " + type + ", not IHDR");
             sawHeader = true;
-            std::string error = ReadHeader(file, chunk, header);
-            if (error.empty()) canvas = RgbImage(header.width, header.height);
-            return error;
+            auto read = ReadHeader(file, chunk, header);
+            if (read) canvas = RgbImage(header.width, header.height);
+            return read;
         }
         if (type == "acTL") {
-            if (chunk.length != 8) return "acTL length";
-            if (frameCount) return "a second acTL";
-            if (!idat.empty()) return "acTL after the image data";
+            if (chunk.length != 8) return Failure("acTL length");
+            if (frameCount) return Failure("a second acTL");
+            if (!idat.empty()) return Failure("acTL after the image data");
             frameCount = BigEndian32(file, chunk.body);
-            result.plays = BigEndian32(file, chunk.body + 4);
-            if (*frameCount == 0) return "acTL counts 0 frames";
+            apng.plays = BigEndian32(file, chunk.body + 4);
+            if (*frameCount == 0) return Failure("acTL counts 0 frames");
         } else if (type == "fcTL") {
-            if (chunk.length != 26) return "fcTL length";
-            if (!frameCount) return "fcTL before acTL";
-            if (std::string error = closeFrame(); !error.empty()) return error;
+            if (chunk.length != 26) return Failure("fcTL length");
+            if (!frameCount) return Failure("fcTL before acTL");
+            if (auto closed = closeFrame(); !closed) return closed;
             const ApngFrameControl control = ReadFrameControl(file, chunk.body);
-            if (std::string error = checkSequence(control.sequence, "fcTL"); !error.empty())
-                return error;
-            const std::string name = FrameName(result.frames.size());
-            if (std::string error = CheckFrameControl(control, header, name); !error.empty())
-                return error;
+            if (auto due = checkSequence(control.sequence, "fcTL"); !due) return due;
+            const std::string name = FrameName(apng.frames.size());
+            if (auto fits = CheckFrameControl(control, header, name); !fits) return fits;
             open = OpenFrame{control, idat.empty(), {}};
             if (open->dataIsIdat) {
                 if (control.x != 0 || control.y != 0 ||
                     control.width != static_cast<uint32_t>(header.width) ||
                     control.height != static_cast<uint32_t>(header.height))
-                    return name + ", whose data is the IDAT picture, does not cover the canvas";
-                result.defaultImageIsFirstFrame = true;
+                    return Failure(name +
+                                   ", whose data is the IDAT picture, does not cover the canvas");
+                apng.defaultImageIsFirstFrame = true;
             }
         } else if (type == "IDAT") {
-            if (sawFrameData || (open && !open->dataIsIdat)) return "IDAT after the first frame";
+            if (sawFrameData || (open && !open->dataIsIdat))
+                return Failure("IDAT after the first frame");
             Append(idat, file, chunk.body, chunk.body + chunk.length);
         } else if (type == "fdAT") {
-            if (chunk.length < 4) return "fdAT length";
-            if (std::string error = checkSequence(BigEndian32(file, chunk.body), "fdAT");
-                !error.empty())
-                return error;
-            if (!open) return "fdAT without an fcTL before it";
+            if (chunk.length < 4) return Failure("fdAT length");
+            if (auto due = checkSequence(BigEndian32(file, chunk.body), "fdAT"); !due) return due;
+            if (!open) return Failure("fdAT without an fcTL before it");
             if (open->dataIsIdat)
-                return "fdAT in " + FrameName(result.frames.size()) + ", whose data is IDAT";
+                return Failure("fdAT in " + FrameName(apng.frames.size()) + ", whose data is IDAT");
             sawFrameData = true;
             Append(open->data, file, chunk.body + 4, chunk.body + chunk.length);
         } else if (type == "IEND") {
             return closeFrame();
         }
-        return "";
+        return {};
     });
-    if (result.error.empty() && !frameCount) result.error = "no acTL: a still picture";
-    if (result.error.empty() && frameCount != result.frames.size())
-        result.error = "acTL counts " + std::to_string(*frameCount) + " frames, the file holds " +
-                       std::to_string(result.frames.size());
-    if (result.error.empty())
-        result.error = DecodeImageData(idat, header.width, header.height, result.defaultImage);
-    result.ok = result.error.empty();
-    return result;
+    if (!walked) return Failure(walked.error());
+    if (!frameCount) return Failure("no acTL: a still picture");
+    if (frameCount != apng.frames.size())
+        return Failure("acTL counts " + std::to_string(*frameCount) + " frames, the file holds " +
+                       std::to_string(apng.frames.size()));
+    auto defaultImage = DecodeImageData(idat, header.width, header.height);
+    if (!defaultImage) return Failure(defaultImage.error());
+    apng.defaultImage = std::move(*defaultImage);
+    return apng;
 }

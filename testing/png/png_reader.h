@@ -9,25 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "result.h"
 #include "rgb_image.h"
 
-struct InflateResult {
-    bool ok = false;
-    std::string error;
-    std::vector<uint8_t> bytes;
-};
-
 // Decodes a zlib stream (header, deflate data, Adler-32 of the result) with zlib itself.
-InflateResult InflateZlib(const std::vector<uint8_t>& stream);
-
-struct PngReadResult {
-    bool ok = false;
-    std::string error;
-    RgbImage picture;
-};
+result::Result<std::vector<uint8_t>> InflateZlib(const std::vector<uint8_t>& stream);
 
 // The still picture: what a viewer without animation shows of an animated file too.
-PngReadResult ReadPng(const std::vector<uint8_t>& file);
+result::Result<RgbImage> ReadPng(const std::vector<uint8_t>& file);
 
 // One fcTL chunk, field by field.
 struct ApngFrameControl {
@@ -47,9 +36,7 @@ struct ApngFrame {
     RgbImage canvas;  // the whole picture while the frame shows
 };
 
-struct ApngReadResult {
-    bool ok = false;
-    std::string error;
+struct Apng {
     uint32_t plays = 0;                     // 0: forever
     bool defaultImageIsFirstFrame = false;  // an fcTL came before the IDAT chunks
     RgbImage defaultImage;                  // the IDAT picture, what ReadPng gives
@@ -59,4 +46,4 @@ struct ApngReadResult {
 // Reads an animated PNG file. Of the ways to leave the canvas after a frame, only NONE is
 // supported (BACKGROUND and PREVIOUS are reported as such); blending OVER equals SOURCE here, as
 // every pixel of an RGB picture is opaque.
-ApngReadResult ReadApng(const std::vector<uint8_t>& file);
+result::Result<Apng> ReadApng(const std::vector<uint8_t>& file);

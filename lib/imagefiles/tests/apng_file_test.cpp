@@ -140,15 +140,15 @@ TEST_P(ApngRoundTrip, ShowsEveryFrameAsGivenForItsDelay) {
     const std::vector<RgbImage> frames = GetParam().frames();
     TemporaryFile file;
     ASSERT_TRUE(WriteAnimation(file.Path(), frames));
-    const ApngReadResult read = ReadApng(ReadFile(file.Path()));
-    ASSERT_TRUE(read.ok) << read.error;
-    EXPECT_EQ(read.plays, 0u);
-    EXPECT_TRUE(read.defaultImageIsFirstFrame);
-    ASSERT_EQ(read.frames.size(), frames.size());
+    const auto read = ReadApng(ReadFile(file.Path()));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->plays, 0u);
+    EXPECT_TRUE(read->defaultImageIsFirstFrame);
+    ASSERT_EQ(read->frames.size(), frames.size());
     for (size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "frame " << i + 1);
-        const ApngFrameControl& control = read.frames[i].control;
-        EXPECT_EQ(read.frames[i].canvas.pixels, frames[i].pixels);
+        const ApngFrameControl& control = read->frames[i].control;
+        EXPECT_EQ(read->frames[i].canvas.pixels, frames[i].pixels);
         EXPECT_EQ(control.delayNumerator, DelayOf(i).numerator);
         EXPECT_EQ(control.delayDenominator, DelayOf(i).denominator);
         // fcTL 0, IDAT; then fcTL and fdAT in turn: fcTL 1, fdAT 2, fcTL 3...
@@ -163,11 +163,11 @@ TEST_P(ApngRoundTrip, ShowsTheFirstFrameToAStillPictureReader) {
     const std::vector<RgbImage> frames = GetParam().frames();
     TemporaryFile file;
     ASSERT_TRUE(WriteAnimation(file.Path(), frames));
-    const PngReadResult still = ReadPng(ReadFile(file.Path()));
-    ASSERT_TRUE(still.ok) << still.error;
-    EXPECT_EQ(still.picture.width, frames[0].width);
-    EXPECT_EQ(still.picture.height, frames[0].height);
-    EXPECT_EQ(still.picture.pixels, frames[0].pixels);
+    const auto still = ReadPng(ReadFile(file.Path()));
+    ASSERT_TRUE(still.has_value()) << still.error();
+    EXPECT_EQ(still->width, frames[0].width);
+    EXPECT_EQ(still->height, frames[0].height);
+    EXPECT_EQ(still->pixels, frames[0].pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ApngRoundTrip, testing::ValuesIn(Sequences),
@@ -214,15 +214,15 @@ TEST_P(ApngChangedArea, IsAllTheSecondFrameHolds) {
     }
     TemporaryFile file;
     ASSERT_TRUE(WriteAnimation(file.Path(), {first, second}));
-    const ApngReadResult read = ReadApng(ReadFile(file.Path()));
-    ASSERT_TRUE(read.ok) << read.error;
-    ASSERT_EQ(read.frames.size(), 2u);
-    const ApngFrameControl& control = read.frames[1].control;
+    const auto read = ReadApng(ReadFile(file.Path()));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_EQ(read->frames.size(), 2u);
+    const ApngFrameControl& control = read->frames[1].control;
     EXPECT_EQ(control.x, c.x);
     EXPECT_EQ(control.y, c.y);
     EXPECT_EQ(control.width, c.width);
     EXPECT_EQ(control.height, c.height);
-    EXPECT_EQ(read.frames[1].canvas.pixels, second.pixels);
+    EXPECT_EQ(read->frames[1].canvas.pixels, second.pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ApngChangedArea, testing::ValuesIn(Changes),
@@ -350,10 +350,10 @@ TEST_P(ApngWriterMisuse, IsRefusedInOneLineAndLosesNothing) {
         EXPECT_FALSE(Exists(file.Path()));
         return;
     }
-    const ApngReadResult read = ReadApng(ReadFile(file.Path()));
-    ASSERT_TRUE(read.ok) << read.error;
-    ASSERT_EQ(read.frames.size(), static_cast<size_t>(c.framesKept));
-    EXPECT_EQ(read.frames[0].canvas.pixels, Good.pixels);
+    const auto read = ReadApng(ReadFile(file.Path()));
+    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_EQ(read->frames.size(), static_cast<size_t>(c.framesKept));
+    EXPECT_EQ(read->frames[0].canvas.pixels, Good.pixels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Misuse, ApngWriterMisuse, testing::ValuesIn(Misuses),
@@ -386,13 +386,13 @@ TEST(ApngWriter, WritesAnotherFileAfterFinishing) {
     if (made) made = writer.AddFrame(SolidPicture(2, 2, 0x778899), {1, 10});
     if (made) made = writer.Finish();
     ASSERT_TRUE(made) << made.error();
-    const ApngReadResult one = ReadApng(ReadFile(first.Path())),
-                         two = ReadApng(ReadFile(second.Path()));
-    ASSERT_TRUE(one.ok && two.ok) << one.error << two.error;
-    EXPECT_EQ(one.frames.size(), 1u);
-    ASSERT_EQ(two.frames.size(), 2u);
-    EXPECT_EQ(two.frames[1].canvas.Rgb(1, 1), 0x778899u);
-    EXPECT_EQ(two.frames[1].control.sequence, 1u);  // numbered afresh
+    const auto one = ReadApng(ReadFile(first.Path())), two = ReadApng(ReadFile(second.Path()));
+    ASSERT_TRUE(one.has_value()) << one.error();
+    ASSERT_TRUE(two.has_value()) << two.error();
+    EXPECT_EQ(one->frames.size(), 1u);
+    ASSERT_EQ(two->frames.size(), 2u);
+    EXPECT_EQ(two->frames[1].canvas.Rgb(1, 1), 0x778899u);
+    EXPECT_EQ(two->frames[1].control.sequence, 1u);  // numbered afresh
 }
 
 // The reader's refusals: a good animation of three 8 x 6 frames, one chunk edited (its CRC made
@@ -506,21 +506,21 @@ TEST_P(ApngReaderDamage, IsReportedAsSuch) {
                                    "fdAT", "fcTL", "fdAT", "IEND"};
     ASSERT_EQ(chunks.size(), std::size(expectedTypes));
     for (size_t i = 0; i < chunks.size(); ++i) ASSERT_EQ(chunks[i].type, expectedTypes[i]);
-    ASSERT_TRUE(ReadApng(JoinChunks(chunks)).ok);  // split and joined again, nothing damaged yet
+    ASSERT_TRUE(ReadApng(JoinChunks(chunks)));  // split and joined again, nothing damaged yet
 
     GetParam().damage(chunks);
-    const ApngReadResult read = ReadApng(JoinChunks(chunks));
-    EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.error, GetParam().error);
+    const auto read = ReadApng(JoinChunks(chunks));
+    EXPECT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, ApngReaderDamage, testing::ValuesIn(Damages),
                          test_helpers::CaseName);
 
 TEST(ApngReader, TakesAStillPictureForNoAnimation) {
-    const ApngReadResult read = ReadApng(EncodePng(NoisePicture(3, 3, 11)));
-    EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.error, "no acTL: a still picture");
+    const auto read = ReadApng(EncodePng(NoisePicture(3, 3, 11)));
+    EXPECT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), "no acTL: a still picture");
 }
 
 }  // namespace

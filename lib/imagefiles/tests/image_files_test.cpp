@@ -52,9 +52,9 @@ TEST(PngReader, RefusesDamagedFiles) {
         SCOPED_TRACE(c.why);
         std::vector<uint8_t> bad(good.begin(), good.begin() + static_cast<long>(c.keep));
         if (c.flipAt < bad.size()) bad[c.flipAt] ^= 0x01;
-        const PngReadResult read = ReadPng(bad);
-        EXPECT_FALSE(read.ok);
-        EXPECT_EQ(read.error, c.error);
+        const auto read = ReadPng(bad);
+        EXPECT_FALSE(read.has_value());
+        EXPECT_EQ(read.error(), c.error);
     }
 }
 
@@ -68,9 +68,9 @@ TEST(PngReader, RefusesZlibStreamsThatAreCutOrDamaged) {
     std::vector<uint8_t> trailing = stream;
     trailing.push_back(0);
     for (const auto& bad : {cut, wrongSum, trailing}) {
-        const InflateResult result = InflateZlib(bad);
-        EXPECT_FALSE(result.ok);
-        EXPECT_FALSE(result.error.empty());
+        const auto result = InflateZlib(bad);
+        EXPECT_FALSE(result.has_value());
+        EXPECT_FALSE(result.error().empty());
     }
 }
 
@@ -91,9 +91,9 @@ TEST(PngReader, DecodesStreamsOfAStandardEncoder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        const InflateResult result = InflateZlib(c.stream);
-        ASSERT_TRUE(result.ok) << result.error;
-        EXPECT_EQ(std::string(result.bytes.begin(), result.bytes.end()), c.text);
+        const auto result = InflateZlib(c.stream);
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(std::string(result->begin(), result->end()), c.text);
     }
 }
 
@@ -131,11 +131,11 @@ TEST(PngWriter, RoundTripsThroughAnIndependentReader) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " kind " << c.kind);
         const RgbImage picture = Pattern(c.width, c.height, c.kind);
-        const PngReadResult read = ReadPng(EncodePng(picture));
-        ASSERT_TRUE(read.ok) << read.error;
-        EXPECT_EQ(read.picture.width, c.width);
-        EXPECT_EQ(read.picture.height, c.height);
-        EXPECT_EQ(read.picture.pixels, picture.pixels);
+        const auto read = ReadPng(EncodePng(picture));
+        ASSERT_TRUE(read.has_value()) << read.error();
+        EXPECT_EQ(read->width, c.width);
+        EXPECT_EQ(read->height, c.height);
+        EXPECT_EQ(read->pixels, picture.pixels);
     }
 }
 

@@ -60,16 +60,17 @@ uint32_t LevelColour(int peak0, int peak1) {
 template <typename Expected>
 void CheckAnimation(const std::string& path, const Rect& rect, size_t frames, unsigned fps,
                     Expected expected) {
-    const ApngReadResult animation = ReadApng(ReadFileBytes(path));
-    ASSERT_TRUE(animation.ok) << animation.error;
-    EXPECT_EQ(animation.plays, 0u) << "it plays forever";
-    EXPECT_TRUE(animation.defaultImageIsFirstFrame);
-    ASSERT_EQ(animation.frames.size(), frames);
-    EXPECT_EQ(animation.frames[0].control.width, static_cast<uint32_t>(hostsim::HostClientWidth));
-    EXPECT_EQ(animation.frames[0].control.height, static_cast<uint32_t>(hostsim::HostClientHeight));
+    const auto animation = ReadApng(ReadFileBytes(path));
+    ASSERT_TRUE(animation.has_value()) << animation.error();
+    EXPECT_EQ(animation->plays, 0u) << "it plays forever";
+    EXPECT_TRUE(animation->defaultImageIsFirstFrame);
+    ASSERT_EQ(animation->frames.size(), frames);
+    EXPECT_EQ(animation->frames[0].control.width, static_cast<uint32_t>(hostsim::HostClientWidth));
+    EXPECT_EQ(animation->frames[0].control.height,
+              static_cast<uint32_t>(hostsim::HostClientHeight));
     for (size_t j = 0; j < frames; ++j) {
         SCOPED_TRACE(testing::Message() << "animation frame " << j);
-        const ApngFrame& frame = animation.frames[j];
+        const ApngFrame& frame = animation->frames[j];
         EXPECT_EQ(frame.control.delayNumerator, 1u);
         EXPECT_EQ(frame.control.delayDenominator, fps);
         const uint32_t rgb = expected(j);

@@ -77,11 +77,11 @@ TEST(HostsimWithTintvis, SavedFramesShowTheLevelColourOfEachFrame) {
         while ((c = std::fgetc(file)) != EOF) pngBytes.push_back(static_cast<uint8_t>(c));
         std::fclose(file);
     }
-    const PngReadResult strip = ReadPng(pngBytes);
-    ASSERT_TRUE(strip.ok) << strip.error;
+    const auto strip = ReadPng(pngBytes);
+    ASSERT_TRUE(strip.has_value()) << strip.error();
     // Frames side by side, 6 pixels apart and around.
-    EXPECT_EQ(strip.picture.width, static_cast<int>(6 + frames * static_cast<size_t>(width + 6)));
-    EXPECT_EQ(strip.picture.height, height + 12);
+    EXPECT_EQ(strip->width, static_cast<int>(6 + frames * static_cast<size_t>(width + 6)));
+    EXPECT_EQ(strip->height, height + 12);
 
     for (size_t f = 0; f < frames; ++f) {
         const FrameCase& c = FrameCases[f];
@@ -102,8 +102,7 @@ TEST(HostsimWithTintvis, SavedFramesShowTheLevelColourOfEachFrame) {
         EXPECT_EQ(picture->Rgb(rect.left, rect.top - 1), MarginRgb());
         // The strip holds the same frame in its place.
         const int left = 6 + static_cast<int>(f) * (width + 6);
-        EXPECT_EQ(strip.picture.Rgb(left + (rect.left + rect.right) / 2,
-                                    6 + (rect.top + rect.bottom) / 2),
+        EXPECT_EQ(strip->Rgb(left + (rect.left + rect.right) / 2, 6 + (rect.top + rect.bottom) / 2),
                   c.rgb);
     }
 }
