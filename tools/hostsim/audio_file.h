@@ -1,6 +1,7 @@
-// The audio file that hostsim plays: a WAV file (one that starts with a RIFF "WAVE" header) is
-// read by our own parser (wav_reader.h), which needs nothing of the system; every other file goes
-// to the system's decoders (system_decoder.h).
+// The song that hostsim plays, opened once and read as it plays: a WAV file (one that starts with a
+// RIFF "WAVE" header) is read by our own parser (wav_reader.h), which needs nothing of the system;
+// every other file goes to the system's decoders (system_decoder.h). The song may be a file, a
+// pipe or a FIFO, or "-" for standard input.
 #pragma once
 
 #include <string>
@@ -11,16 +12,21 @@
 
 namespace hostsim {
 
-struct FileAudio {
-    Audio audio;
-    std::string description;  // what the "audio:" line says of its format
-};
-
-// The file's audio, or one line that says why it cannot be played.
-result::Result<FileAudio> ReadAudioFile(const std::string& path);
+// The name that stands for standard input.
+inline constexpr char StandardInputName[] = "-";
 
 // The song at `path` as a stream to play block by block, or one line that says why it cannot be
 // played.
 result::Result<AudioStreamPointer> OpenAudioFile(const std::string& path);
+
+struct FileAudio {
+    Audio audio;
+    std::string description;  // what the "audio:" line says of its format
+    std::string warning;      // the last of the stream's warnings, if it gave any
+};
+
+// The song at `path` read whole (for tests that compare all its samples), or one line that says
+// why it cannot be played.
+result::Result<FileAudio> ReadAudioFile(const std::string& path);
 
 }  // namespace hostsim

@@ -46,7 +46,72 @@ private:
     size_t at_ = 0;  // frames given
 };
 
+// A stream read whole into memory: its blocks as they came, given again as they are asked for.
+class ReadAheadStream final : public AudioStream {
+public:
+    explicit ReadAheadStream(AudioStreamPointer source) : source_(std::move(source)) {}
+
+    result::Result<void> ReadAll() {
+        const size_t frameBytes = source_->Format().FrameBytes();
+        AudioBlock block;
+        for (;;) {
+            const auto read = source_->Read(65536, block);
+            if (!read) return result::Failure(read.error());
+            if (const std::string warning = source_->TakeWarning(); !warning.empty())
+                warnings_.push_back(warning);
+            if (*read == 0) break;
+            pcm_.insert(pcm_.end(), block.pcm.begin(), block.pcm.end());
+            for (size_t k = 0; k < 2; ++k)
+                render_[k].insert(render_[k].end(), block.render.channel[k].begin(),
+                                  block.render.channel[k].end());
+        }
+        frameBytes_ = frameBytes;
+        return {};
+    }
+
+    const PcmFormat& Format() const override { return source_->Format(); }
+    const std::string& Description() const override { return source_->Description(); }
+    StreamLength Length() const override { return {StreamLength::Kind::Exact, render_[0].size()}; }
+
+    result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) override {
+        block.Clear();
+        block.render.sampleRate = Format().sampleRate;
+        const size_t count = std::min(maxFrames, render_[0].size() - at_);
+        const auto from = [](const std::vector<uint8_t>& all, size_t first, size_t n,
+                             std::vector<uint8_t>& into) {
+            into.assign(all.begin() + static_cast<std::ptrdiff_t>(first),
+                        all.begin() + static_cast<std::ptrdiff_t>(first + n));
+        };
+        from(pcm_, at_ * frameBytes_, count * frameBytes_, block.pcm);
+        for (size_t k = 0; k < 2; ++k) from(render_[k], at_, count, block.render.channel[k]);
+        at_ += count;
+        return count;
+    }
+
+    std::string TakeWarning() override {
+        if (warnings_.empty()) return {};
+        std::string first = std::move(warnings_.front());
+        warnings_.erase(warnings_.begin());
+        return first;
+    }
+
+private:
+    AudioStreamPointer source_;
+    size_t frameBytes_ = 0;
+    std::vector<uint8_t> pcm_;
+    std::vector<uint8_t> render_[2];
+    std::vector<std::string> warnings_;
+    size_t at_ = 0;  // frames given
+};
+
 }  // namespace
+
+result::Result<AudioStreamPointer> WithExactLength(AudioStreamPointer stream) {
+    if (stream->Length().IsExact()) return stream;
+    auto whole = std::make_unique<ReadAheadStream>(std::move(stream));
+    if (const auto read = whole->ReadAll(); !read) return result::Failure(read.error());
+    return AudioStreamPointer(std::move(whole));
+}
 
 AudioStreamPointer MakeMemoryStream(Audio audio, std::string description) {
     return std::make_unique<MemoryStream>(std::move(audio), std::move(description));

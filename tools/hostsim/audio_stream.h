@@ -98,6 +98,11 @@ using AudioStreamPointer = std::unique_ptr<AudioStream>;
 // of 8-bit integer PCM): for the built-in test signal and audio made in a test.
 AudioStreamPointer MakeMemoryStream(Audio audio, std::string description);
 
+// `stream` with its exact length: itself where it knows it, else a stream over all its blocks,
+// read into memory first (for what must know the frame count before the first frame: chosen
+// frames, an animation). A failure to read is one line.
+result::Result<AudioStreamPointer> WithExactLength(AudioStreamPointer stream);
+
 // Reads what is left of `stream` into one Audio (for tests and tools that want the whole song).
 result::Result<Audio> ReadWhole(AudioStream& stream);
 

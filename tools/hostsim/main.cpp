@@ -66,24 +66,23 @@ std::function<void(const std::string&)> WarnAbout(const std::string& source) {
 }
 
 // The song at `path`, its "audio:" line printed, or the line that says why it cannot be played.
-// `whole`: read to its end before it plays, for pictures that need its length exactly.
+// `whole`: with its length exact before it plays, for pictures that need it; a song that does not
+// know its length (a pipe, the system's decoder) is read to its end first.
 result::Result<Song> OpenSong(const std::string& path, bool whole) {
     auto opened = OpenAudioFile(path);
     if (!opened) return result::Failure(path + ": " + opened.error());
     AudioStreamPointer stream = std::move(*opened);
     if (whole) {
-        auto audio = ReadWhole(*stream);
-        if (!audio) return result::Failure(path + ": " + audio.error());
-        if (const std::string warning = stream->TakeWarning(); !warning.empty())
-            WarnAbout(path)(warning);
-        stream = MakeMemoryStream(std::move(*audio), stream->Description());
+        auto exact = WithExactLength(std::move(stream));
+        if (!exact) return result::Failure(path + ": " + exact.error());
+        stream = std::move(*exact);
     }
     std::printf("audio: %s, %s, %s\n", path.c_str(), stream->Description().c_str(),
                 LengthText(stream->Length(), stream->Format().sampleRate).c_str());
     std::fflush(stdout);
     if (const std::string warning = stream->TakeWarning(); !warning.empty())
         WarnAbout(path)(warning);
-    return Song{path, FileNameOf(path),
+    return Song{path, path == StandardInputName ? "standard input" : FileNameOf(path),
                 std::make_unique<SongFrames>(std::move(stream), WarnAbout(path))};
 }
 

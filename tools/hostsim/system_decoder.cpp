@@ -25,7 +25,7 @@ using win32::UniqueCom;
 
 namespace {
 
-constexpr DWORD AudioStream = static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM);
+constexpr DWORD FirstAudioStream = static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM);
 
 // What Media Foundation's own codes mean, for a system that has no text for them.
 const char* MediaFoundationText(HRESULT result) {
@@ -180,7 +180,7 @@ struct StreamFormat {
 // The layout of the PCM that the reader now gives, or why it is none that can be played.
 result::Result<StreamFormat> CurrentFormat(IMFSourceReader* reader) {
     IMFMediaType* raw = nullptr;
-    const HRESULT got = reader->GetCurrentMediaType(AudioStream, &raw);
+    const HRESULT got = reader->GetCurrentMediaType(FirstAudioStream, &raw);
     const UniqueCom<IMFMediaType> type(raw);
     if (FAILED(got)) return Refused("IMFSourceReader::GetCurrentMediaType", got);
     GUID subtype{};
@@ -217,7 +217,8 @@ HRESULT AskFor(const MediaFoundationApi& api, IMFSourceReader* reader, const GUI
     if (FAILED(result)) return result;
     result = type.get()->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
     if (SUCCEEDED(result)) result = type.get()->SetGUID(MF_MT_SUBTYPE, subtype);
-    if (SUCCEEDED(result)) result = reader->SetCurrentMediaType(AudioStream, nullptr, type.get());
+    if (SUCCEEDED(result))
+        result = reader->SetCurrentMediaType(FirstAudioStream, nullptr, type.get());
     return result;
 }
 
@@ -233,83 +234,165 @@ std::string Describe(const StreamFormat& format, const std::string& coding) {
     return text;
 }
 
-result::Result<SystemDecodedAudio> Decode(const std::string& path) {
-    const auto api = MediaFoundationApi::Load();
-    if (!api) return Failure(api.error());
-    const MediaFoundationSession session(*api);
-    if (FAILED(session.Started())) return Refused("MFStartup", session.Started());
+// A song being decoded: the reader and what it gave beyond the last block asked for.
+class SystemStream final : public AudioStream {
+public:
+    SystemStream(MediaFoundationApi api) : api_(std::move(api)), session_(api_) {}
+
+    // Opens the file and decodes its first frames, or says why it cannot.
+    result::Result<void> Open(const std::string& path);
+
+    const PcmFormat& Format() const override { return pcm_; }
+    const std::string& Description() const override { return description_; }
+    StreamLength Length() const override { return length_; }
+    result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) override;
+
+private:
+    // Decodes one more buffer onto the end of ahead_, or finds the end.
+    result::Result<void> DecodeMore();
+
+    MediaFoundationApi api_;
+    MediaFoundationSession session_;  // after api_, before reader_: it ends after the reader
+    UniqueCom<IMFSourceReader> reader_;
+    StreamFormat format_;
+    PcmFormat pcm_;
+    std::string description_;
+    StreamLength length_;
+    std::vector<uint8_t> ahead_;  // decoded frames not yet given
+    size_t aheadAt_ = 0;          // of which those before this have been given
+    bool ended_ = false;
+    uint64_t framesDecoded_ = 0;
+};
+
+result::Result<void> SystemStream::Open(const std::string& path) {
+    if (FAILED(session_.Started())) return Refused("MFStartup", session_.Started());
 
     IMFSourceReader* rawReader = nullptr;
-    HRESULT result = api->createSourceReader(FileUrl(path).c_str(), nullptr, &rawReader);
-    const UniqueCom<IMFSourceReader> reader(rawReader);
+    HRESULT result = api_.createSourceReader(FileUrl(path).c_str(), nullptr, &rawReader);
+    reader_.reset(rawReader);
     if (FAILED(result))
         return Failure(
             "none of the system's decoders takes it: MFCreateSourceReaderFromURL failed with " +
             ResultText(result));
+    IMFSourceReader* reader = reader_.get();
 
     // Only the first audio stream is read: samples of the others would pile up unread.
-    reader.get()->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), FALSE);
-    result = reader.get()->SetStreamSelection(AudioStream, TRUE);
+    reader->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), FALSE);
+    result = reader->SetStreamSelection(FirstAudioStream, TRUE);
     if (result == MF_E_INVALIDSTREAMNUMBER) return Failure("it has no audio stream");
     if (FAILED(result)) return Refused("IMFSourceReader::SetStreamSelection", result);
 
     std::string coding;
     IMFMediaType* rawNative = nullptr;
-    if (SUCCEEDED(reader.get()->GetNativeMediaType(AudioStream, 0, &rawNative))) {
+    if (SUCCEEDED(reader->GetNativeMediaType(FirstAudioStream, 0, &rawNative))) {
         const UniqueCom<IMFMediaType> native(rawNative);
         GUID subtype{};
         if (SUCCEEDED(native.get()->GetGUID(MF_MT_SUBTYPE, &subtype))) coding = CodingName(subtype);
     }
 
     // Float keeps every bit of a 24-bit source; integer PCM is what every decoder gives.
-    result = AskFor(*api, reader.get(), MFAudioFormat_Float);
-    if (FAILED(result)) result = AskFor(*api, reader.get(), MFAudioFormat_PCM);
+    result = AskFor(api_, reader, MFAudioFormat_Float);
+    if (FAILED(result)) result = AskFor(api_, reader, MFAudioFormat_PCM);
     if (FAILED(result)) return Refused("IMFSourceReader::SetCurrentMediaType (to PCM)", result);
-    auto format = CurrentFormat(reader.get());
+    auto format = CurrentFormat(reader);
     if (!format) return Failure(format.error());
+    format_ = *format;
+    const PcmLayout& layout = format_.layout;
+    pcm_ = {layout.kind, layout.channels, layout.bitsPerSample, format_.sampleRate,
+            layout.channelMask};
+    description_ = Describe(format_, coding);
 
-    SystemDecodedAudio decoded;
-    decoded.audio.sampleRate = format->sampleRate;
-    decoded.description = Describe(*format, coding);
-    for (;;) {
-        DWORD flags = 0;
-        IMFSample* rawSample = nullptr;
-        result = reader.get()->ReadSample(AudioStream, 0, nullptr, &flags, nullptr, &rawSample);
-        const UniqueCom<IMFSample> sample(rawSample);
-        if (FAILED(result)) return Refused("IMFSourceReader::ReadSample", result);
-        if (flags & MF_SOURCE_READERF_ERROR)
-            return Failure("the system's decoder stopped with an error");
-        if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) {
-            auto changed = CurrentFormat(reader.get());
-            if (!changed) return Failure(changed.error());
-            if (changed->sampleRate != format->sampleRate)
-                return Failure("its sample rate changes from " +
-                               std::to_string(format->sampleRate) + " to " +
-                               std::to_string(changed->sampleRate) + " Hz");
-            format = std::move(changed);
-        }
-        if (sample) {
-            IMFMediaBuffer* rawBuffer = nullptr;
-            result = sample.get()->ConvertToContiguousBuffer(&rawBuffer);
-            const UniqueCom<IMFMediaBuffer> buffer(rawBuffer);
-            if (FAILED(result)) return Refused("IMFSample::ConvertToContiguousBuffer", result);
-            const LockedBuffer bytes(buffer.get());
-            if (!bytes.Locked())
-                return Failure("the system's decoder gave a buffer that cannot be read");
-            // A PCM buffer holds whole frames.
-            AppendMixedDown(bytes.Bytes(), format->layout, decoded.audio);
-        }
-        if (flags & MF_SOURCE_READERF_ENDOFSTREAM) break;
+    // The container's duration, in units of 100 ns.
+    PROPVARIANT duration;
+    PropVariantInit(&duration);
+    if (SUCCEEDED(reader->GetPresentationAttribute(static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE),
+                                                   MF_PD_DURATION, &duration)) &&
+        duration.vt == VT_UI8)
+        length_ = {StreamLength::Kind::Estimated,
+                   (duration.uhVal.QuadPart * format_.sampleRate + 5'000'000) / 10'000'000};
+    PropVariantClear(&duration);
+
+    while (ahead_.empty() && !ended_)
+        if (auto more = DecodeMore(); !more) return more;
+    if (ahead_.empty()) return Failure("the system decodes no samples from it");
+    return {};
+}
+
+result::Result<void> SystemStream::DecodeMore() {
+    DWORD flags = 0;
+    IMFSample* rawSample = nullptr;
+    HRESULT result =
+        reader_.get()->ReadSample(FirstAudioStream, 0, nullptr, &flags, nullptr, &rawSample);
+    const UniqueCom<IMFSample> sample(rawSample);
+    if (FAILED(result)) return Refused("IMFSourceReader::ReadSample", result);
+    if (flags & MF_SOURCE_READERF_ERROR)
+        return Failure("the system's decoder stopped with an error");
+    if (flags & MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) {
+        auto changed = CurrentFormat(reader_.get());
+        if (!changed) return Failure(changed.error());
+        if (changed->sampleRate != format_.sampleRate)
+            return Failure("its sample rate changes from " + std::to_string(format_.sampleRate) +
+                           " to " + std::to_string(changed->sampleRate) + " Hz");
+        // The stream gives one PCM format from start to end, which the sound device was opened
+        // for.
+        if (changed->layout.channels != format_.layout.channels ||
+            changed->layout.bitsPerSample != format_.layout.bitsPerSample ||
+            changed->layout.kind != format_.layout.kind)
+            return Failure("the system's decoder changes its PCM from " + Describe(format_, {}) +
+                           " to " + Describe(*changed, {}));
     }
-    if (decoded.audio.SampleCount() == 0) return Failure("the system decodes no samples from it");
-    return decoded;
+    if (sample) {
+        IMFMediaBuffer* rawBuffer = nullptr;
+        result = sample.get()->ConvertToContiguousBuffer(&rawBuffer);
+        const UniqueCom<IMFMediaBuffer> buffer(rawBuffer);
+        if (FAILED(result)) return Refused("IMFSample::ConvertToContiguousBuffer", result);
+        const LockedBuffer bytes(buffer.get());
+        if (!bytes.Locked())
+            return Failure("the system's decoder gave a buffer that cannot be read");
+        // A PCM buffer holds whole frames.
+        const size_t frameBytes = pcm_.FrameBytes();
+        const std::span<const uint8_t> whole =
+            bytes.Bytes().first(bytes.Bytes().size() / frameBytes * frameBytes);
+        ahead_.insert(ahead_.end(), whole.begin(), whole.end());
+        framesDecoded_ += whole.size() / frameBytes;
+    }
+    if (flags & MF_SOURCE_READERF_ENDOFSTREAM) ended_ = true;
+    return {};
+}
+
+result::Result<size_t> SystemStream::Read(size_t maxFrames, AudioBlock& block) {
+    block.Clear();
+    block.render.sampleRate = pcm_.sampleRate;
+    const size_t frameBytes = pcm_.FrameBytes();
+    const size_t wanted = maxFrames * frameBytes;
+    if (ahead_.size() - aheadAt_ < wanted && !ended_) {
+        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
+        aheadAt_ = 0;
+        while (ahead_.size() < wanted && !ended_) {
+            if (auto more = DecodeMore(); !more) return Failure(more.error());
+        }
+    }
+    const size_t take = std::min(wanted, ahead_.size() - aheadAt_);
+    const auto from = ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_);
+    block.pcm.assign(from, from + static_cast<std::ptrdiff_t>(take));
+    aheadAt_ += take;
+    try {
+        AppendMixedDown(block.pcm, format_.layout, block.render);
+    } catch (const std::bad_alloc&) {
+        return Failure("its samples do not fit in memory");
+    }
+    return take / frameBytes;
 }
 
 }  // namespace
 
-result::Result<SystemDecodedAudio> DecodeWithSystem(const std::string& path) {
+result::Result<AudioStreamPointer> OpenWithSystem(const std::string& path) {
     try {
-        return Decode(path);
+        auto api = MediaFoundationApi::Load();
+        if (!api) return Failure(api.error());
+        auto stream = std::make_unique<SystemStream>(std::move(*api));
+        if (auto opened = stream->Open(path); !opened) return Failure(opened.error());
+        return AudioStreamPointer(std::move(stream));
     } catch (const std::bad_alloc&) {
         return Failure("its samples do not fit in memory");
     }

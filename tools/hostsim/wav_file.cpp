@@ -1,10 +1,14 @@
 #include "wav_file.h"
 
-#include <cstdio>
-#include <new>
-#include <vector>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
 
-#include "unique_file.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
 #include "utf8.h"
 
 namespace hostsim {
@@ -13,43 +17,54 @@ using result::Failure;
 
 namespace {
 
-constexpr size_t MaxFileBytes = size_t{1} << 30;
+class FileSource final : public ByteSource {
+public:
+    FileSource(owner::UniqueFile file, std::vector<uint8_t> before)
+        : owned_(std::move(file)), before_(std::move(before)) {
+        stream_ = owned_ ? owned_.get() : stdin;
+        if (!owned_) _setmode(_fileno(stdin), _O_BINARY);
+        // A file on disk tells its size; a pipe, a FIFO or a console does not.
+        const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
+        if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK) {
+            LARGE_INTEGER size;
+            if (GetFileSizeEx(handle, &size)) size_ = static_cast<uint64_t>(size.QuadPart);
+        }
+    }
+
+    result::Result<size_t> Read(std::span<uint8_t> into) override {
+        size_t got = 0;
+        if (beforeAt_ < before_.size()) {
+            got = std::min(into.size(), before_.size() - beforeAt_);
+            std::memcpy(into.data(), before_.data() + beforeAt_, got);
+            beforeAt_ += got;
+        }
+        if (got < into.size()) {
+            got += std::fread(into.data() + got, 1, into.size() - got, stream_);
+            if (std::ferror(stream_)) return Failure("cannot be read");
+        }
+        return got;
+    }
+
+    std::optional<uint64_t> Size() const override { return size_; }
+
+private:
+    owner::UniqueFile owned_;
+    std::FILE* stream_ = nullptr;
+    std::vector<uint8_t> before_;
+    size_t beforeAt_ = 0;
+    std::optional<uint64_t> size_;
+};
 
 }  // namespace
 
+std::unique_ptr<ByteSource> MakeFileSource(owner::UniqueFile file, std::vector<uint8_t> before) {
+    return std::make_unique<FileSource>(std::move(file), std::move(before));
+}
+
 result::Result<WavAudio> ReadWavFile(const std::string& path) {
-    const owner::UniqueFile file(win32::OpenFile(path, "rb"));
+    owner::UniqueFile file(win32::OpenFile(path, "rb"));
     if (!file) return Failure("cannot be opened");
-    std::vector<uint8_t> bytes;
-    bool tooLarge = false, failed = false;
-    try {
-        // The length, where the system tells it, saves the vector's doublings on a large file.
-        if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-            const long length = std::ftell(file.get());
-            if (length > 0 && static_cast<unsigned long>(length) <= MaxFileBytes)
-                bytes.reserve(static_cast<size_t>(length));
-            std::rewind(file.get());
-        }
-        uint8_t buffer[65536];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-            if (got > MaxFileBytes - bytes.size()) {
-                tooLarge = true;
-                break;
-            }
-            bytes.insert(bytes.end(), buffer, buffer + got);
-        }
-        failed = std::ferror(file.get()) != 0;
-    } catch (const std::bad_alloc&) {
-        return Failure("the file does not fit in memory");
-    }
-    if (tooLarge) return Failure("the file is larger than 1 GiB");
-    if (failed) return Failure("cannot be read");
-    try {
-        return DecodeWav(bytes);
-    } catch (const std::bad_alloc&) {
-        return Failure("its samples do not fit in memory");
-    }
+    return ReadWholeWav(MakeFileSource(std::move(file), {}));
 }
 
 }  // namespace hostsim

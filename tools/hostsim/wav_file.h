@@ -1,14 +1,23 @@
-// Reading a WAV file from disk: the whole file into memory, then the parser (wav_reader.h).
+// Files, pipes and standard input as the WAV parser's byte source (wav_reader.h).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "unique_file.h"
 #include "wav_reader.h"
 
 namespace hostsim {
 
-// Reads and decodes the file at `path`; a file that cannot be read, or is larger than 1 GiB, is
-// refused like a bad one, with one line.
+// The bytes of `file` (a file on disk, whose size the source then knows, or a pipe), `before`
+// first: those already read from it to see what it holds. Owns the file where `file` holds one;
+// a source over standard input is made with a null `file` and reads stdin, which it leaves open.
+std::unique_ptr<ByteSource> MakeFileSource(owner::UniqueFile file, std::vector<uint8_t> before);
+
+// Opens the WAV file at `path` and reads it whole (for tests that want all its samples); a file
+// that cannot be opened or read is refused like a bad one, with one line.
 result::Result<WavAudio> ReadWavFile(const std::string& path);
 
 }  // namespace hostsim

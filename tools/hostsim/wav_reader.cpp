@@ -121,74 +121,257 @@ result::Result<WavFormat> ReadFormat(Bytes in, size_t at, uint32_t size) {
     return format;
 }
 
+// Reads up to into.size() bytes, as many as the source has: fewer only at its end.
+result::Result<size_t> ReadFully(ByteSource& source, std::span<uint8_t> into) {
+    size_t got = 0;
+    while (got < into.size()) {
+        const auto read = source.Read(into.subspan(got));
+        if (!read) return Failure(read.error());
+        if (*read == 0) break;
+        got += *read;
+    }
+    return got;
+}
+
+constexpr uint64_t Unbounded = ~uint64_t{0};
+
+// Bytes of samples read from the source at a time, whatever the caller asks for.
+constexpr size_t ReadAheadBytes = 64 * 1024;
+
 }  // namespace
 
-result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
-    if (file.empty()) return Failure("the file is empty");
-    if (file.size() < 12)
-        return Failure("the file is " + std::to_string(file.size()) +
+result::Result<uint64_t> ByteSource::Skip(uint64_t count) {
+    uint8_t buffer[4096];
+    uint64_t skipped = 0;
+    while (skipped < count) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof buffer, count - skipped));
+        const auto read = Read(std::span<uint8_t>(buffer, want));
+        if (!read) return Failure(read.error());
+        if (*read == 0) break;
+        skipped += *read;
+    }
+    return skipped;
+}
+
+result::Result<size_t> SpanSource::Read(std::span<uint8_t> into) {
+    const size_t count = std::min(into.size(), bytes_.size() - at_);
+    if (count) std::memcpy(into.data(), bytes_.data() + at_, count);
+    at_ += count;
+    return count;
+}
+
+result::Result<uint64_t> SpanSource::Skip(uint64_t count) {
+    const size_t skipped = static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - at_));
+    at_ += skipped;
+    return uint64_t{skipped};
+}
+
+result::Result<std::unique_ptr<WavStream>> WavStream::Open(std::unique_ptr<ByteSource> source) {
+    ByteSource& in = *source;
+    const std::optional<uint64_t> fileSize = in.Size();
+    uint8_t header[12];
+    const auto gotHeader = ReadFully(in, header);
+    if (!gotHeader) return Failure(gotHeader.error());
+    if (*gotHeader == 0) return Failure("the file is empty");
+    if (*gotHeader < sizeof header)
+        return Failure("the file is " + std::to_string(*gotHeader) +
                        " bytes, too short for a RIFF header");
-    if (!TagIs(file, 0, "RIFF"))
-        return Failure("not a RIFF file (it starts with \"" + TagText(file, 0) + "\")");
-    if (!TagIs(file, 8, "WAVE"))
-        return Failure("a RIFF file of form \"" + TagText(file, 8) + "\", not \"WAVE\"");
+    const Bytes head(header, sizeof header);
+    if (!TagIs(head, 0, "RIFF"))
+        return Failure("not a RIFF file (it starts with \"" + TagText(head, 0) + "\")");
+    if (!TagIs(head, 8, "WAVE"))
+        return Failure("a RIFF file of form \"" + TagText(head, 8) + "\", not \"WAVE\"");
 
     // Where the form ends: as its header says, or at the end of the file for a streaming writer's
-    // size. A header that counts the pad byte which the file's last odd chunk lacks is let pass.
-    const uint32_t riffSize = Get32(file, 4);
+    // size; for a pipe of a streaming writer, wherever the bytes stop.
+    const uint32_t riffSize = Get32(head, 4);
     const bool streamed = riffSize == 0 || riffSize == SizeToTheEnd;
-    size_t end = file.size();
+    uint64_t end = fileSize.value_or(Unbounded);
+    std::string cut;  // why a form is shorter than its header says, where the file's size tells
     if (!streamed) {
         if (riffSize < 4)
             return Failure("its RIFF size of " + Number(riffSize) +
                            " bytes cannot hold the form \"WAVE\"");
         const uint64_t declared = uint64_t{riffSize} + 8;
-        if (declared > uint64_t{file.size()} + 1)
-            return Failure("the file is cut short: its RIFF header counts " + Number(riffSize) +
-                           " bytes, " + Number(file.size() - 8) + " follow it");
-        end = static_cast<size_t>(std::min<uint64_t>(declared, file.size()));
+        if (fileSize && declared > *fileSize + 1)
+            cut = "the file is cut short: its RIFF header counts " + Number(riffSize) + " bytes, " +
+                  Number(*fileSize - 8) + " follow it";
+        end = std::min(declared, end);
     }
-    const std::string endName = end == file.size() ? "the file" : "its RIFF form";
+    // A pipe's end is not known before it comes: its form ends where the header says, or with it.
+    const bool endIsTheFile = !fileSize || end == *fileSize;
+    const std::string endName = endIsTheFile ? "the file" : "its RIFF form";
+    // A defect that comes of the bytes running out is, in a file cut short, the cut itself.
+    const auto outOfBytes = [&](std::string why) {
+        return Failure(cut.empty() ? std::move(why) : cut);
+    };
 
+    auto stream = std::unique_ptr<WavStream>(new WavStream);
     WavFormat format;
     bool haveFormat = false;
-    size_t at = 12;
-    while (end - at >= 8) {
-        const uint32_t declaredSize = Get32(file, at + 4);
-        const size_t body = at + 8;
-        const bool isData = TagIs(file, at, "data");
+    uint64_t at = 12;
+    for (;;) {
+        const uint64_t want = std::min<uint64_t>(8, end - at);
+        uint8_t chunkHeader[8];
+        const auto got = ReadFully(in, std::span<uint8_t>(chunkHeader, static_cast<size_t>(want)));
+        if (!got) return Failure(got.error());
+        if (*got == 0) break;
+        if (*got < 8)
+            return outOfBytes("the chunk header at byte " + Number(at) +
+                              " is cut short: " + Number(*got) + " bytes of 8");
+        const Bytes chunk(chunkHeader, sizeof chunkHeader);
+        const uint32_t declaredSize = Get32(chunk, 4);
+        const uint64_t body = at + 8;
+        const bool isData = TagIs(chunk, 0, "data");
         const bool toTheEnd =
             isData && (declaredSize == SizeToTheEnd || (declaredSize == 0 && streamed));
-        const size_t size = toTheEnd ? end - body : declaredSize;
-        if (size > end - body)
-            return Failure("its " + Quoted(TagText(file, at)) + " chunk of " + Number(size) +
-                           " bytes runs past the end of " + endName);
-        if (TagIs(file, at, "fmt ")) {
-            const result::Result<WavFormat> read = ReadFormat(file, body, declaredSize);
-            if (!read) return Failure(read.error());
-            format = *read;
-            haveFormat = true;
-        } else if (isData) {
+        const uint64_t room = end == Unbounded ? Unbounded : end - body;
+        if (isData) {
             if (!haveFormat) return Failure("its \"data\" chunk comes before any \"fmt \" chunk");
             const unsigned frameBytes = format.channels * format.bitsPerSample / 8u;
-            if (!toTheEnd && size % frameBytes != 0)
-                return Failure("its \"data\" chunk of " + Number(size) +
+            uint64_t size = toTheEnd ? room : declaredSize;
+            if (!toTheEnd && size > room) {
+                if (!endIsTheFile)
+                    return Failure("its \"data\" chunk of " + Number(size) +
+                                   " bytes runs past the end of " + endName);
+                // Cut short where the file's size tells: the whole frames that are there play.
+                stream->warning_ = "the file is cut short: its \"data\" chunk counts " +
+                                   Number(size) + " bytes, " + Number(room) + " are there";
+                stream->cutKnown_ = true;
+                size = room;
+            }
+            if (!toTheEnd && declaredSize % frameBytes != 0)
+                return Failure("its \"data\" chunk of " + Number(declaredSize) +
                                " bytes is not a whole number of " + Number(frameBytes) +
                                "-byte sample frames");
-            if (size < frameBytes) return Failure("its \"data\" chunk holds no samples");
-            WavAudio wav{{}, format};
-            wav.audio.sampleRate = format.sampleRate;
-            AppendMixedDown(file.subspan(body, size), format.Layout(), wav.audio);
-            return wav;
+            if (size < frameBytes) {
+                if (!stream->warning_.empty()) return Failure(stream->warning_);
+                return outOfBytes("its \"data\" chunk holds no samples");
+            }
+            stream->source_ = std::move(source);
+            stream->format_ = format;
+            stream->pcm_ = {format.kind, format.channels, format.bitsPerSample, format.sampleRate,
+                            format.channelMask};
+            stream->description_ = DescribeWavFormat(format);
+            stream->dataCounted_ = toTheEnd ? 0 : declaredSize;
+            if (size != Unbounded) stream->dataLeft_ = size;
+            if (fileSize && size != Unbounded)
+                stream->length_ = {StreamLength::Kind::Exact, size / frameBytes};
+            else if (!toTheEnd)
+                stream->length_ = {StreamLength::Kind::Estimated, size / frameBytes};
+            // The first frames, so that a file without one is refused before it is played.
+            const auto first = stream->ReadSamples(ReadAheadBytes, stream->ahead_);
+            if (!first) return Failure(first.error());
+            if (*first < frameBytes) {
+                if (!stream->warning_.empty()) return Failure(stream->warning_);
+                return outOfBytes("its \"data\" chunk holds no samples");
+            }
+            return stream;
         }
-        at = body + size + (size & 1);
-        if (at > end) break;  // the pad byte of the last chunk, which the file lacks
+        if (declaredSize > room)
+            return outOfBytes("its " + Quoted(TagText(chunk, 0)) + " chunk of " +
+                              Number(declaredSize) + " bytes runs past the end of " + endName);
+        uint64_t passed = 0;
+        if (TagIs(chunk, 0, "fmt ")) {
+            // Its fields lie in the first 40 bytes; the rest is passed over.
+            uint8_t fields[ExtensibleFormatSize] = {};
+            const size_t take =
+                static_cast<size_t>(std::min<uint64_t>(declaredSize, sizeof fields));
+            const auto gotFields = ReadFully(in, std::span<uint8_t>(fields, take));
+            if (!gotFields) return Failure(gotFields.error());
+            passed = *gotFields;
+            if (passed == take) {
+                const result::Result<WavFormat> read =
+                    ReadFormat(Bytes(fields, sizeof fields), 0, declaredSize);
+                if (!read) return Failure(read.error());
+                format = *read;
+                haveFormat = true;
+            }
+        }
+        const auto skipped = in.Skip(declaredSize - passed);
+        if (!skipped) return Failure(skipped.error());
+        passed += *skipped;
+        if (passed < declaredSize)  // a pipe that ended inside the chunk
+            return outOfBytes("its " + Quoted(TagText(chunk, 0)) + " chunk of " +
+                              Number(declaredSize) + " bytes runs past the end of the file");
+        at = body + declaredSize;
+        if (declaredSize & 1) {
+            if (at >= end) break;  // the pad byte of the last chunk, which the file lacks
+            uint8_t pad;
+            const auto gotPad = ReadFully(in, std::span<uint8_t>(&pad, 1));
+            if (!gotPad) return Failure(gotPad.error());
+            if (*gotPad == 0) break;
+            ++at;
+        }
     }
-    if (at < end)
-        return Failure("the chunk header at byte " + Number(at) +
-                       " is cut short: " + Number(end - at) + " bytes of 8");
-    if (!haveFormat) return Failure("it has no \"fmt \" chunk");
-    return Failure("it has no \"data\" chunk");
+    if (!haveFormat) return outOfBytes("it has no \"fmt \" chunk");
+    return outOfBytes("it has no \"data\" chunk");
+}
+
+result::Result<size_t> WavStream::ReadSamples(size_t count, std::vector<uint8_t>& into) {
+    if (ended_) return size_t{0};
+    if (dataLeft_) count = static_cast<size_t>(std::min<uint64_t>(count, *dataLeft_));
+    const size_t before = into.size();
+    into.resize(before + count);
+    const auto got = ReadFully(*source_, std::span<uint8_t>(into.data() + before, count));
+    if (!got) {
+        into.resize(before);
+        return Failure(got.error());
+    }
+    into.resize(before + *got);
+    dataRead_ += *got;
+    if (dataLeft_) *dataLeft_ -= *got;
+    if (*got < count) {
+        ended_ = true;
+        // Samples that stop before their chunk says: a pipe of a file cut short.
+        if (dataCounted_ && !cutKnown_) {
+            warning_ = "the file is cut short: its \"data\" chunk counts " + Number(dataCounted_) +
+                       " bytes, " + Number(dataRead_) + " are there";
+            cutKnown_ = true;
+        }
+    }
+    if (dataLeft_ && *dataLeft_ == 0) ended_ = true;
+    return *got;
+}
+
+result::Result<size_t> WavStream::Read(size_t maxFrames, AudioBlock& block) {
+    block.Clear();
+    block.render.sampleRate = pcm_.sampleRate;
+    const size_t frameBytes = pcm_.FrameBytes();
+    const size_t wanted = maxFrames * frameBytes;
+    if (ahead_.size() - aheadAt_ < wanted && !ended_) {
+        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
+        aheadAt_ = 0;
+        while (ahead_.size() < wanted && !ended_) {
+            const auto read = ReadSamples(std::max(ReadAheadBytes, wanted - ahead_.size()), ahead_);
+            if (!read) return Failure(read.error());
+        }
+    }
+    // At the end, a partial frame is dropped.
+    const size_t take = std::min(wanted, (ahead_.size() - aheadAt_) / frameBytes * frameBytes);
+    const auto from = ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_);
+    block.pcm.assign(from, from + static_cast<std::ptrdiff_t>(take));
+    aheadAt_ += take;
+    AppendMixedDown(block.pcm, pcm_.Layout(), block.render);
+    return take / frameBytes;
+}
+
+result::Result<WavAudio> ReadWholeWav(std::unique_ptr<ByteSource> source) {
+    auto opened = WavStream::Open(std::move(source));
+    if (!opened) return Failure(opened.error());
+    WavStream& stream = **opened;
+    WavAudio wav;
+    wav.format = stream.FileFormat();
+    wav.warning = stream.TakeWarning();
+    auto whole = ReadWhole(stream);
+    if (!whole) return Failure(whole.error());
+    wav.audio = std::move(*whole);
+    if (std::string late = stream.TakeWarning(); !late.empty()) wav.warning = std::move(late);
+    return wav;
+}
+
+result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
+    return ReadWholeWav(std::make_unique<SpanSource>(file));
 }
 
 std::string DescribeWavFormat(const WavFormat& format) {

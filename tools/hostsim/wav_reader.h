@@ -1,5 +1,7 @@
-// The WAV parser: turns the bytes of a RIFF "WAVE" file into the host's audio. It works on a byte
-// span and calls nothing of the platform, so that it runs the same under a fuzzer on Linux.
+// The WAV parser: turns the bytes of a RIFF "WAVE" file into the host's audio, reading them in
+// order from a byte source (a file, a pipe, memory) a block at a time, so that a song of any
+// length is played in the same memory. It calls nothing of the platform, so that it runs the same
+// under a fuzzer on Linux.
 //
 // What it plays
 //   format tag 1 (integer PCM)   8 (unsigned), 16, 24 or 32 bits per sample
@@ -16,10 +18,17 @@
 //   8       4     "WAVE"
 //   12      ...   chunks: a 4-byte tag, a 4-byte size, the body, a pad byte when the size is odd
 // The "fmt " chunk comes before the "data" chunk; all other chunks (LIST, fact, cue , ...) are
-// skipped, and so are bytes after the form. A form that runs past the end of the file is cut
-// short and refused, unless all it lacks is the pad byte of its last chunk. A "data" size of
+// skipped, and so are the bytes after the samples, which are never read. A "data" size of
 // 0xFFFFFFFF, or of 0 in a file whose RIFF size is 0 or 0xFFFFFFFF, means "up to the end of the
 // form", and a partial sample frame at that end is dropped.
+//
+// A file cut short (a download that stopped, a recording still being written) plays the whole
+// frames it holds, with one warning: when the samples run past the end of the file, where the
+// file's size is known when it is opened, or as soon as they stop early, where it is not (a pipe).
+// A cut before the first sample frame is refused, and so is a "data" chunk that runs past the end
+// of its RIFF form while the file goes on: the sizes contradict each other. (Of a pipe it is not
+// known whether the file goes on: there the form's end is taken for the file's.) A form that runs past
+// the end of the file is let pass when all it lacks is the pad byte of its last chunk.
 //
 // The "fmt " chunk:
 //   OFFSET  SIZE  DESCRIPTION
@@ -41,10 +50,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audio.h"
+#include "audio_stream.h"
 #include "pcm_mixdown.h"
 #include "result.h"
 
@@ -63,12 +77,79 @@ struct WavFormat {
     PcmLayout Layout() const { return {kind, channels, bitsPerSample, channelMask}; }
 };
 
-struct WavAudio {
-    Audio audio;
-    WavFormat format;  // of the file
+// Where the parser takes its bytes from, in order.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Fills `into` from the next bytes and answers how many it took: fewer only at the end. A
+    // failure is one line ("cannot be read").
+    virtual result::Result<size_t> Read(std::span<uint8_t> into) = 0;
+    // Passes over the next `count` bytes; answers how many there were, fewer only at the end.
+    virtual result::Result<uint64_t> Skip(uint64_t count);
+    // The bytes the source holds in all, where that is known before its end (a file on disk, a
+    // block of memory); none for a pipe.
+    virtual std::optional<uint64_t> Size() const = 0;
 };
 
-// The file's audio, or one line that says what is wrong with it.
+// The bytes of a span, which must outlive the source.
+class SpanSource final : public ByteSource {
+public:
+    explicit SpanSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+    result::Result<size_t> Read(std::span<uint8_t> into) override;
+    result::Result<uint64_t> Skip(uint64_t count) override;
+    std::optional<uint64_t> Size() const override { return bytes_.size(); }
+
+private:
+    std::span<const uint8_t> bytes_;
+    size_t at_ = 0;
+};
+
+// A WAV file being played: its chunks have been read up to the samples, which are read as they
+// are asked for.
+class WavStream final : public AudioStream {
+public:
+    // Reads `source` up to its first sample frame, or says in one line what is wrong with it.
+    static result::Result<std::unique_ptr<WavStream>> Open(std::unique_ptr<ByteSource> source);
+
+    const WavFormat& FileFormat() const { return format_; }
+
+    const PcmFormat& Format() const override { return pcm_; }
+    const std::string& Description() const override { return description_; }
+    StreamLength Length() const override { return length_; }
+    result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) override;
+    std::string TakeWarning() override { return std::exchange(warning_, {}); }
+
+private:
+    WavStream() = default;
+    // Reads up to `count` bytes of samples onto the end of `into`; fewer at their end.
+    result::Result<size_t> ReadSamples(size_t count, std::vector<uint8_t>& into);
+
+    std::unique_ptr<ByteSource> source_;
+    WavFormat format_;
+    PcmFormat pcm_;
+    std::string description_;
+    StreamLength length_;
+    std::optional<uint64_t> dataLeft_;  // bytes of samples still to come; none: to the end
+    uint64_t dataCounted_ = 0;          // the "data" chunk's size, when it gives one
+    uint64_t dataRead_ = 0;             // bytes of samples read so far
+    std::vector<uint8_t> ahead_;        // samples read before they were asked for
+    size_t aheadAt_ = 0;                // of which those before this have been given
+    bool cutKnown_ = false;             // the cut has been found (and warned of) already
+    bool ended_ = false;
+    std::string warning_;
+};
+
+struct WavAudio {
+    Audio audio;
+    WavFormat format;     // of the file
+    std::string warning;  // what the stream warned of ("the file is cut short: ..."), if anything
+};
+
+// The audio of the WAV file in `source`, read to its end, or one line that says what is wrong with
+// it.
+result::Result<WavAudio> ReadWholeWav(std::unique_ptr<ByteSource> source);
+
+// The same for the bytes of a file in memory.
 result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file);
 
 // "6 channels (mixed down to two) of 24-bit integer PCM at 48000 Hz", for the user.

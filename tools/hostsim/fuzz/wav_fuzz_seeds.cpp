@@ -1,6 +1,6 @@
 // Writes the fuzz target's seed corpus into the folder given: one small, sound file of each
 // layout the parser plays (every sample kind, plain and extensible, 1 to 8 channels), of the
-// streaming sizes, and with the chunks it skips.
+// streaming sizes, with the chunks it skips, and cut short.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -99,6 +99,15 @@ int main(int argc, char** argv) {
     valid24.channelMask = 0x107;
     valid24.data = Samples32({1 << 30, 0, -(1 << 30), 256});
     write("int32-4ch-24-valid-bits", valid24);
+    // Files cut short, which play the frames they hold: inside a frame, and by a data size that
+    // counts more than the file holds.
+    WavShape cut;
+    cut.data = Samples(Kinds[1], 2);
+    std::vector<uint8_t> cutBytes = BuildWav(cut);
+    cutBytes.resize(cutBytes.size() - 6);
+    (WriteFileBytes(folder + "/int16-2ch-cut-short.wav", cutBytes) ? written : failed)++;
+    cut.dataSizeField = 4096;
+    write("int16-2ch-data-size-past-the-end", cut);
     std::printf("wav_fuzz_seeds: %d files in %s\n", written, folder.c_str());
     return failed ? 1 : 0;
 }

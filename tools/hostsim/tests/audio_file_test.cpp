@@ -76,6 +76,7 @@ struct LossyCase {
 const LossyCase LossyCases[] = {
     {"MP3", "levels.mp3"},
     {"AAC in M4A", "levels.m4a"},
+    {"WMA", "levels.wma"},
 };
 
 void PrintTo(const LossyCase& c, std::ostream* out) { *out << c.name; }

@@ -42,12 +42,6 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
     ASSERT_TRUE(WriteFileBytes(twelveBits, BuildWav(twelve)));
     const std::string emptySong = folder + "\\empty.mp3";
     ASSERT_TRUE(WriteFileBytes(emptySong, {}));
-    const std::string cutShort = folder + "\\cut_short.wav";
-    WavShape whole;
-    whole.data = Samples16({1, 2, 3, 4});
-    std::vector<uint8_t> cut = BuildWav(whole);
-    cut.resize(cut.size() - 3);
-    ASSERT_TRUE(WriteFileBytes(cutShort, cut));
 
     const FailureCase cases[] = {
         {"unknown option",
@@ -98,11 +92,6 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
          {"--wav", twelveBits, "hostsim_fixture_sound.dll"},
          2,
          "hostsim: " + twelveBits + ": 12-bit integer samples; 8, 16, 24 and 32 bits are played"},
-        {"WAV file cut short",
-         {"--wav", cutShort, "hostsim_fixture_sound.dll"},
-         2,
-         "hostsim: " + cutShort +
-             ": the file is cut short: its RIFF header counts 44 bytes, 41 follow it"},
         {"animation in a missing folder",
          {"--fast", "--seconds", "0.1", "--animation", folder + "\\missing\\a.png",
           "hostsim_fixture_sound.dll"},
@@ -135,6 +124,31 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
     const std::vector<std::string> errors = Lines(run.errors);
     ASSERT_EQ(errors.size(), 1u) << run.errors;
     EXPECT_EQ(errors[0].rfind("hostsim: cannot load " + notALibrary + ": ", 0), 0u) << errors[0];
+}
+
+// A download cut short: the whole frames it holds play, after one warning, and the run ends well.
+TEST(Hostsim, PlaysAWavFileCutShortWithOneWarning) {
+    const std::string folder = FreshFolder("cut_short");
+    const std::string cutShort = folder + "\\cut_short.wav";
+    WavShape whole;
+    whole.data = Samples16({1, 2, 3, 4});
+    std::vector<uint8_t> cut = BuildWav(whole);
+    cut.resize(cut.size() - 3);
+    ASSERT_TRUE(WriteFileBytes(cutShort, cut));
+    const HostsimRun run =
+        RunHostsim({"--fast", "--quiet", "--wav", cutShort, "hostsim_fixture_sound.dll"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    EXPECT_EQ(Lines(run.errors),
+              std::vector<std::string>{"hostsim: " + cutShort +
+                                       ": the file is cut short: its \"data\" chunk "
+                                       "counts 8 bytes, 5 are there"});
+    const std::vector<std::string> output = Lines(run.output);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(output.front(),
+              "audio: " + cutShort + ", 2 channels of 16-bit integer PCM at 44100 Hz, 0.00 s");
+    EXPECT_EQ(output.back().rfind("played 1 of 1 frames (0.00 s of audio) in ", 0), 0u)
+        << output.back();
 }
 
 TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
@@ -444,6 +458,34 @@ TEST_P(HostsimPlaysSongs, ThroughTheSystemsDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, HostsimPlaysSongs, testing::ValuesIn(SongCases),
                          test_helpers::CaseName);
+
+// A WMA song through the system's decoder (under Wine, GStreamer's ASF demuxer feeding libav's
+// decoder): about as long as levels.wav, which it was made from. Two decodings of it under Wine
+// need not line up to the sample (where the decoder starts moves by a few), so it is not compared
+// with one made in this process as the songs above are; what it holds is checked by the audio
+// file tests, through the same reader.
+TEST(Hostsim, PlaysAWmaSongThroughTheSystemsDecoder) {
+    const std::string folder = FreshFolder("wma");
+    const std::string logPath = folder + "\\log.txt";
+    const std::string path = SongPath("levels.wma");
+    const HostsimRun run =
+        RunHostsim({"--fast", "--quiet", "--audio", path, "hostsim_fixture_sound.dll"},
+                   {"HOSTSIM_FIXTURE_LOG=" + logPath});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u) << run.errors;
+    const std::vector<std::string> output = Lines(run.output);
+    ASSERT_FALSE(output.empty());
+    EXPECT_EQ(output[0].rfind("audio: " + path + ", 2 channels ", 0), 0u) << output[0];
+    size_t frames = 0;
+    for (const std::string& line : Lines(ReadFileText(logPath))) {
+        unsigned long stamp;
+        unsigned left, right;
+        if (ReadFrameLine(line, stamp, left, right)) ++frames;
+    }
+    // 2 s at 44100 Hz are 173 frames of 512 samples; the encoder's delay and padding add a few.
+    EXPECT_GE(frames, 170u);
+    EXPECT_LE(frames, 182u);
+}
 
 struct UndecodableCase {
     const char* name;

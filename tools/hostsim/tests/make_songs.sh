@@ -3,7 +3,8 @@
 # (ctest runs it as the fixture hostsim_songs, on the Linux side, before the Wine tests): each
 # song as a WAV file and in the compressed formats made from that same WAV, with Debian's ffmpeg.
 #   levels      2 s of 16-bit stereo at 44100 Hz: a 440 Hz tone, left at half of full scale and
-#               right at a quarter, for 1 s, then 1 s of silence; as WAV, FLAC, MP3 and AAC (M4A)
+#               right at a quarter, for 1 s, then 1 s of silence; as WAV, FLAC, MP3, AAC (M4A) and
+#               WMA
 #   mono24      1 s of 24-bit mono at 48000 Hz, a 440 Hz tone at 0.7; as WAV and FLAC
 #   surround    the levels pattern in 5.1, 16 bits: the six channels at 0.5, 0.4, 0.3, 0.2, 0.1
 #               and 0.05; as WAV and FLAC
@@ -27,6 +28,7 @@ format() {
         *.flac) echo flac ;;
         *.mp3) echo mp3 ;;
         *.m4a) echo ipod ;;
+        *.wma) echo asf ;;
         *.mp4) echo mp4 ;;
     esac
 }
@@ -41,6 +43,7 @@ make levels.wav -f lavfi -i "$(tone_then_silence "0.5|0.25")" -c:a pcm_s16le
 make levels.flac -i "$out/levels.wav" -c:a flac
 make levels.mp3 -i "$out/levels.wav" -c:a libmp3lame -b:a 128k
 make levels.m4a -i "$out/levels.wav" -c:a aac -b:a 128k
+make levels.wma -i "$out/levels.wav" -c:a wmav2 -b:a 128k
 
 make mono24.wav -f lavfi -i "aevalsrc=0.7*sin(2*PI*440*t):s=48000:d=1" -c:a pcm_s24le
 make mono24.flac -i "$out/mono24.wav" -c:a flac

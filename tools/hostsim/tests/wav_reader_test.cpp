@@ -516,8 +516,6 @@ const BadWavCase BadWavCases[] = {
          });
      },
      "block align 8 does not match 2 channels of 24 bits (6)"},
-    {"samples cut short", [] { return With([](WavShape& s) { s.dataSizeField = 1000; }); },
-     "its \"data\" chunk of 1000 bytes runs past the end of the file"},
     {"no samples", [] { return With([](WavShape& s) { s.data.clear(); }); },
      "its \"data\" chunk holds no samples"},
     {"a stream of less than one frame",
