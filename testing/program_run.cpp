@@ -1,6 +1,5 @@
 #include "program_run.h"
 
-#include <exception>
 #include <utility>
 
 #include "child_process.h"
@@ -10,20 +9,20 @@
 ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, DWORD timeoutMs) {
     ProgramRun run;
-    try {
-        auto child = win32::ChildProcess::Start(win32::PathBeside(fileName), arguments,
-                                                {.captureOutput = true}, environment);
-        if (const auto code = child.WaitForExit(timeoutMs)) {
-            run.finished = true;
-            run.exitCode = *code;
-        } else {
-            child.Terminate();
-        }
-        run.output = child.Output();
-        run.errors = child.Errors();
-    } catch (const std::exception& error) {
-        run.errors = error.what();
+    auto child = win32::ChildProcess::Start(win32::PathBeside(fileName), arguments,
+                                            {.captureOutput = true}, environment);
+    if (!child) {
+        run.errors = child.error();
+        return run;
     }
+    if (const auto code = child->WaitForExit(timeoutMs)) {
+        run.finished = true;
+        run.exitCode = *code;
+    } else {
+        child->Terminate();
+    }
+    run.output = child->Output();
+    run.errors = child->Errors();
     return run;
 }
 

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "program_folder.h"
+#include "result.h"
 #include "unique_handle.h"
 
 namespace win32 {
@@ -24,11 +25,12 @@ public:
     };
 
     // Starts `program` (a full path) with `arguments`, in the program's own folder, with our
-    // environment and the NAME=VALUE settings of `environment` laid over it.
-    // Throws std::runtime_error when it cannot be started.
-    static ChildProcess Start(const std::string& program, const std::vector<std::string>& arguments,
-                              StartOptions options,
-                              const std::vector<std::string>& environment = {});
+    // environment and the NAME=VALUE settings of `environment` laid over it; why not, when it
+    // cannot be started.
+    static result::Result<ChildProcess> Start(const std::string& program,
+                                              const std::vector<std::string>& arguments,
+                                              StartOptions options,
+                                              const std::vector<std::string>& environment = {});
 
     ChildProcess(ChildProcess&& other) noexcept = default;
     ChildProcess& operator=(ChildProcess&&) = delete;
