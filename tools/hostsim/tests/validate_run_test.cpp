@@ -143,6 +143,12 @@ const FaultCase faultCases[] = {
      {"the display name holds the control character 0x09 at character 4 of the name"}},
     {"a NUL in its name", "hostsim_faulty_c_name_nul.dll", "entry.registration",
      {"the display name holds a NUL (0x00) at character 4 of the name, within its length of 8"}},
+    {"paints the screen without a window", "hostsim_faulty_c_paints_screen.dll", "handler.target",
+     {"after \"show\" without a window, it took a device context of the screen (GetDC of no window)"}},
+    {"leaves its threads running", "hostsim_faulty_c_leaves_threads.dll", "robust.unload",
+     {"threads that it started (at hostsim_faulty_c_leaves_threads.dll+0x", "still ran after the last \"clr \", and 1 s later"}},
+    {"hangs in the detach", "hostsim_faulty_c_hangs_on_detach.dll", "robust.unload",
+     {"it hung on unloading the DLL (its entry point runs then)"}},
 };
 // clang-format on
 

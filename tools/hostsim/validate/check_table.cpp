@@ -56,7 +56,8 @@ const CheckRow checks[] = {
      "Codes the protocol does not have are answered -4 (unhandled) and draw nothing.", false,
      CheckHandlerUnknownCodes},
     {"handler.target", 3,
-     "The plug-in draws only inside the rectangle of the window it was given, and nothing before "
+     "The plug-in draws only inside the rectangle of the window it was given, through device "
+     "contexts of that window alone (not the screen's, nor another window's), and nothing before "
      "\"show\", after \"hide\" or without a window.",
      false, CheckHandlerTarget},
     {"handler.no-host-calls", 3,
@@ -92,6 +93,11 @@ const CheckRow checks[] = {
     {"robust.many-instances", 9,
      "Sixty-four instances can live at once, each with its own reference.", false,
      CheckRobustManyInstances},
+    // Last whatever the strictness: it unloads the DLL.
+    {"robust.unload", 2,
+     "Every thread the plug-in starts has ended by the last \"clr \", and after the entry's "
+     "\"clr \" the DLL unloads: its detach returns, and none of its code runs afterwards.",
+     false, CheckRobustUnload},
 };
 
 // Per level: the frames of the soaks, the timed frames, the random messages, the instance cycles.

@@ -39,5 +39,7 @@ CheckOutcome CheckRobustTwoInstances(CheckContext& context);
 CheckOutcome CheckRobustRandomMessages(CheckContext& context);
 CheckOutcome CheckRobustNoMemory(CheckContext& context);
 CheckOutcome CheckRobustManyInstances(CheckContext& context);
+// The last of every run: it unloads the DLL.
+CheckOutcome CheckRobustUnload(CheckContext& context);
 
 }  // namespace hostsim

@@ -34,6 +34,26 @@ result::Result<void> ProbeHost::Load(const std::string& path) {
     return {};
 }
 
+bool ProbeHost::Unload() {
+    const HMODULE module = Module();
+    if (!module) return true;
+    ++number_;
+    if (progress_) {
+        progress_->target = static_cast<uint32_t>(MessageTarget::Unloading);
+        progress_->code = 0;
+        progress_->number = number_;
+        progress_->inside = 1;
+    }
+    host_.Unload();
+    if (progress_) progress_->inside = 0;
+    // Still there when the DLL took a reference to itself, which keeps it loaded for good.
+    HMODULE still = nullptr;
+    return !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                   GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               reinterpret_cast<LPCWSTR>(module), &still) ||
+           still != module;
+}
+
 void ProbeHost::BeginCheck(size_t check) {
     number_ = 0;
     if (!progress_) return;

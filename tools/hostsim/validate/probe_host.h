@@ -44,6 +44,10 @@ public:
     const std::string& ModuleName() const { return moduleName_; }
     PluginMainProc Entry() const { return host_.Entry(); }
 
+    // Lets the DLL go (which runs its entry point, if it has one, for the detach), marked as a
+    // message of its own; whether its image is gone from the process afterwards.
+    bool Unload();
+
     // Starts a check: its messages are numbered from 1.
     void BeginCheck(size_t check);
 

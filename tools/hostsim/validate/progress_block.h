@@ -16,10 +16,11 @@ namespace hostsim {
 
 // Where the message last sent went.
 enum class MessageTarget : uint32_t {
-    None = 0,     // none sent yet in this check
-    Loading = 1,  // the DLL was being loaded (its entry point runs then)
-    Entry = 2,    // JukoraPluginMain
-    Handler = 3,  // the registered visual handler
+    None = 0,       // none sent yet in this check
+    Loading = 1,    // the DLL was being loaded (its entry point runs then)
+    Entry = 2,      // JukoraPluginMain
+    Handler = 3,    // the registered visual handler
+    Unloading = 4,  // the DLL was being unloaded (its entry point runs then)
 };
 
 struct ProgressBlock {

@@ -82,6 +82,8 @@ std::string MessageOf(const ProgressBlock& block) {
     switch (static_cast<MessageTarget>(block.target)) {
         case MessageTarget::Loading:
             return "loading the DLL (its entry point runs then)";
+        case MessageTarget::Unloading:
+            return "unloading the DLL (its entry point runs then)";
         case MessageTarget::Entry:
             return "the entry's " + Quoted(block.code) + number;
         case MessageTarget::Handler:
