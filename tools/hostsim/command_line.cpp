@@ -150,6 +150,12 @@ const Option OptionTable[] = {
      Use::Playing},
     {"--fast", nullptr, "send the frames as fast as they go instead of in real time",
      TakeFlag<&HostOptions::fast>, Use::Playing},
+    {"--mute", nullptr, "play in real time without sound", TakeFlag<&HostOptions::mute>,
+     Use::Playing},
+    {"--timing", "FILE",
+     "write when each frame was sent and how much of the song had been heard by then\n"
+     "(performance counter ticks and frames, one line a frame)",
+     TakePath<&HostOptions::timingPath>, Use::Playing},
     {"--frames", "DIR", "save the window's client area as BMP after the chosen frames",
      TakePath<&HostOptions::framesDirectory>, Use::Playing},
     {"--save", "LIST", "the chosen frames: numbers from 1, comma-separated (default: eight spread)",
@@ -248,6 +254,10 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
             "--seconds sets the length of the test signal and cannot go with --audio or --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())
         return Failure("--save chooses frames for --frames or --strip, and neither is given");
+    if (options.mute && options.fast)
+        return Failure(
+            "--mute plays in real time without sound and cannot go with --fast, which "
+            "plays nothing");
     if (parsing.fpsGiven && options.animationPath.empty())
         return Failure("--fps sets the rate of --animation, which is not given");
     return parsing.options;
