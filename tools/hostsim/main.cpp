@@ -126,8 +126,8 @@ int Main(const std::vector<std::string>& arguments) {
         // The file the user named, from the current folder: the checks' children start elsewhere.
         const std::string named =
             options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
-        return Validate(
-            {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath});
+        return Validate({named, win32::FullPath(named), options.strictness, options.seed,
+                         options.reportPath, options.junitPath, options.timeoutSeconds});
     }
 
     std::vector<PlayerAction> actions;
