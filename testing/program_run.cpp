@@ -7,12 +7,15 @@
 #include "file_bytes.h"
 #include "program_folder.h"
 
-ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
-                      const std::vector<std::string>& environment, DWORD timeoutMs) {
+namespace {
+
+ProgramRun Run(std::string_view fileName, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const std::string& folder,
+               DWORD timeoutMs) {
     ProgramRun run;
     try {
         auto child = win32::ChildProcess::Start(win32::PathBeside(fileName), arguments,
-                                                {.captureOutput = true}, environment);
+                                                {.captureOutput = true}, environment, folder);
         if (const auto code = child.WaitForExit(timeoutMs)) {
             run.finished = true;
             run.exitCode = *code;
@@ -25,6 +28,18 @@ ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>&
         run.errors = error.what();
     }
     return run;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& environment, DWORD timeoutMs) {
+    return Run(fileName, arguments, environment, {}, timeoutMs);
+}
+
+ProgramRun RunProgramIn(const std::string& folder, std::string_view fileName,
+                        const std::vector<std::string>& arguments, DWORD timeoutMs) {
+    return Run(fileName, arguments, {}, folder, timeoutMs);
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {

@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "utf8.h"
+
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -88,7 +90,8 @@ std::string QuoteArgument(std::string_view argument) {
 
 ChildProcess ChildProcess::Start(const std::string& program,
                                  const std::vector<std::string>& arguments, StartOptions options,
-                                 const std::vector<std::string>& settings) {
+                                 const std::vector<std::string>& settings,
+                                 const std::string& startFolder) {
     std::string commandLine = QuoteArgument(program);
     for (const std::string& argument : arguments) {
         commandLine.push_back(' ');
@@ -96,7 +99,7 @@ ChildProcess ChildProcess::Start(const std::string& program,
     }
 
     ChildProcess child;
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     // The child's ends of its streams: closed here once it has started (or failed to).
     UniqueHandle input;
@@ -113,13 +116,18 @@ ChildProcess ChildProcess::Start(const std::string& program,
         startup.hStdOutput = output.childWriter.get();
         startup.hStdError = errors.childWriter.get();
     }
-    const std::string folder = program.substr(0, program.find_last_of("\\/"));
+    const std::string folder =
+        startFolder.empty() ? program.substr(0, program.find_last_of("\\/")) : startFolder;
     std::string environment;
     if (!settings.empty()) environment = EnvironmentWith(settings);
     PROCESS_INFORMATION started{};
-    const BOOL ok = CreateProcessA(
-        program.c_str(), commandLine.data(), nullptr, nullptr, options.captureOutput ? TRUE : FALSE,
-        0, environment.empty() ? nullptr : environment.data(), folder.c_str(), &startup, &started);
+    // The wide call, so that names outside the ANSI code page reach the child whole; the
+    // environment block stays in the ANSI code page, as GetEnvironmentStringsA gave it.
+    std::wstring wideCommandLine = win32::Wide(commandLine);
+    const BOOL ok = CreateProcessW(win32::Wide(program).c_str(), wideCommandLine.data(), nullptr,
+                                   nullptr, options.captureOutput ? TRUE : FALSE, 0,
+                                   environment.empty() ? nullptr : environment.data(),
+                                   win32::Wide(folder).c_str(), &startup, &started);
     if (!ok) {
         const DWORD error = GetLastError();
         throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +

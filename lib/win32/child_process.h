@@ -23,12 +23,14 @@ public:
         bool captureOutput = false;  // stdout and stderr into files, read with Output()/Errors()
     };
 
-    // Starts `program` (a full path) with `arguments`, in the program's own folder, with our
+    // Starts `program` (a full path) with `arguments`, all UTF-8, in the program's own folder (or
+    // in `folder`, when given), with our
     // environment and the NAME=VALUE settings of `environment` laid over it.
     // Throws std::runtime_error when it cannot be started.
     static ChildProcess Start(const std::string& program, const std::vector<std::string>& arguments,
                               StartOptions options,
-                              const std::vector<std::string>& environment = {});
+                              const std::vector<std::string>& environment = {},
+                              const std::string& folder = {});
 
     ChildProcess(ChildProcess&& other) noexcept = default;
     ChildProcess& operator=(ChildProcess&&) = delete;

@@ -117,6 +117,14 @@ result::Result<void> TakeSeed(Parsing& parsing, const Option& option, const std:
     return {};
 }
 
+result::Result<void> TakeTimeout(Parsing& parsing, const Option& option, const std::string& value) {
+    if (!ParseSeconds(value, parsing.options.timeoutSeconds))
+        return Failure(std::string(option.name) +
+                       " needs a number of seconds above 0 and at most 3600, not \"" + value +
+                       "\"");
+    return {};
+}
+
 constexpr unsigned MaxFps = 60;  // browsers slow down frames shorter than about 10 ms
 
 result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::string& value) {
@@ -150,6 +158,12 @@ const Option OptionTable[] = {
      Use::Playing},
     {"--fast", nullptr, "send the frames as fast as they go instead of in real time",
      TakeFlag<&HostOptions::fast>, Use::Playing},
+    {"--mute", nullptr, "play in real time without sound", TakeFlag<&HostOptions::mute>,
+     Use::Playing},
+    {"--timing", "FILE",
+     "write when each frame was sent and how much of the song had been heard by then\n"
+     "(performance counter ticks and frames, one line a frame)",
+     TakePath<&HostOptions::timingPath>, Use::Playing},
     {"--frames", "DIR", "save the window's client area as BMP after the chosen frames",
      TakePath<&HostOptions::framesDirectory>, Use::Playing},
     {"--save", "LIST", "the chosen frames: numbers from 1, comma-separated (default: eight spread)",
@@ -184,11 +198,18 @@ const Option OptionTable[] = {
      TakeSeed, Use::Validating},
     {"--report", "FILE", "also write the results of the checks as JSON",
      TakePath<&HostOptions::reportPath>, Use::Validating},
+    {"--junit", "FILE", "also write the results of the checks as JUnit XML, for build pipelines",
+     TakePath<&HostOptions::junitPath>, Use::Validating},
+    {"--timeout", "S",
+     "how long one message may take before it counts as a hang, in seconds (default\n10); later "
+     "checks skip a message that hung instead of waiting again",
+     TakeTimeout, Use::Validating},
 };
 
 constexpr char UsageHead[] =
     "usage: hostsim [options] [PLUGIN.dll]\n"
-    "       hostsim --validate [--strictness N] [--seed N] [--report FILE] [PLUGIN.dll]\n"
+    "       hostsim --validate [--strictness N] [--seed N] [--timeout S] [--report FILE]\n"
+    "                          [--junit FILE] [PLUGIN.dll]\n"
     "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
     "then plays audio to it in a window: \"vrnd\" frames of 512 samples per channel with \"null\"\n"
     "between them, then pause, unpause, stop, hide and \"clr \".\n"
@@ -198,8 +219,9 @@ constexpr char UsageTail[] =
     "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an audio file that\n"
     "cannot be played, a missing plug-in or export, or a registration that does not fit its "
     "layout.\n"
-    "With --validate: 0 every check passed; 1 a check failed; 2 the DLL cannot be loaded at all,\n"
-    "or bad arguments.\n";
+    "With --validate: 0 every check passed; 1 a check failed, a DLL that does not load among "
+    "them;\n"
+    "2 no file, a file that is no 32-bit DLL, or bad arguments.\n";
 constexpr size_t HelpColumn = 19;  // where the description of each option begins
 
 std::string BuildUsage() {
@@ -248,6 +270,10 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
             "--seconds sets the length of the test signal and cannot go with --audio or --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())
         return Failure("--save chooses frames for --frames or --strip, and neither is given");
+    if (options.mute && options.fast)
+        return Failure(
+            "--mute plays in real time without sound and cannot go with --fast, which "
+            "plays nothing");
     if (parsing.fpsGiven && options.animationPath.empty())
         return Failure("--fps sets the rate of --animation, which is not given");
     return parsing.options;

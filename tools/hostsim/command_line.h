@@ -16,8 +16,10 @@ struct HostOptions {
     std::vector<std::string> audioPaths;  // songs, folders, playlists; none: the test signal
     double signalSeconds = 3.0;           // length of the built-in test signal
     bool fast = false;                    // frames as fast as they go instead of in real time
-    std::string framesDirectory;     // where to save BMP pictures of chosen frames; empty: none
-    std::string stripPath;           // a PNG of the chosen frames side by side; empty: none
+    bool mute = false;                    // in real time, but without sound
+    std::string timingPath;       // when each frame was sent and what had been heard; empty: none
+    std::string framesDirectory;  // where to save BMP pictures of chosen frames; empty: none
+    std::string stripPath;        // a PNG of the chosen frames side by side; empty: none
     std::vector<size_t> saveFrames;  // frame numbers from 1; empty: eight spread over the run
     std::string animationPath;       // an animated PNG of the whole playback; empty: none
     unsigned animationFps = 25;      // the animation's frames a second of playback
@@ -30,6 +32,8 @@ struct HostOptions {
     int strictness = 5;            // how far the checks go, 1 to 10
     std::optional<uint32_t> seed;  // of the checks' random message sequence; none: a new one
     std::string reportPath;        // the checks' results as JSON; empty: none
+    std::string junitPath;         // the checks' results as JUnit XML; empty: none
+    double timeoutSeconds = 10;    // how long one message of the checks may take
 };
 
 // The options, or one line that says which argument is not understood.

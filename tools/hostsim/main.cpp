@@ -22,6 +22,7 @@
 #include "plugin_watch.h"
 #include "program_folder.h"
 #include "registration_report.h"
+#include "sound_clock.h"
 #include "song_frames.h"
 #include "test_signal.h"
 #include "unique_file.h"
@@ -125,8 +126,8 @@ int Main(const std::vector<std::string>& arguments) {
         // The file the user named, from the current folder: the checks' children start elsewhere.
         const std::string named =
             options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
-        return Validate(
-            {named, win32::FullPath(named), options.strictness, options.seed, options.reportPath});
+        return Validate({named, win32::FullPath(named), options.strictness, options.seed,
+                         options.reportPath, options.junitPath, options.timeoutSeconds});
     }
 
     std::vector<PlayerAction> actions;
@@ -226,7 +227,7 @@ int Main(const std::vector<std::string>& arguments) {
         target.right);
     std::fflush(stdout);
 
-    WallClock clock;
+    SoundClock clock(options.mute, options.trace);
     const PlayerSetup setup{options, std::move(actions), window, clock, watch ? &*watch : nullptr};
     const int status = PlayToPlugin(setup, plugin, playlist);
     const ResultCode clearAnswer = plugin.host->SendEntryClear();

@@ -12,6 +12,7 @@
 #include "frame_capture.h"
 #include "png_file.h"
 #include "render_frames.h"
+#include "timing_log.h"
 #include "window_title.h"
 
 namespace hostsim {
@@ -117,8 +118,11 @@ private:
     bool ReadAhead();
     void SendFrame();
     bool ShowsProgress() const { return !options_.quiet && !options_.trace; }
+    bool SavesPictures() const { return songIndex_ == 0 && (!chosen_.empty() || recording_); }
     void EndProgressLine();
     double SongPosition();
+    // Frames of the song heard by now: for the timing log.
+    uint64_t Heard();
     // The player's clock of --actions: audio played since the first song began, and time paused.
     double SessionSeconds();
     void Pause();
@@ -171,6 +175,8 @@ private:
 
     RenderData record_{};
     size_t sent_ = 0;
+    size_t skipped_ = 0;
+    TimingLog timing_;
     size_t framesInAll_ = 0;
     double secondsInAll_ = 0;
 };
@@ -226,6 +232,11 @@ double Player::SongPosition() {
         return Frames().Ended() ? std::min(due, Frames().Seconds()) : due;
     }
     return clock_.Position();
+}
+
+uint64_t Player::Heard() {
+    if (options_.fast) return uint64_t{frame_} * RenderSamples;
+    return static_cast<uint64_t>(std::llround(clock_.Position() * Frames().SampleRate()));
 }
 
 double Player::SessionSeconds() {
@@ -374,6 +385,7 @@ void Player::SendFrame() {
         char detail[48];
         std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
                       static_cast<unsigned>(render.renderStamp));
+        if (timing_.IsOpen()) timing_.Frame(songIndex_ + 1, frame, PerformanceNow(), Heard());
         Send(CodeVrnd, &render, detail);
         ++sent_;
         window_.SetLabel(FrameLabel(frame, Frames()));
@@ -439,9 +451,20 @@ void Player::PlaySong(size_t index) {
         if (!ReadAhead()) break;
         if (Frames().HasFrame()) {
             if (!options_.fast) {
-                const double early = FrameDueSeconds(Frames().Timing(), frame_) - clock_.Position();
+                const double position = clock_.Position();
+                const double early = FrameDueSeconds(Frames().Timing(), frame_) - position;
                 if (early > 0) {
                     Wait(early);
+                    continue;
+                }
+                // A frame whose samples have all been heard already is behind the sound: a
+                // player skips it and paints the one being heard. Not where pictures are saved,
+                // which name frames.
+                if (!SavesPictures() &&
+                    position >= FrameDueSeconds(Frames().Timing(), frame_ + 1)) {
+                    Frames().TakeFrame(record_);
+                    ++frame_;
+                    ++skipped_;
                     continue;
                 }
             }
@@ -468,6 +491,12 @@ int Player::Play(Playlist& playlist) {
                                                 Frames().SampleFrames(), Frames().SampleRate(),
                                                 window_.ClientWidth(), window_.ClientHeight());
             !opened) {
+            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
+            return 2;
+        }
+    }
+    if (!options_.timingPath.empty()) {
+        if (const auto opened = timing_.Open(options_.timingPath); !opened) {
             std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
             return 2;
         }
@@ -503,9 +532,12 @@ int Player::Play(Playlist& playlist) {
         EndInstance();
     }
 
-    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s\n",
+    std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s",
                 static_cast<unsigned>(sent_), static_cast<unsigned>(framesInAll_), secondsInAll_,
                 elapsed, options_.fast ? ", as fast as they went" : "");
+    if (skipped_ > 0)
+        std::printf(", %u skipped as they fell behind the sound", static_cast<unsigned>(skipped_));
+    std::printf("\n");
     int saveStatus = SavePictures(options_, saved_);
     if (recording_) {
         if (const auto finished = animation_.Finish(); !finished) {

@@ -1,6 +1,7 @@
 #include "vcl/application.h"
 
 #include "program_folder.h"
+#include "window_binding.h"
 
 namespace vcl {
 namespace {
@@ -8,6 +9,7 @@ namespace {
 TApplication g_application;
 
 constexpr char WindowClass[] = "TApplication";
+constexpr char ObjectProperty[] = "vcl.TApplication";
 
 // Posted to the application window when it has got the focus: by the time it is handled, a
 // restore has shown the forms again and the main form can take the activation over.
@@ -76,7 +78,7 @@ void TApplication::CreateHandle() {
     const int centreY = GetSystemMetrics(SM_CYSCREEN) / 2;
     HWND window = CreateWindowExA(0, WindowClass, Title().c_str(), style, centreX, centreY, 0, 0,
                                   nullptr, nullptr, instance, this);
-    // WM_NCCREATE has put the window in handle_ already.
+    // WM_NCCREATE has put the window in handle_ already (see window_binding.h).
     if (window == nullptr) throw Exception("cannot create the application window");
 }
 
@@ -85,19 +87,10 @@ void TApplication::DestroyHandle() {
 }
 
 LRESULT CALLBACK TApplication::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* application =
-            static_cast<TApplication*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        application->handle_.reset(window);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(application));
-    }
-    auto* application = reinterpret_cast<TApplication*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (application == nullptr) return DefWindowProcA(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        application->handle_.release();  // the window is gone: nothing left to destroy
+    TApplication* application =
+        BindWindow(window, message, lParam, ObjectProperty, &TApplication::handle_);
+    if (application == nullptr || message == WM_NCDESTROY)
         return DefWindowProcA(window, message, wParam, lParam);
-    }
     try {
         return application->WndProc(message, wParam, lParam);
     } catch (...) {

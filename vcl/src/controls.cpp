@@ -3,20 +3,26 @@
 #include <map>
 
 #include "vcl/exception.h"
+#include "window_binding.h"
 
 namespace vcl {
 namespace {
 
 constexpr char ObjectProperty[] = "vcl.TWinControl";
 
-// The control whose CreateWindowEx is running: the first message for a window with no object
-// yet belongs to it (WM_GETMINMAXINFO arrives even before WM_NCCREATE).
-TWinControl* g_creating = nullptr;
-
-// Our window classes by name, and the procedures of the standard classes they stand on.
+// Our window classes by name, and the procedures of the standard classes they stand on: what a
+// window of the class gets for the messages before it is bound to its control, and what each
+// control keeps as its default procedure.
 std::map<std::string, WNDPROC>& StandardProcs() {
     static std::map<std::string, WNDPROC> procs;
     return procs;
+}
+
+WNDPROC StandardProcOf(HWND window) {
+    char className[256] = {};
+    GetClassNameA(window, className, sizeof className);
+    const auto found = StandardProcs().find(className);
+    return found != StandardProcs().end() ? found->second : DefWindowProcA;
 }
 
 HINSTANCE ModuleInstance() { return GetModuleHandleA(nullptr); }
@@ -33,27 +39,12 @@ std::string WindowText(HWND window) {
 }
 
 LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* control = static_cast<TWinControl*>(GetPropA(window, ObjectProperty));
-    if (control == nullptr && g_creating != nullptr) {
-        control = g_creating;
-        g_creating = nullptr;
-        control->handle_.reset(window);
-        SetPropA(window, ObjectProperty, control);
-    }
-    if (control == nullptr) {
-        char className[256] = {};
-        GetClassNameA(window, className, sizeof className);
-        const auto found = StandardProcs().find(className);
-        WNDPROC proc = found != StandardProcs().end() ? found->second : DefWindowProcA;
-        return CallWindowProcA(proc, window, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        RemovePropA(window, ObjectProperty);
-        const LRESULT result =
-            CallWindowProcA(control->defaultProc_, window, message, wParam, lParam);
-        control->handle_.release();  // the window is gone: nothing left to destroy
-        return result;
-    }
+    TWinControl* control =
+        BindWindow(window, message, lParam, ObjectProperty, &TWinControl::handle_);
+    if (control == nullptr)
+        return CallWindowProcA(StandardProcOf(window), window, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        return CallWindowProcA(control->defaultProc_, window, message, wParam, lParam);
     try {
         return control->WndProc(message, wParam, lParam);
     } catch (...) {
@@ -62,11 +53,46 @@ LRESULT CALLBACK RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
     }
 }
 
+namespace {
+
+// Registers `windowClass` the first time, with RouteMessage as its procedure: a superclass of
+// `standardClass` (the standard control's class with our name and our procedure in front of its
+// own), or a window of its own with `icon` when there is no standard class. Returns the
+// procedure that the class stands on, recorded once in StandardProcs.
+WNDPROC RegisterWindowClass(const std::string& windowClass, const char* standardClass, HICON icon) {
+    if (const auto found = StandardProcs().find(windowClass); found != StandardProcs().end())
+        return found->second;
+    WNDCLASSEXA registered{};
+    registered.cbSize = sizeof registered;
+    WNDPROC standardProc = DefWindowProcA;
+    if (standardClass != nullptr) {
+        if (!GetClassInfoExA(nullptr, standardClass, &registered)) {
+            throw Exception(std::string("the window class ") + standardClass + " is missing");
+        }
+        standardProc = registered.lpfnWndProc;
+    } else {
+        registered.style = CS_DBLCLKS;
+        registered.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        registered.hIcon = icon;
+    }
+    registered.cbSize = sizeof registered;
+    registered.lpfnWndProc = RouteMessage;
+    registered.hInstance = ModuleInstance();
+    registered.lpszClassName = windowClass.c_str();
+    registered.style &= ~static_cast<UINT>(CS_GLOBALCLASS);
+    if (RegisterClassExA(&registered) == 0) {
+        throw Exception("cannot register the window class " + windowClass);
+    }
+    StandardProcs()[windowClass] = standardProc;
+    return standardProc;
+}
+
+}  // namespace
+
 TWinControl::~TWinControl() { DestroyHandle(); }
 
 TWinControl* TWinControl::FromHandle(HWND window) {
-    if (window == nullptr) return nullptr;
-    return static_cast<TWinControl*>(GetPropA(window, ObjectProperty));
+    return BoundObject<TWinControl>(window, ObjectProperty);
 }
 
 void TWinControl::CreateHandle() {
@@ -74,44 +100,14 @@ void TWinControl::CreateHandle() {
     CreateParams params;
     FillCreateParams(params);
 
-    if (const auto found = StandardProcs().find(params.windowClass);
-        found != StandardProcs().end()) {
-        defaultProc_ = found->second;
-    } else {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        if (params.standardClass != nullptr) {
-            // A superclass: the standard control's class with our name and our procedure in
-            // front of its own.
-            if (!GetClassInfoExA(nullptr, params.standardClass, &windowClass)) {
-                throw Exception(std::string("the window class ") + params.standardClass +
-                                " is missing");
-            }
-            defaultProc_ = windowClass.lpfnWndProc;
-        } else {
-            windowClass.style = CS_DBLCLKS;
-            windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
-            windowClass.hIcon = params.icon;
-            defaultProc_ = DefWindowProcA;
-        }
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = RouteMessage;
-        windowClass.hInstance = ModuleInstance();
-        windowClass.lpszClassName = params.windowClass.c_str();
-        windowClass.style &= ~static_cast<UINT>(CS_GLOBALCLASS);
-        if (RegisterClassExA(&windowClass) == 0) {
-            throw Exception("cannot register the window class " + params.windowClass);
-        }
-        StandardProcs()[params.windowClass] = defaultProc_;
-    }
+    defaultProc_ = RegisterWindowClass(params.windowClass, params.standardClass, params.icon);
 
     const bool child = parent_ != nullptr;
-    g_creating = this;
-    HWND window = CreateWindowExA(params.exStyle, params.windowClass.c_str(),
-                                  params.caption.c_str(), params.style, left_, top_, width_,
-                                  height_, child ? parent_->Handle() : params.owner, nullptr,
-                                  ModuleInstance(), nullptr);
-    g_creating = nullptr;
+    // WM_NCCREATE puts the window in handle_ (see window_binding.h).
+    HWND window =
+        CreateWindowExA(params.exStyle, params.windowClass.c_str(), params.caption.c_str(),
+                        params.style, left_, top_, width_, height_,
+                        child ? parent_->Handle() : params.owner, nullptr, ModuleInstance(), this);
     if (window == nullptr) {
         handle_.release();  // a window that went on WM_NCCREATE's refusal is gone already
         throw Exception("cannot create the window of " + Name() + " (" + ClassName() + ")");

@@ -71,6 +71,10 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--report", "r.json", "--strictness", "2"}, "--report goes with --validate"},
     {{"--validate", "--wav", "a.wav"}, "--validate plays nothing, so it cannot go with --wav"},
     {{"--fast", "--validate"}, "--validate plays nothing, so it cannot go with --fast"},
+    {{"--validate", "--mute"}, "--validate plays nothing, so it cannot go with --mute"},
+    {{"--timing"}, "--timing needs a value"},
+    {{"--mute", "--fast"},
+     "--mute plays in real time without sound and cannot go with --fast, which plays nothing"},
 };
 // clang-format on
 
@@ -98,6 +102,14 @@ TEST(ParseCommandLine, TakesEveryOption) {
     EXPECT_EQ(o.animationFps, 60u);
     EXPECT_EQ(o.pluginPath, "my.dll");
     EXPECT_TRUE(o.audioPaths.empty());
+}
+
+TEST(ParseCommandLine, TakesTheRealTimeOptions) {
+    const auto parsed = ParseCommandLine({"--mute", "--timing", "t.txt"});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_TRUE(parsed->mute);
+    EXPECT_FALSE(parsed->fast);
+    EXPECT_EQ(parsed->timingPath, "t.txt");
 }
 
 TEST(ParseCommandLine, TakesTheValidatorsOptions) {

@@ -143,6 +143,12 @@ const FaultCase faultCases[] = {
      {"the display name holds the control character 0x09 at character 4 of the name"}},
     {"a NUL in its name", "hostsim_faulty_c_name_nul.dll", "entry.registration",
      {"the display name holds a NUL (0x00) at character 4 of the name, within its length of 8"}},
+    {"paints the screen without a window", "hostsim_faulty_c_paints_screen.dll", "handler.target",
+     {"after \"show\" without a window, it took a device context of the screen (GetDC of no window)"}},
+    {"leaves its threads running", "hostsim_faulty_c_leaves_threads.dll", "robust.unload",
+     {"threads that it started (at hostsim_faulty_c_leaves_threads.dll+0x", "still ran after the last \"clr \", and 1 s later"}},
+    {"hangs in the detach", "hostsim_faulty_c_hangs_on_detach.dll", "robust.unload",
+     {"it hung on unloading the DLL (its entry point runs then)"}},
 };
 // clang-format on
 
@@ -293,7 +299,9 @@ TEST(Validate, EndsWithTwoWhenTheDllCannotBeLoadedAndOneWhenItIsNoPlugin) {
     const std::string dll64 = Joined(folder, "x64.dll");
     ASSERT_TRUE(WriteFileBytes(dll64, Dll64Bytes()));
     const RefusalCase cases[] = {
-        {"no file", "no_such_plugin.dll", 2, "file.format", "no file at no_such_plugin.dll"},
+        // The name made full against the current folder, where the user meant it.
+        {"no file", "no_such_plugin.dll", 2, "file.format",
+         "no file at " + Joined(BinFolder(), "no_such_plugin.dll")},
         {"a text file", text, 2, "file.format",
          "not a Windows program file: it does not start with \"MZ\""},
         {"a program", "hostsim.exe", 2, "file.format", "a PE32 program, not a DLL, for x86 (i386)"},
@@ -309,9 +317,11 @@ TEST(Validate, EndsWithTwoWhenTheDllCannotBeLoadedAndOneWhenItIsNoPlugin) {
         EXPECT_EQ(validation.run.exitCode, c.exitCode) << validation.run.output;
         const JsonValue& report = validation.report;
         EXPECT_EQ(report["exitStatus"].number, c.exitCode);
-        // Loading is what the file's check decides; with the export missing nothing can be called.
+        // Loading is what the file's checks decide; with the export missing nothing can be
+        // called. The checks before the failing one passed.
+        bool before = true;
         for (const auto& [name, result] : ResultsOf(report, 1)) {
-            const bool before = name == "file.format" && c.failingCheck != "file.format";
+            if (name == c.failingCheck) before = false;
             EXPECT_EQ(result, name == c.failingCheck ? "FAIL"
                               : before               ? "PASS"
                                                      : "NOT RUN")

@@ -5,20 +5,25 @@
 namespace hostsim {
 namespace {
 
-// From cheap to thorough. The first must stay file.format: every later check works on the
-// loaded DLL, and whether there is one to load is what file.format finds out.
+// From cheap to thorough. The first must stay file.format, which finds whether the file is a DLL
+// to look into; the checks up to file.load work from the file, and file.load loads it for the
+// checks after it.
 const CheckRow checks[] = {
     {"file.format", 1,
      "The file is a DLL for 32-bit x86 Windows (PE32, i386), the only kind a 32-bit host can "
      "load.",
      false, CheckFileFormat},
-    {"file.export", 1,
-     "The DLL exports JukoraPluginMain by name, the host's one way in, and no other function.",
-     false, CheckFileExport},
-    {"file.imports", 2,
+    {"file.imports", 1,
      "Every DLL it imports is part of the system, so that the plug-in works as one file on any "
      "machine.",
      false, CheckFileImports},
+    {"file.load", 1,
+     "Windows loads the DLL: every DLL it needs is found, and its entry point, if it has one, "
+     "agrees and returns.",
+     false, CheckFileLoad},
+    {"file.export", 1,
+     "The DLL exports JukoraPluginMain by name, the host's one way in, and no other function.",
+     false, CheckFileExport},
     {"file.load-runs-no-code", 8,
      "Loading and unloading the DLL run none of its code: it has no entry point and no "
      "thread-local callbacks.",
@@ -33,6 +38,10 @@ const CheckRow checks[] = {
      "of 1 to 32767, the least not "
      "above the most; zero words and reserved bytes zero; a handler inside the DLL's code.",
      false, CheckEntryRegistration},
+    {"entry.convention", 1,
+     "The entry and the handler it registers are __cdecl: each returns with its arguments still "
+     "on the stack, for the host to take off.",
+     false, CheckEntryConvention},
     {"entry.other-codes", 2,
      "The entry answers every code but \"init\" and \"clr \" with -4 (unhandled), without calling "
      "the host.",
@@ -56,7 +65,8 @@ const CheckRow checks[] = {
      "Codes the protocol does not have are answered -4 (unhandled) and draw nothing.", false,
      CheckHandlerUnknownCodes},
     {"handler.target", 3,
-     "The plug-in draws only inside the rectangle of the window it was given, and nothing before "
+     "The plug-in draws only inside the rectangle of the window it was given, through device "
+     "contexts of that window alone (not the screen's, nor another window's), and nothing before "
      "\"show\", after \"hide\" or without a window.",
      false, CheckHandlerTarget},
     {"handler.no-host-calls", 3,
@@ -92,6 +102,11 @@ const CheckRow checks[] = {
     {"robust.many-instances", 9,
      "Sixty-four instances can live at once, each with its own reference.", false,
      CheckRobustManyInstances},
+    // Last whatever the strictness: it unloads the DLL.
+    {"robust.unload", 2,
+     "Every thread the plug-in starts has ended by the last \"clr \", and after the entry's "
+     "\"clr \" the DLL unloads: its detach returns, and none of its code runs afterwards.",
+     false, CheckRobustUnload},
 };
 
 // Per level: the frames of the soaks, the timed frames, the random messages, the instance cycles.

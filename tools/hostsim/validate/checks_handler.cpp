@@ -6,6 +6,7 @@
 
 #include "checks.h"
 #include "picture_compare.h"
+#include "resource_watch.h"
 #include "text_format.h"
 
 namespace hostsim {
@@ -203,8 +204,25 @@ CheckOutcome CheckHandlerTarget(CheckContext& context) {
         instance.Send(CodeVupd);
     };
     std::vector<std::string> faults;
+    // The device contexts it asks for, stage by stage: only of the window the host gave.
+    plugin_probe::ResourceWatch& watch = context.Watch();
+    watch.ForgetDcRequests();
+    const auto expectContexts = [&](const char* stage) {
+        for (const auto& request : watch.DcRequests()) {
+            if (request.window == window.Handle()) continue;
+            faults.push_back(
+                std::string(stage) + ", it took a device context of " +
+                (request.window == nullptr
+                     ? std::string("the screen (") + request.function + " of no window)"
+                     : "a window the host did not give (" + std::string(request.function) + " of " +
+                           Address(request.window) + ")"));
+            break;
+        }
+        watch.ForgetDcRequests();
+    };
     // After each stage the window shows the background everywhere but in `rect`.
     const auto expect = [&](const char* stage, const std::optional<HostRect>& rect) {
+        expectContexts(stage);
         if (const auto change = ChangedOutside(window.Picture(), RgbOf(Background), rect))
             faults.push_back(
                 std::string(stage) + ", " + std::to_string(change->pixels) + " pixels changed " +

@@ -1,5 +1,6 @@
 // Robustness: instances that share nothing, a seeded random sequence of valid messages in any
-// order, "init" when memory has run out, and many instances at once.
+// order, "init" when memory has run out, many instances at once, and an unload that leaves
+// nothing of the plug-in running.
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -7,6 +8,7 @@
 #include "checks.h"
 #include "picture_compare.h"
 #include "resource_watch.h"
+#include "thread_census.h"
 #include "text_format.h"
 
 namespace hostsim {
@@ -288,6 +290,67 @@ CheckOutcome CheckRobustManyInstances(CheckContext& context) {
     return Passed(std::to_string(Count) +
                   " instances live at once, each with its own reference, all painting one window "
                   "and all cleared");
+}
+
+namespace {
+
+// "2 threads (at faulty.dll+0x1230)": the plug-in's threads by where they started.
+std::string DescribeThreads(const std::vector<StartedThread>& threads, const ProbeHost& host) {
+    std::set<uint32_t> starts;
+    for (const StartedThread& thread : threads) starts.insert(thread.startAddress);
+    std::vector<std::string> where;
+    for (const uint32_t start : starts) where.push_back(host.Locate(start));
+    return std::to_string(threads.size()) + (threads.size() == 1 ? " thread" : " threads") +
+           " that it started (at " + Joined(where, ", ") + ")";
+}
+
+}  // namespace
+
+CheckOutcome CheckRobustUnload(CheckContext& context) {
+    if (auto skip = WithoutHandler(context)) return *skip;
+    const auto base = reinterpret_cast<uintptr_t>(context.host.Module());
+    const uint32_t size = context.host.Host().ModuleSize();
+    // Two instances play a while and are cleared, as a host's are before it closes.
+    PaintWindow* windows[2] = {&context.FirstWindow(), &context.SecondWindow()};
+    std::vector<Instance> instances;
+    for (PaintWindow* window : windows) {
+        ResultCode created = ResultOk;
+        const Instance instance{&context.host, context.host.CreateInstance(&created)};
+        if (!instance.ref) return Failed(NoInstance(created));
+        instances.push_back(instance);
+        instance.Show(window->Handle(), InnerRect);
+        instance.Play();
+    }
+    for (uint32_t frame = 0; frame < 20; ++frame)
+        for (const Instance& instance : instances) {
+            instance.Render(&SampleRender(frame), frame * 11);
+            instance.Send(CodeNull);
+        }
+    for (const Instance& instance : instances) {
+        instance.Send(CodeVstp);
+        instance.Send(CodeHide);
+        instance.Clear();
+    }
+    context.host.SendEntry(CodeClr, nullptr);
+    if (const auto threads = ThreadsStartedIn(base, size); !threads.empty()) {
+        // Not unloaded: its code would go from under them, and the crash would come at random.
+        Sleep(1000);
+        const bool stillLater = !ThreadsStartedIn(base, size).empty();
+        return Failed(DescribeThreads(threads, context.host) + " still ran" +
+                      " after the last \"clr \"" + (stillLater ? ", and 1 s later" : "") +
+                      ": unloading the DLL would take their code from under them");
+    }
+    context.StopWatching();
+    if (!context.host.Unload())
+        return Failed(
+            "after its \"clr \" the host let the DLL go, but it stayed loaded: it holds a "
+            "reference to itself, so the host cannot unload it");
+    // Code of the DLL that still ran (a thread started through a runtime's wrapper) crashes
+    // once its pages are gone; a moment here lets that show in this check.
+    Sleep(200);
+    return Passed(
+        "two instances played and were cleared, then the entry's \"clr \": no thread of the "
+        "plug-in ran on, and the DLL unloaded and ran nothing afterwards");
 }
 
 }  // namespace hostsim

@@ -4,8 +4,8 @@
 // outside work as on the standard control.
 //
 // The window is created by CreateHandle, after the form description has been read, and
-// destroyed with the object. Every message for it goes to WndProc, whose default is the standard
-// control's own procedure.
+// destroyed with the object. Every message for it from WM_NCCREATE on goes to WndProc, whose
+// default is the standard control's own procedure (see src/window_binding.h).
 //
 // Properties are accessor pairs, Left() and SetLeft(): a value set before the window exists is
 // kept for its creation, one set afterwards goes to the window as well.

@@ -1,0 +1,113 @@
+#include "sound_clock.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace hostsim {
+
+namespace {
+
+// What the player hands over ahead of the position: the device's buffer (half a second) and
+// some to spare, so that the device never waits for the player's reading.
+constexpr double LeadSeconds = 0.75;
+
+}  // namespace
+
+void SoundClock::Start(const PcmFormat& format) {
+    Stop();
+    format_ = format;
+    waiting_.clear();
+    taken_ = 0;
+    written_ = base_ = heard_ = 0;
+    paused_ = false;
+    OpenedOutput opened = OpenAudioOutput(format, mute_);
+    output_ = std::move(opened.output);
+    if (!opened.fallbackNote.empty() && !toldNoOutput_) {
+        std::fprintf(stderr, "hostsim: no audio output: playing silently, paced by the clock\n");
+        if (trace_) std::fprintf(stderr, "hostsim: (%s)\n", opened.fallbackNote.c_str());
+        std::fflush(stderr);
+        toldNoOutput_ = true;
+    }
+}
+
+void SoundClock::Play(std::span<const uint8_t> pcm) {
+    if (!output_) return;
+    if (taken_ > 0 && taken_ * 2 >= waiting_.size()) {
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken_));
+        taken_ = 0;
+    }
+    waiting_.insert(waiting_.end(), pcm.begin(), pcm.end());
+    Feed();
+}
+
+double SoundClock::Lead() const { return LeadSeconds; }
+
+void SoundClock::Feed() {
+    const size_t frameBytes = format_.FrameBytes();
+    while (output_ && frameBytes > 0) {
+        const size_t waiting = (waiting_.size() - taken_) / frameBytes;
+        const size_t frames = std::min(output_->Room(), waiting);
+        if (frames == 0) return;
+        const std::span<const uint8_t> piece(waiting_.data() + taken_, frames * frameBytes);
+        if (const auto written = output_->Write(piece); !written) {
+            FallBackToClock(written.error());
+            continue;
+        }
+        taken_ += piece.size();
+        written_ += frames;
+    }
+}
+
+uint64_t SoundClock::PlayedFrames() {
+    if (!output_) return heard_;
+    Feed();
+    const auto played = output_->PlayedFrames();
+    if (!played) {
+        FallBackToClock(played.error());
+        return heard_;
+    }
+    heard_ = std::max(heard_, base_ + *played);
+    return heard_;
+}
+
+double SoundClock::Position() {
+    const uint64_t played = PlayedFrames();
+    return format_.sampleRate ? static_cast<double>(played) / format_.sampleRate : 0.0;
+}
+
+// The frames written to the lost output and not heard are counted again by the clock, which
+// needs only their number.
+void SoundClock::FallBackToClock(const std::string& why) {
+    std::fprintf(stderr,
+                 "hostsim: audio output lost (%s): playing on silently, paced by the clock\n",
+                 why.c_str());
+    std::fflush(stderr);
+    output_->Close();
+    base_ = heard_;
+    output_ = MakeClockOutput();
+    static_cast<void>(output_->Open(format_));  // the clock opens every format
+    if (paused_) output_->Pause();
+    const std::vector<uint8_t> unheard(static_cast<size_t>(written_ - heard_) *
+                                       format_.FrameBytes());
+    static_cast<void>(output_->Write(unheard));  // the clock takes every write
+}
+
+void SoundClock::Pause() {
+    PlayedFrames();
+    paused_ = true;
+    if (output_) output_->Pause();
+}
+
+void SoundClock::Resume() {
+    paused_ = false;
+    if (output_) output_->Resume();
+}
+
+void SoundClock::Stop() {
+    if (!output_) return;
+    PlayedFrames();  // Position() answers where the song stopped
+    output_->Close();
+    output_.reset();
+}
+
+}  // namespace hostsim

@@ -1,0 +1,51 @@
+// The real-time player's clock: it plays the song aloud and answers where playback is by the
+// frames the audio output reports as heard, so that a frame sent when the clock reaches it
+// carries the samples being heard as it is painted. Muted, or with no output to be had, the
+// output is the performance counter's clock, which counts frames the same way; the first time no
+// output can be had it says so in one line. An output lost while playing (a sound server that
+// went away) is replaced by the clock at the place reached, with one line.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_output.h"
+#include "playback_clock.h"
+
+namespace hostsim {
+
+class SoundClock final : public PlaybackClock {
+public:
+    // `mute`: never a device. `trace`: the line about no output is followed by why.
+    SoundClock(bool mute, bool trace) : mute_(mute), trace_(trace) {}
+
+    void Start(const PcmFormat& format) override;
+    void Play(std::span<const uint8_t> pcm) override;
+    double Lead() const override;
+    double Position() override;
+    void Pause() override;
+    void Resume() override;
+    void Stop() override;
+
+    // Tops the output up from the frames handed over, then answers the frames heard so far.
+    uint64_t PlayedFrames();
+
+private:
+    void Feed();
+    void FallBackToClock(const std::string& why);
+
+    bool mute_;
+    bool trace_;
+    bool toldNoOutput_ = false;
+    PcmFormat format_;
+    std::unique_ptr<AudioOutput> output_;  // none before Start and after Stop
+    std::vector<uint8_t> waiting_;         // frames handed over, not yet written: from `taken_`
+    size_t taken_ = 0;
+    uint64_t written_ = 0;  // frames written to the outputs of this song
+    uint64_t base_ = 0;     // frames heard before the current output took over
+    uint64_t heard_ = 0;    // the last answer
+    bool paused_ = false;
+};
+
+}  // namespace hostsim
