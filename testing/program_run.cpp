@@ -1,30 +1,44 @@
 #include "program_run.h"
 
-#include <exception>
 #include <utility>
 
 #include "child_process.h"
 #include "file_bytes.h"
 #include "program_folder.h"
 
+namespace {
+
+ProgramRun Run(std::string_view fileName, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment, const std::string& folder,
+               DWORD timeoutMs) {
+    ProgramRun run;
+    auto child = win32::ChildProcess::Start(win32::PathBeside(fileName), arguments,
+                                            {.captureOutput = true}, environment, folder);
+    if (!child) {
+        run.errors = child.error();
+        return run;
+    }
+    if (const auto code = child->WaitForExit(timeoutMs)) {
+        run.finished = true;
+        run.exitCode = *code;
+    } else {
+        child->Terminate();
+    }
+    run.output = child->Output();
+    run.errors = child->Errors();
+    return run;
+}
+
+}  // namespace
+
 ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment, DWORD timeoutMs) {
-    ProgramRun run;
-    try {
-        auto child = win32::ChildProcess::Start(win32::PathBeside(fileName), arguments,
-                                                {.captureOutput = true}, environment);
-        if (const auto code = child.WaitForExit(timeoutMs)) {
-            run.finished = true;
-            run.exitCode = *code;
-        } else {
-            child.Terminate();
-        }
-        run.output = child.Output();
-        run.errors = child.Errors();
-    } catch (const std::exception& error) {
-        run.errors = error.what();
-    }
-    return run;
+    return Run(fileName, arguments, environment, {}, timeoutMs);
+}
+
+ProgramRun RunProgramIn(const std::string& folder, std::string_view fileName,
+                        const std::vector<std::string>& arguments, DWORD timeoutMs) {
+    return Run(fileName, arguments, {}, folder, timeoutMs);
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {

@@ -22,6 +22,9 @@ struct ProgramRun {
 // a run that did not finish, with the reason in `errors`.
 ProgramRun RunProgram(std::string_view fileName, const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment = {}, DWORD timeoutMs = 120000);
+// The same with another current folder than the program's own (UTF-8).
+ProgramRun RunProgramIn(const std::string& folder, std::string_view fileName,
+                        const std::vector<std::string>& arguments, DWORD timeoutMs = 120000);
 
 // A fresh, empty folder for one test's files, under the system's temporary folder.
 std::string FreshFolder(const std::string& name);

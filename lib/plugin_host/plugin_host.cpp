@@ -48,10 +48,10 @@ Host::~Host() {
     DeleteCriticalSection(&receiving_);
 }
 
-result::Result<void> Host::Load(const std::string& path) {
+result::Result<void> Host::Load(const std::string& path, DWORD loadFlags) {
     Unload();
     if (observer_) observer_->Sending(Recipient::Library, 0);
-    module_.reset(LoadLibraryExW(win32::Wide(path).c_str(), nullptr, 0));
+    module_.reset(LoadLibraryExW(win32::Wide(path).c_str(), nullptr, loadFlags));
     const DWORD error = GetLastError();
     if (observer_)
         observer_->Answered(Recipient::Library, 0, "", module_ ? ResultOk : ResultUnhandled);

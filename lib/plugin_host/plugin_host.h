@@ -55,10 +55,11 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    // Loads the library at `path` (UTF-8) with LoadLibraryExW, and finds its entry by name.
-    // Says why the library could not be loaded; one without the entry loads, with a null Entry().
-    // Whatever was loaded before is let go first.
-    result::Result<void> Load(const std::string& path);
+    // Loads the library at `path` (UTF-8) with LoadLibraryExW and `loadFlags` (with
+    // LOAD_WITH_ALTERED_SEARCH_PATH and a full path, the DLLs it imports are looked for in its
+    // own folder first), and finds its entry by name. Says why the library could not be loaded;
+    // one without the entry loads, with a null Entry(). Whatever was loaded before is let go first.
+    result::Result<void> Load(const std::string& path, DWORD loadFlags = 0);
     // Speaks to the entry of a library that someone else loaded, and frees.
     void Attach(PluginMainProc entry);
     // Lets the library go and forgets its entry, its registration and the handler in use.

@@ -130,9 +130,6 @@ const Option OptionTable[] = {
 };
 
 constexpr char UsageLead[] = "usage: blockpub ";
-constexpr char UsageAbout[] =
-    "\n"
-    "Creates the shared block VELDRIXJUKORA (1056 bytes) and keeps it until stopped.\n";
 constexpr char UsageTail[] =
     "Stop it with Ctrl+C, by closing its console, or with blockpub --stop.\n"
     "Exit status: 0 done, 1 the block could not be published, 2 bad arguments.\n";
@@ -160,7 +157,8 @@ std::string BuildUsage() {
     for (const Option& option : OptionTable)
         if (option.alone) text += "       blockpub " + std::string(option.name) + "\n";
 
-    text += UsageAbout;
+    text += "\nCreates the shared block " + std::string(InfoBlockName) + " (" +
+            std::to_string(InfoBlockSize) + " bytes) and keeps it until stopped.\n";
     text += option_table::OptionList(OptionTable, HelpColumn);
     return text + UsageTail;
 }

@@ -117,6 +117,14 @@ result::Result<void> TakeSeed(Parsing& parsing, const Option& option, const std:
     return {};
 }
 
+result::Result<void> TakeTimeout(Parsing& parsing, const Option& option, const std::string& value) {
+    if (!ParseSeconds(value, parsing.options.timeoutSeconds))
+        return Failure(std::string(option.name) +
+                       " needs a number of seconds above 0 and at most 3600, not \"" + value +
+                       "\"");
+    return {};
+}
+
 constexpr unsigned MaxFps = 60;  // browsers slow down frames shorter than about 10 ms
 
 result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::string& value) {
@@ -190,11 +198,18 @@ const Option OptionTable[] = {
      TakeSeed, Use::Validating},
     {"--report", "FILE", "also write the results of the checks as JSON",
      TakePath<&HostOptions::reportPath>, Use::Validating},
+    {"--junit", "FILE", "also write the results of the checks as JUnit XML, for build pipelines",
+     TakePath<&HostOptions::junitPath>, Use::Validating},
+    {"--timeout", "S",
+     "how long one message may take before it counts as a hang, in seconds (default\n10); later "
+     "checks skip a message that hung instead of waiting again",
+     TakeTimeout, Use::Validating},
 };
 
 constexpr char UsageHead[] =
     "usage: hostsim [options] [PLUGIN.dll]\n"
-    "       hostsim --validate [--strictness N] [--seed N] [--report FILE] [PLUGIN.dll]\n"
+    "       hostsim --validate [--strictness N] [--seed N] [--timeout S] [--report FILE]\n"
+    "                          [--junit FILE] [PLUGIN.dll]\n"
     "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
     "then plays audio to it in a window: \"vrnd\" frames of 512 samples per channel with \"null\"\n"
     "between them, then pause, unpause, stop, hide and \"clr \".\n"
@@ -204,8 +219,9 @@ constexpr char UsageTail[] =
     "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an audio file that\n"
     "cannot be played, a missing plug-in or export, or a registration that does not fit its "
     "layout.\n"
-    "With --validate: 0 every check passed; 1 a check failed; 2 the DLL cannot be loaded at all,\n"
-    "or bad arguments.\n";
+    "With --validate: 0 every check passed; 1 a check failed, a DLL that does not load among "
+    "them;\n"
+    "2 no file, a file that is no 32-bit DLL, or bad arguments.\n";
 constexpr size_t HelpColumn = 19;  // where the description of each option begins
 
 std::string BuildUsage() {

@@ -32,6 +32,8 @@ struct HostOptions {
     int strictness = 5;            // how far the checks go, 1 to 10
     std::optional<uint32_t> seed;  // of the checks' random message sequence; none: a new one
     std::string reportPath;        // the checks' results as JSON; empty: none
+    std::string junitPath;         // the checks' results as JUnit XML; empty: none
+    double timeoutSeconds = 10;    // how long one message of the checks may take
 };
 
 // The options, or one line that says which argument is not understood.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check_table.h"
+#include "host_interface.h"
 #include "report.h"
 #include "validation_child.h"
 
@@ -24,9 +25,12 @@ TEST(CheckTable, GrowsWithTheStrictnessUpToEveryCheck) {
         EXPECT_EQ(rule.back(), '.') << row.name << ": a rule is one sentence";
         EXPECT_EQ(rule.find('\n'), std::string::npos) << row.name;
     }
-    // The child loads the DLL before any check but the first, which finds whether it can.
+    // The first check finds whether the file is a DLL at all; those up to file.load read the
+    // file, which file.load then loads for all after it: all at every strictness.
     EXPECT_STREQ(AllChecks()[0].name, "file.format");
-    EXPECT_EQ(AllChecks()[0].level, LowestStrictness);
+    EXPECT_STREQ(AllChecks()[1].name, "file.imports");
+    EXPECT_STREQ(AllChecks()[2].name, "file.load");
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(AllChecks()[i].level, LowestStrictness);
     EXPECT_EQ(ChecksAt(HighestStrictness).size(), AllChecks().size());
     for (int level = LowestStrictness; level < HighestStrictness; ++level) {
         SCOPED_TRACE(level);
@@ -50,7 +54,7 @@ TEST(ChildLines, CarryAnOutcomeBackWhole) {
     ASSERT_EQ(line.back(), '\n');
     const auto parsed = ParseChildLine(line.substr(0, line.size() - 1));
     ASSERT_TRUE(parsed);
-    EXPECT_TRUE(parsed->isResult);
+    EXPECT_EQ(parsed->kind, ChildLine::Kind::Result);
     EXPECT_EQ(parsed->check, 19u);
     EXPECT_EQ(parsed->outcome.verdict, Verdict::Fail);
     EXPECT_EQ(parsed->outcome.seen,
@@ -60,8 +64,13 @@ TEST(ChildLines, CarryAnOutcomeBackWhole) {
     const std::string cannot = CannotLoadLine("no file at x.dll");
     const auto refusal = ParseChildLine(cannot.substr(0, cannot.size() - 1));
     ASSERT_TRUE(refusal);
-    EXPECT_FALSE(refusal->isResult);
+    EXPECT_EQ(refusal->kind, ChildLine::Kind::CannotLoad);
     EXPECT_EQ(refusal->why, "no file at x.dll");
+
+    const std::string done = DoneLine();
+    const auto end = ParseChildLine(done.substr(0, done.size() - 1));
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->kind, ChildLine::Kind::Done);
 }
 
 TEST(ChildLines, RefuseWhatTheChildDoesNotWrite) {
@@ -81,8 +90,14 @@ TEST(ChildLines, RefuseWhatTheChildDoesNotWrite) {
 }
 
 TEST(ChildArguments, RoundTripAndRefuseTheIncomplete) {
-    const ChildArguments arguments{"Z:\\a b\\plug.dll", 7, 4294967295u, 3, "hostsim-validate-1-2",
-                                   "C:\\t\\r.tmp"};
+    const ChildArguments arguments{
+        "Z:\\a b\\\xE6\x97\xA5\xE6\x9C\xAC.dll",
+        7,
+        4294967295u,
+        3,
+        "hostsim-validate-1-2",
+        "C:\\t\\r.tmp",
+        {{MessageTarget::Entry, CodeInit, 4}, {MessageTarget::Handler, CodeVrnd, 17}}};
     const std::vector<std::string> line = ChildCommandLine(arguments);
     ASSERT_EQ(line.front(), ValidateChildArgument);
     const auto parsed = ParseChildArguments({line.begin() + 1, line.end()});
@@ -93,12 +108,32 @@ TEST(ChildArguments, RoundTripAndRefuseTheIncomplete) {
     EXPECT_EQ(parsed->first, 3u);
     EXPECT_EQ(parsed->progressName, arguments.progressName);
     EXPECT_EQ(parsed->resultsPath, arguments.resultsPath);
+    ASSERT_EQ(parsed->hung.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(parsed->hung[i].target, arguments.hung[i].target);
+        EXPECT_EQ(parsed->hung[i].code, arguments.hung[i].code);
+        EXPECT_EQ(parsed->hung[i].check, arguments.hung[i].check);
+    }
+    ChildArguments none = arguments;
+    none.hung.clear();
+    const std::vector<std::string> noneLine = ChildCommandLine(none);
+    const auto parsedNone = ParseChildArguments({noneLine.begin() + 1, noneLine.end()});
+    ASSERT_TRUE(parsedNone);
+    EXPECT_TRUE(parsedNone->hung.empty());
 
     std::vector<std::string> tooStrict(line.begin() + 1, line.end());
     tooStrict[1] = "11";
     EXPECT_FALSE(ParseChildArguments(tooStrict));
     EXPECT_FALSE(ParseChildArguments({line.begin() + 1, line.end() - 1}));
     EXPECT_FALSE(ParseChildArguments({}));
+    // Hung messages the child would not know what to do with.
+    for (const char* hung : {"", "9:76726E64:3", "3:76726E64", "3:76726E64:999", "3:xyz:1"}) {
+        std::vector<std::string> bad(line.begin() + 1, line.end());
+        const auto at = std::find(bad.begin(), bad.end(), std::string("--hung"));
+        ASSERT_NE(at, bad.end());
+        *(at + 1) = hung;
+        EXPECT_FALSE(ParseChildArguments(bad)) << hung;
+    }
 }
 
 ValidationReport ReportOf(std::vector<Verdict> verdicts, std::string cannotLoad = {}) {
@@ -119,9 +154,10 @@ TEST(Report, SumsUpInOneLineAndEndsWithTheRightStatus) {
     EXPECT_EQ(passed.ExitStatus(), 0);
 
     const ValidationReport failed = ReportOf({Verdict::Pass, Verdict::Fail, Verdict::NotRun});
-    EXPECT_EQ(ReportSummary(failed),
-              "summary: 1 of 3 checks passed, 1 failed (file.export), 1 not run at strictness 3 in "
-              "1.2 s\n");
+    EXPECT_EQ(
+        ReportSummary(failed),
+        "summary: 1 of 3 checks passed, 1 failed (file.imports), 1 not run at strictness 3 in "
+        "1.2 s\n");
     EXPECT_EQ(failed.ExitStatus(), 1);
 
     const ValidationReport unloadable =
@@ -130,6 +166,14 @@ TEST(Report, SumsUpInOneLineAndEndsWithTheRightStatus) {
               "summary: the DLL cannot be loaded (no file at plug.dll); 0 of 2 checks passed, "
               "1 failed (file.format), 1 not run at strictness 3 in 1.2 s\n");
     EXPECT_EQ(unloadable.ExitStatus(), 2);
+
+    // A 32-bit DLL that the loader refuses has failed a check, no more.
+    const ValidationReport refused = ReportOf(
+        {Verdict::Pass, Verdict::Pass, Verdict::Fail, Verdict::NotRun}, "the loader refuses it");
+    EXPECT_EQ(ReportSummary(refused),
+              "summary: the DLL cannot be loaded (the loader refuses it); 2 of 4 checks passed, "
+              "1 failed (file.load), 1 not run at strictness 3 in 1.2 s\n");
+    EXPECT_EQ(refused.ExitStatus(), 1);
 
     ValidationReport stopped = ReportOf({Verdict::NotRun});
     stopped.cannotRun = "cannot start hostsim.exe";

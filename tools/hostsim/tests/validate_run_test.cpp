@@ -147,6 +147,9 @@ const FaultCase faultCases[] = {
      {"after \"show\" without a window, it took a device context of the screen (GetDC of no window)"}},
     {"leaves its threads running", "hostsim_faulty_c_leaves_threads.dll", "robust.unload",
      {"threads that it started (at hostsim_faulty_c_leaves_threads.dll+0x", "still ran after the last \"clr \", and 1 s later"}},
+    {"shares a playing flag among its instances", "hostsim_faulty_c_shares_playing.dll", "robust.independent",
+     {"was disturbed at its message ", "(\"vrnd\", message ", "its drawing differed from what it drew alone, disturbed by instance ",
+      "; seed 7"}},
     {"hangs in the detach", "hostsim_faulty_c_hangs_on_detach.dll", "robust.unload",
      {"it hung on unloading the DLL (its entry point runs then)"}},
 };
@@ -299,7 +302,9 @@ TEST(Validate, EndsWithTwoWhenTheDllCannotBeLoadedAndOneWhenItIsNoPlugin) {
     const std::string dll64 = Joined(folder, "x64.dll");
     ASSERT_TRUE(WriteFileBytes(dll64, Dll64Bytes()));
     const RefusalCase cases[] = {
-        {"no file", "no_such_plugin.dll", 2, "file.format", "no file at no_such_plugin.dll"},
+        // The name made full against the current folder, where the user meant it.
+        {"no file", "no_such_plugin.dll", 2, "file.format",
+         "no file at " + Joined(BinFolder(), "no_such_plugin.dll")},
         {"a text file", text, 2, "file.format",
          "not a Windows program file: it does not start with \"MZ\""},
         {"a program", "hostsim.exe", 2, "file.format", "a PE32 program, not a DLL, for x86 (i386)"},
@@ -315,9 +320,11 @@ TEST(Validate, EndsWithTwoWhenTheDllCannotBeLoadedAndOneWhenItIsNoPlugin) {
         EXPECT_EQ(validation.run.exitCode, c.exitCode) << validation.run.output;
         const JsonValue& report = validation.report;
         EXPECT_EQ(report["exitStatus"].number, c.exitCode);
-        // Loading is what the file's check decides; with the export missing nothing can be called.
+        // Loading is what the file's checks decide; with the export missing nothing can be
+        // called. The checks before the failing one passed.
+        bool before = true;
         for (const auto& [name, result] : ResultsOf(report, 1)) {
-            const bool before = name == "file.format" && c.failingCheck != "file.format";
+            if (name == c.failingCheck) before = false;
             EXPECT_EQ(result, name == c.failingCheck ? "FAIL"
                               : before               ? "PASS"
                                                      : "NOT RUN")

@@ -5,20 +5,25 @@
 namespace hostsim {
 namespace {
 
-// From cheap to thorough. The first must stay file.format: every later check works on the
-// loaded DLL, and whether there is one to load is what file.format finds out.
+// From cheap to thorough. The first must stay file.format, which finds whether the file is a DLL
+// to look into; the checks up to file.load work from the file, and file.load loads it for the
+// checks after it.
 const CheckRow checks[] = {
     {"file.format", 1,
      "The file is a DLL for 32-bit x86 Windows (PE32, i386), the only kind a 32-bit host can "
      "load.",
      false, CheckFileFormat},
-    {"file.export", 1,
-     "The DLL exports JukoraPluginMain by name, the host's one way in, and no other function.",
-     false, CheckFileExport},
-    {"file.imports", 2,
+    {"file.imports", 1,
      "Every DLL it imports is part of the system, so that the plug-in works as one file on any "
      "machine.",
      false, CheckFileImports},
+    {"file.load", 1,
+     "Windows loads the DLL: every DLL it needs is found, and its entry point, if it has one, "
+     "agrees and returns.",
+     false, CheckFileLoad},
+    {"file.export", 1,
+     "The DLL exports JukoraPluginMain by name, the host's one way in, and no other function.",
+     false, CheckFileExport},
     {"file.load-runs-no-code", 8,
      "Loading and unloading the DLL run none of its code: it has no entry point and no "
      "thread-local callbacks.",
@@ -33,6 +38,10 @@ const CheckRow checks[] = {
      "of 1 to 32767, the least not "
      "above the most; zero words and reserved bytes zero; a handler inside the DLL's code.",
      false, CheckEntryRegistration},
+    {"entry.convention", 1,
+     "The entry and the handler it registers are __cdecl: each returns with its arguments still "
+     "on the stack, for the host to take off.",
+     false, CheckEntryConvention},
     {"entry.other-codes", 2,
      "The entry answers every code but \"init\" and \"clr \" with -4 (unhandled), without calling "
      "the host.",
@@ -82,6 +91,10 @@ const CheckRow checks[] = {
      "Two instances painting two windows share nothing: messages to one draw nothing in the "
      "other's window, and one goes on after the other's \"clr \".",
      false, CheckRobustTwoInstances},
+    {"robust.independent", 5,
+     "Instances are independent: each answers and draws as a fresh instance does given the same "
+     "messages alone, whatever the others are sent in between.",
+     true, CheckRobustIndependentInstances},
     {"robust.random-messages", 5,
      "Valid messages in any order, to up to three instances at once, cause no crash and get only "
      "the protocol's answers (0, or -4 for a code it does not handle).",

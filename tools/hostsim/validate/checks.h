@@ -1,5 +1,5 @@
 // The checks of the validator's table (check_table.cpp), each a function of the child process.
-// Every check but FileFormat works on the loaded DLL.
+// The checks before CheckFileLoad work from the file; those after it on the loaded DLL.
 #pragma once
 
 #include "check_context.h"
@@ -10,11 +10,14 @@ namespace hostsim {
 CheckOutcome CheckFileFormat(CheckContext& context);
 CheckOutcome CheckFileExport(CheckContext& context);
 CheckOutcome CheckFileImports(CheckContext& context);
+CheckOutcome CheckFileLoad(CheckContext& context);
 CheckOutcome CheckFileLoadRunsNoCode(CheckContext& context);
 
 // The entry: checks_entry.cpp
 CheckOutcome CheckEntryInit(CheckContext& context);
 CheckOutcome CheckEntryRegistration(CheckContext& context);
+// checks_convention.cpp
+CheckOutcome CheckEntryConvention(CheckContext& context);
 CheckOutcome CheckEntryOtherCodes(CheckContext& context);
 CheckOutcome CheckEntryClear(CheckContext& context);
 CheckOutcome CheckEntryRepeat(CheckContext& context);
@@ -37,6 +40,8 @@ CheckOutcome CheckCostFrameBudget(CheckContext& context);
 // Robustness: checks_robust.cpp
 CheckOutcome CheckRobustTwoInstances(CheckContext& context);
 CheckOutcome CheckRobustRandomMessages(CheckContext& context);
+// checks_independence.cpp
+CheckOutcome CheckRobustIndependentInstances(CheckContext& context);
 CheckOutcome CheckRobustNoMemory(CheckContext& context);
 CheckOutcome CheckRobustManyInstances(CheckContext& context);
 // The last of every run: it unloads the DLL.

@@ -1,7 +1,7 @@
-// The file: its format, its one export, its imports, and whether loading runs code of its own.
-#include <cctype>
-
+// The file: its format, its imports, whether it loads, its one export, and whether loading runs
+// code of its own.
 #include "checks.h"
+#include "import_search.h"
 #include "pe_image.h"
 #include "text_format.h"
 
@@ -10,24 +10,6 @@ namespace hostsim {
 using text_format::Joined;
 
 namespace {
-
-bool StartsWithNoCase(const std::string& text, const char* prefix) {
-    for (size_t i = 0; prefix[i] != '\0'; ++i)
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
-}
-
-// A DLL of the system: one in the system folder, or an API set that the loader resolves to one.
-bool IsSystemDll(const std::string& name) {
-    if (StartsWithNoCase(name, "api-ms-win-") || StartsWithNoCase(name, "ext-ms-win-")) return true;
-    char folder[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH || name.find_first_of("\\/:") != std::string::npos)
-        return false;
-    const DWORD attributes = GetFileAttributesA((std::string(folder) + "\\" + name).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // The imports, each DLL with its functions while the list stays short, with their counts after.
 std::string ListImports(const std::vector<ImportedDll>& imports) {
@@ -60,17 +42,55 @@ CheckOutcome CheckFileExport(CheckContext& context) {
 }
 
 CheckOutcome CheckFileImports(CheckContext& context) {
-    const ImageFacts facts = ReadImageFacts(context.host.Module());
-    if (facts.imports.empty()) return Passed("no imports");
+    const auto imports = ReadFileImports(context.pluginPath);
+    if (!imports) return Failed(imports.error());
+    if (imports->empty()) return Passed("no imports");
+    const std::string list = ListImports(*imports);
+    if (const std::vector<MissingDll> missing = FindMissingDlls(context.pluginPath);
+        !missing.empty()) {
+        std::vector<std::string> said;
+        for (const MissingDll& dll : missing) said.push_back(DescribeMissing(dll));
+        return Failed(Joined(said, "; ") + "; so the DLL does not load; imports: " + list);
+    }
     std::vector<std::string> foreign;
-    for (const ImportedDll& dll : facts.imports)
+    for (const ImportedDll& dll : *imports)
         if (!IsSystemDll(dll.name)) foreign.push_back(dll.name);
-    const std::string list = ListImports(facts.imports);
     if (!foreign.empty())
         return Failed(Joined(foreign) + (foreign.size() == 1 ? " is" : " are") +
                       " not of the system, so a user's machine may not have " +
                       (foreign.size() == 1 ? "it" : "them") + "; imports: " + list);
     return Passed(list);
+}
+
+namespace {
+
+// The loader's reason, with what it means for a plug-in where the words alone do not say it.
+std::string LoaderReason(const std::string& error) {
+    if (error.find("(error 1114)") != std::string::npos)
+        return error + ": its entry point (DllMain) answered FALSE to DLL_PROCESS_ATTACH";
+    if (error.find("(error 998)") != std::string::npos)
+        return error +
+               ": its entry point (DllMain) touched memory it may not while loading, and "
+               "the loader gave up on it";
+    if (error.find("(error 127)") != std::string::npos)
+        return error + ": a function it imports is not in the DLL it names";
+    return error;
+}
+
+}  // namespace
+
+CheckOutcome CheckFileLoad(CheckContext& context) {
+    const std::string& path = context.pluginPath;
+    if (const auto loaded = context.host.Load(path); !loaded) {
+        const std::vector<MissingDll> missing = FindMissingDlls(path);
+        if (!missing.empty())
+            return NotRun("the DLL cannot be loaded without " + missing.front().name +
+                          ", which file.imports names (" + loaded.error() + ")");
+        return Failed("the loader refuses it: " + LoaderReason(loaded.error()));
+    }
+    const bool hasEntryPoint = ReadImageFacts(context.host.Module()).entryPoint != 0;
+    return Passed(hasEntryPoint ? "loaded; its entry point agreed and returned"
+                                : "loaded; it has no entry point to run");
 }
 
 CheckOutcome CheckFileLoadRunsNoCode(CheckContext& context) {

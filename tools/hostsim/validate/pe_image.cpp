@@ -2,6 +2,7 @@
 
 #include "text_format.h"
 #include "unique_handle.h"
+#include "utf8.h"
 
 namespace hostsim {
 
@@ -64,10 +65,11 @@ std::string FileNameOf(const std::string& path) {
 }
 
 result::Result<std::string> ReadFileFormat(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = win32::Wide(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no file at " + path);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(path + " is a folder");
-    const win32::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ,
+    const win32::UniqueHandle file(CreateFileW(wide.c_str(), GENERIC_READ,
                                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                                OPEN_EXISTING, 0, nullptr));
     if (!file)

@@ -22,8 +22,21 @@ MessageTarget TargetOf(plugin_host::Recipient to) {
 
 }  // namespace
 
+ProbeHost::ProbeHost(ProgressBlock* progress) : progress_(progress), host_(this) {
+    host_.SetCallers(
+        [this](PluginMainProc entry, FourCharCode code, void* record) {
+            return guard_.CallEntry(entry, code, record);
+        },
+        [this](VisualHandlerProc handler, FourCharCode code, void* record, void* instance) {
+            return guard_.CallHandler(handler, code, record, instance);
+        });
+}
+
 result::Result<void> ProbeHost::Load(const std::string& path) {
-    if (auto loaded = host_.Load(path); !loaded) return loaded;
+    registered_ = false;
+    handler_ = nullptr;
+    noHandler_.clear();
+    if (auto loaded = host_.Load(path, LOAD_WITH_ALTERED_SEARCH_PATH); !loaded) return loaded;
     moduleName_ = FileNameOf(path);
     if (progress_) {
         progress_->moduleBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Module()));
@@ -46,6 +59,10 @@ bool ProbeHost::Unload() {
     }
     host_.Unload();
     if (progress_) progress_->inside = 0;
+    // What it registered went with it.
+    registered_ = false;
+    handler_ = nullptr;
+    noHandler_.clear();
     // Still there when the DLL took a reference to itself, which keeps it loaded for good.
     HMODULE still = nullptr;
     return !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
@@ -56,6 +73,7 @@ bool ProbeHost::Unload() {
 
 void ProbeHost::BeginCheck(size_t check) {
     number_ = 0;
+    guard_.BeginCheck();
     if (!progress_) return;
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
@@ -115,6 +133,10 @@ VisualHandlerProc ProbeHost::Handler() {
     const uint32_t number = number_;
     const EntryInitResult init = SendEntryInit();
     number_ = number;
+    if (!SkipNote().empty()) {
+        noHandler_ = SkipNote();
+        return nullptr;
+    }
     if (init.calls.empty()) {
         noHandler_ = "no handler: the entry's \"init\" did not call the host procedure";
         return nullptr;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "answer_text.h"
+#include "call_guard.h"
 #include "host_interface.h"
 #include "plugin_host/plugin_host.h"
 #include "progress_block.h"
@@ -29,7 +30,7 @@ struct EntryInitResult {
 class ProbeHost : private plugin_host::HostObserver {
 public:
     // `progress` may be null: then nothing is marked.
-    explicit ProbeHost(ProgressBlock* progress) : progress_(progress), host_(this) {}
+    explicit ProbeHost(ProgressBlock* progress);
     ProbeHost(const ProbeHost&) = delete;
     ProbeHost& operator=(const ProbeHost&) = delete;
 
@@ -38,18 +39,28 @@ public:
     plugin_host::Host& Host() { return host_; }
 
     // Loads the DLL (which runs its entry point, if it has one) and finds JukoraPluginMain; or
-    // says why the DLL could not be loaded. A DLL without the export loads.
+    // says why the DLL could not be loaded. A DLL without the export loads. The DLLs it imports
+    // are looked for in its own folder first, then in the system's.
     result::Result<void> Load(const std::string& path);
     HMODULE Module() const { return host_.Module(); }
     const std::string& ModuleName() const { return moduleName_; }
     PluginMainProc Entry() const { return host_.Entry(); }
 
     // Lets the DLL go (which runs its entry point, if it has one, for the detach), marked as a
-    // message of its own; whether its image is gone from the process afterwards.
+    // message of its own; whether its image is gone from the process afterwards. What it
+    // registered goes with it.
     bool Unload();
 
     // Starts a check: its messages are numbered from 1.
     void BeginCheck(size_t check);
+    // Messages that hung in earlier children: skipped, with a note, instead of sent.
+    void SetHungMessages(std::vector<HungMessage> hung) { guard_.SetHungMessages(std::move(hung)); }
+    // Why the running check skipped a message, or stopped its renders; empty when it did not.
+    const std::string& SkipNote() const { return guard_.SkipNote(); }
+    const std::string& SlowNote() const { return guard_.SlowNote(); }
+    // Where the running check's calls left the stack pointer off (call_guard.h).
+    const CallGuard::Slip& EntrySlip() const { return guard_.EntrySlip(); }
+    const CallGuard::Slip& HandlerSlip() const { return guard_.HandlerSlip(); }
 
     // The record of the entry's "init" as the host fills it: our cookie and procedure at their
     // offsets, the bytes that the plug-in is not to read a pattern (not zeros, which could hide
@@ -92,6 +103,7 @@ private:
     void Called(const HostCall& call, ResultCode& answer) override;
 
     ProgressBlock* progress_;
+    CallGuard guard_;
     plugin_host::Host host_;
     std::string moduleName_;
     std::vector<HostCall> hostCalls_;

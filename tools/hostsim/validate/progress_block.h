@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,22 @@ enum class MessageTarget : uint32_t {
     Unloading = 4,  // the DLL was being unloaded (its entry point runs then)
 };
 
+// How the child ended while the plug-in had a call, when no exception says it: set by the child
+// as it goes.
+enum class EndKind : uint32_t {
+    None = 0,
+    Abort = 1,        // abort() of our C runtime (a failed assert, the C++ runtime's terminate)
+    ExitProcess = 2,  // ExitProcess or exit(), with exitCode
+    ThreadEnded = 3,  // the thread that calls the plug-in ended (ExitThread), with exitCode
+};
+
+// A message that hung in an earlier child: checks that would send it again skip it.
+struct HungMessage {
+    MessageTarget target = MessageTarget::None;  // Entry or Handler
+    uint32_t code = 0;
+    size_t check = 0;  // position in AllChecks() of the check it hung in
+};
+
 struct ProgressBlock {
     volatile LONG check;            // position in AllChecks() of the check running; -1 none
     volatile uint32_t target;       // MessageTarget of the message last sent
@@ -35,6 +52,8 @@ struct ProgressBlock {
     volatile uint32_t exceptionAddress;
     volatile uint32_t accessKind;     // access violations: 0 read, 1 write, 8 execute
     volatile uint32_t accessAddress;  // access violations: the address it touched
+    volatile uint32_t endKind;        // EndKind, when not an exception
+    volatile uint32_t exitCode;       // the code the plug-in ended the process or thread with
     volatile uint32_t moduleBase;     // where the plug-in lies in the child, for naming addresses
     volatile uint32_t moduleSize;
     char moduleName[64];  // its file name

@@ -79,17 +79,18 @@ const char* VerdictName(Verdict verdict) {
     return "NOT RUN";
 }
 
-std::string ReportHeading(const std::string& pluginPath, const Strictness& settings, uint32_t seed,
-                          size_t checks) {
-    char text[512];
+std::string ReportHeading(const std::string& pluginPath, const std::string& fullPath,
+                          const Strictness& settings, uint32_t seed, size_t checks) {
+    std::string heading = "hostsim --validate: " + pluginPath;
+    if (!fullPath.empty() && fullPath != pluginPath) heading += " (" + fullPath + ")";
+    char text[256];
     std::snprintf(text, sizeof text,
-                  "hostsim --validate: %s\nstrictness %d of %d: %u checks, a soak of %s frames, "
-                  "seed %u (--seed %u "
+                  "\nstrictness %d of %d: %u checks, a soak of %s frames, seed %u (--seed %u "
                   "replays it)\n\n",
-                  pluginPath.c_str(), settings.level, HighestStrictness,
-                  static_cast<unsigned>(checks), Grouped(settings.soakFrames).c_str(),
-                  static_cast<unsigned>(seed), static_cast<unsigned>(seed));
-    std::string heading = text;
+                  settings.level, HighestStrictness, static_cast<unsigned>(checks),
+                  Grouped(settings.soakFrames).c_str(), static_cast<unsigned>(seed),
+                  static_cast<unsigned>(seed));
+    heading += text;
     heading += Padded("check", NameWidth) + Padded("result", VerdictWidth);
     heading += std::string(TimeWidth - 6, ' ') + "time  rule, and what was seen\n";
     return heading;
@@ -131,9 +132,12 @@ std::string ReportSummary(const ValidationReport& report) {
 std::string ReportJson(const ValidationReport& report) {
     JsonWriter json;
     json.BeginObject();
+    json.Key("schemaVersion").Integer(ReportSchemaVersion);
     json.Key("tool").String("hostsim --validate");
     json.Key("plugin").String(report.pluginPath);
+    json.Key("pluginPath").String(report.pluginFullPath);
     json.Key("strictness").Integer(report.settings.level);
+    json.Key("timeoutSeconds").Number(report.timeoutSeconds, 1);
     json.Key("soakFrames").Integer(static_cast<int64_t>(report.settings.soakFrames));
     json.Key("seed").Integer(report.seed);
     json.Key("checks").BeginArray();

@@ -12,16 +12,19 @@
 #include <vector>
 
 #include "check_table.h"
+#include "progress_block.h"
 #include "result.h"
 
 namespace hostsim {
 
 constexpr char ValidateChildArgument[] = "--validate-child";
 
-// How the child ends when it did not crash.
-constexpr unsigned long ChildFinished = 0;
-constexpr unsigned long ChildCannotLoad = 2;  // the DLL cannot be loaded; its line says why
-constexpr unsigned long ChildBadArguments = 3;
+// How the child ends by itself. A plug-in does not produce these by accident: they are neither the
+// small numbers of exit() and abort() nor the 0xC0000000 and up of an exception.
+constexpr unsigned long ChildFinished = 0x48560000;    // every check ran; the "done" line says so
+constexpr unsigned long ChildCannotLoad = 0x48560001;  // the DLL cannot be loaded; a line says why
+constexpr unsigned long ChildBadArguments = 0x48560002;  // its arguments, its block or its file
+constexpr unsigned long ChildPluginEnded = 0x48560003;   // the plug-in ended the checks' thread
 // The checks so far have their results, but the plug-in left the process short of GDI handles:
 // the next check is to run in a fresh process.
 constexpr unsigned long ChildWantsFreshProcess = 0x48537646;
@@ -33,6 +36,7 @@ struct ChildArguments {
     size_t first = 0;  // position in ChecksAt(strictness) of the first check to run
     std::string progressName;
     std::string resultsPath;
+    std::vector<HungMessage> hung;
 };
 
 // The child's command line after the program, --validate-child first.
@@ -43,16 +47,18 @@ result::Result<ChildArguments> ParseChildArguments(const std::vector<std::string
 // Runs the checks; returns the exit status.
 int RunValidationChild(const ChildArguments& arguments);
 
-// A line of the results file: a check's outcome, or why the DLL could not be loaded.
+// A line of the results file: a check's outcome, why the DLL could not be loaded, or the end.
 struct ChildLine {
-    bool isResult = true;
-    size_t check = 0;      // position in AllChecks()
+    enum class Kind { Result, CannotLoad, Done };
+    Kind kind = Kind::Result;
+    size_t check = 0;      // position in AllChecks(), for a result
     CheckOutcome outcome;  // for a result
     std::string why;       // for a DLL that cannot be loaded
 };
 
 std::string ResultLine(size_t check, const CheckOutcome& outcome);
 std::string CannotLoadLine(const std::string& why);
+std::string DoneLine();
 std::optional<ChildLine> ParseChildLine(const std::string& line);
 
 }  // namespace hostsim

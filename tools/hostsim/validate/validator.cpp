@@ -15,6 +15,7 @@
 #include "text_format.h"
 #include "unique_file.h"
 #include "unique_handle.h"
+#include "utf8.h"
 #include "check_context.h"
 #include "validation_child.h"
 
@@ -24,8 +25,9 @@ using text_format::Hex;
 
 namespace {
 
-// A plug-in that keeps one message this long has hung.
-constexpr DWORD HangMilliseconds = 30000;
+// Our own work between two messages takes far less; a child that shows no progress this long
+// while it is not inside the plug-in has hung all the same.
+constexpr double OwnWorkMilliseconds = 30000;
 
 LONGLONG Now() {
     LARGE_INTEGER now;
@@ -94,12 +96,66 @@ std::string MessageOf(const ProgressBlock& block) {
     return "no message: the check had not sent one yet";
 }
 
+// The rest of the line of `errors` that starts with `start`; empty when none does.
+std::string LineAfter(const std::string& errors, const std::string& start) {
+    const size_t at = errors.rfind(start);
+    if (at == std::string::npos) return {};
+    const size_t from = at + start.size();
+    std::string line = errors.substr(from, errors.find_first_of("\r\n", from) - from);
+    return line;
+}
+
+// How abort() came about, from what the C and C++ runtimes wrote on stderr before it, `during`
+// the message ("on the handler's ...").
+std::string AbortText(const std::string& errors, const std::string& during) {
+    if (const std::string type =
+            LineAfter(errors, "terminate called after throwing an instance of ");
+        !type.empty()) {
+        std::string text = "let a C++ exception out " + during + ", of type " + type;
+        if (const std::string what = LineAfter(errors, "what():  "); !what.empty())
+            text += " (what(): \"" + what + "\")";
+        return text +
+               ", which nobody caught: the C++ runtime ended the process (std::terminate, "
+               "then abort())";
+    }
+    if (errors.find("terminate called") != std::string::npos)
+        return "called std::terminate " + during + ", which ended the process through abort()";
+    if (const std::string assertion = LineAfter(errors, "Assertion failed: "); !assertion.empty())
+        return "failed an assert " + during + " (\"" + assertion +
+               "\"), and abort() ended the process";
+    return "called abort() " + during + ", which ended the process";
+}
+
+bool SaysAbort(const std::string& errors) {
+    return errors.find("terminate called") != std::string::npos ||
+           errors.find("Assertion failed: ") != std::string::npos;
+}
+
+// How a child ended when it did not finish: what its progress block, its exit code and its stderr
+// say of the plug-in's part in it.
+struct ChildEnd {
+    unsigned long exitCode = 0;
+    bool hung = false;
+    double timeoutSeconds = 0;
+    std::string errors;  // what the child wrote on stderr
+};
+
+std::string Seconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
 // Why a check ended without a result: a crash, a hang, or the process ending under it.
-std::string DescribeEnd(const ProgressBlock& block, unsigned long exitCode, bool hung) {
+std::string DescribeEnd(const ProgressBlock& block, const ChildEnd& end) {
     const std::string message = MessageOf(block);
-    if (hung)
-        return "no answer within " + std::to_string(HangMilliseconds / 1000) + " s: it hung on " +
-               message;
+    const bool inside = block.inside != 0;
+    if (end.hung)
+        return inside
+                   ? "no answer within " + Seconds(end.timeoutSeconds) + ": it hung on " + message
+                   : "no progress within " + Seconds(OwnWorkMilliseconds / 1000) + " after " +
+                         message + " had answered";
+    const std::string during = inside ? "on " + message : "after " + message + " had answered";
     const std::string module = block.moduleName;
     const auto where = [&](uint32_t address) {
         return DescribeAddress(address, block.moduleBase, block.moduleSize, module);
@@ -113,14 +169,24 @@ std::string DescribeEnd(const ProgressBlock& block, unsigned long exitCode, bool
                                                         : " reading ") +
                     Hex(block.accessAddress);
         what += " at " + where(block.exceptionAddress);
-        if (!block.inside) return "crashed after " + message + " had answered: " + what;
-        return "crashed on " + message + ": " + what;
+        return "crashed " + during + ": " + what;
     }
-    if (exitCode >= 0xC0000000)
-        return "crashed on " + message + ": " + ExceptionName(static_cast<uint32_t>(exitCode)) +
-               " (" + Hex(static_cast<uint32_t>(exitCode)) + ")";
-    return "the process ended with exit code " + std::to_string(exitCode) + " during " + message +
-           " (the plug-in ended it)";
+    const auto kind = static_cast<EndKind>(block.endKind);
+    const std::string code = std::to_string(block.exitCode);
+    if (kind == EndKind::Abort ||
+        (kind == EndKind::ExitProcess && block.exitCode == 3 && SaysAbort(end.errors)))
+        return AbortText(end.errors, during);
+    if (kind == EndKind::ExitProcess)
+        return "ended the process " + during + ": it called ExitProcess (or exit) with " + code;
+    if (kind == EndKind::ThreadEnded)
+        return "ended the thread that called it " + during +
+               ": it called ExitThread (or an end of its runtime's) with " + code +
+               ", and the host's thread never came back";
+    if (end.exitCode >= 0xC0000000)
+        return "crashed " + during + ": " + ExceptionName(static_cast<uint32_t>(end.exitCode)) +
+               " (" + Hex(static_cast<uint32_t>(end.exitCode)) + ")";
+    return "the process ended " + during + " with exit code " + std::to_string(end.exitCode) +
+           ", without an exception: the plug-in ended it (TerminateProcess, or the like)";
 }
 
 // The lines the child has added to its results file since the last look.
@@ -129,9 +195,10 @@ public:
     explicit ResultsReader(const std::string& path) : path_(path) {}
     std::vector<ChildLine> NewLines() {
         std::vector<ChildLine> lines;
-        const win32::UniqueHandle file(CreateFileA(
-            path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-            nullptr, OPEN_EXISTING, 0, nullptr));
+        const win32::UniqueHandle file(
+            CreateFileW(win32::Wide(path_).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, 0, nullptr));
         if (!file) return lines;
         LARGE_INTEGER at;
         at.QuadPart = static_cast<LONGLONG>(consumed_);
@@ -156,11 +223,11 @@ private:
 };
 
 std::string TemporaryFile() {
-    char folder[MAX_PATH] = {};
-    char path[MAX_PATH] = {};
-    if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "hsv", 0, path) == 0)
+    wchar_t folder[MAX_PATH] = {};
+    wchar_t path[MAX_PATH] = {};
+    if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"hsv", 0, path) == 0)
         return {};
-    return path;
+    return win32::Utf8(path);
 }
 
 uint32_t ClockSeed() {
@@ -181,17 +248,34 @@ size_t ValidationReport::Count(Verdict verdict) const {
 }
 
 int ValidationReport::ExitStatus() const {
-    if (!cannotLoad.empty() || !cannotRun.empty()) return 2;
+    // A file that is no 32-bit DLL is not a plug-in to check at all; one that is and does not
+    // load has failed a check.
+    if (!cannotRun.empty()) return 2;
+    for (const CheckReport& check : checks)
+        if (check.check == 0 && check.outcome.verdict == Verdict::Fail) return 2;
     return Count(Verdict::Pass) == checks.size() ? 0 : 1;
 }
+
+namespace {
+
+size_t LoadCheckIndex() {
+    for (size_t i = 0; i < AllChecks().size(); ++i)
+        if (std::strcmp(AllChecks()[i].name, "file.load") == 0) return i;
+    return 0;
+}
+
+}  // namespace
 
 ValidationReport RunValidation(const ValidationOptions& options, const std::string& program,
                                const std::function<void(const CheckReport&)>& onCheck) {
     const LONGLONG started = Now();
     ValidationReport report;
     report.pluginPath = options.pluginPath;
+    report.pluginFullPath =
+        options.pluginFullPath.empty() ? options.pluginPath : options.pluginFullPath;
     report.settings = StrictnessAt(options.strictness);
     report.seed = options.seed ? *options.seed : ClockSeed();
+    report.timeoutSeconds = options.timeoutSeconds;
     const std::vector<size_t> chosen = ChecksAt(options.strictness);
     std::vector<bool> known(chosen.size(), false);
     for (const size_t check : chosen) report.checks.push_back({check, NotRun("not reached")});
@@ -223,6 +307,9 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         return report;
     }
     ProgressBlock& block = *progress.Block();
+    const double timeoutMilliseconds = options.timeoutSeconds * 1000.0;
+    const size_t loadCheck = LoadCheckIndex();
+    std::vector<HungMessage> hung;
 
     size_t first = 0;
     while (report.cannotLoad.empty() && report.cannotRun.empty() && first < chosen.size()) {
@@ -230,76 +317,99 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         block.check = -1;
         // Emptied, not deleted: a deleted name is free for the next temporary file of another
         // validation running at the same time, whose results would then mix with these.
-        win32::UniqueHandle(CreateFileA(resultsPath.c_str(), GENERIC_WRITE,
+        win32::UniqueHandle(CreateFileW(win32::Wide(resultsPath).c_str(), GENERIC_WRITE,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, TRUNCATE_EXISTING, 0, nullptr));
         ResultsReader reader(resultsPath);
-        ChildArguments arguments{options.pluginPath, options.strictness, report.seed, first,
-                                 progressName,       resultsPath};
-        unsigned long exitCode = 0;
-        bool hung = false;
+        const ChildArguments arguments{
+            report.pluginFullPath, options.strictness, report.seed, first,
+            progressName,          resultsPath,        hung};
+        ChildEnd end{0, false, options.timeoutSeconds, {}};
+        bool done = false;
         const auto take = [&](const std::vector<ChildLine>& lines) {
             for (const ChildLine& line : lines) {
-                if (!line.isResult) {
+                if (line.kind == ChildLine::Kind::CannotLoad) {
                     report.cannotLoad = line.why;
+                } else if (line.kind == ChildLine::Kind::Done) {
+                    done = true;
                 } else if (const auto position = positionOf(line.check)) {
                     record(*position, line.outcome);
                 }
             }
             emitKnown();
         };
-        try {
-            auto child = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
-                                                    {.captureOutput = true});
-            auto last = std::make_tuple(block.check, block.number, block.target);
+        {  // the child's lifetime: one still running when it goes is ended
+            auto launched = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
+                                                       {.captureOutput = true});
+            if (!launched) {
+                report.cannotRun = launched.error();
+                break;
+            }
+            win32::ChildProcess& child = *launched;
+            auto last = std::make_tuple(block.check, block.number, block.target, block.inside);
             LONGLONG lastChange = Now();
             for (;;) {
                 const auto ended = child.WaitForExit(50);
                 take(reader.NewLines());
                 if (ended) {
-                    exitCode = *ended;
+                    end.exitCode = *ended;
                     break;
                 }
-                const auto now = std::make_tuple(block.check, block.number, block.target);
+                const auto now =
+                    std::make_tuple(block.check, block.number, block.target, block.inside);
                 if (now != last) {
                     last = now;
                     lastChange = Now();
-                } else if (MillisecondsSince(lastChange) > HangMilliseconds) {
-                    hung = true;
+                } else if (MillisecondsSince(lastChange) >
+                           (block.inside ? timeoutMilliseconds : OwnWorkMilliseconds)) {
+                    end.hung = true;
                     child.Terminate();
                     break;
                 }
             }
-        } catch (const std::exception& error) {
-            report.cannotRun = error.what();
-            break;
+            end.errors = child.Errors();
         }
         take(reader.NewLines());
-        if (!report.cannotLoad.empty()) break;
-        if (exitCode == ChildBadArguments && !hung) {
+        if (done || !report.cannotLoad.empty()) break;
+        // The first check of this child's run without a result is the one it ended in.
+        size_t ended = first;
+        while (ended < chosen.size() && known[ended]) ++ended;
+        if (end.exitCode == ChildBadArguments && !end.hung && block.check == -1 && ended == first) {
             report.cannotRun =
                 "their process could not open the memory and the file it shares with this one";
             break;
         }
-        if (static_cast<MessageTarget>(block.target) == MessageTarget::Loading && block.inside) {
-            report.cannotLoad = DescribeEnd(block, exitCode, hung);
-            break;
-        }
-        // The first check of this child's run without a result is the one it ended in.
-        size_t ended = first;
-        while (ended < chosen.size() && known[ended]) ++ended;
         if (ended == chosen.size()) break;
-        if (exitCode == ChildWantsFreshProcess && !hung) {
+        // Results so far, and a plug-in that left this process short of GDI handles: the next
+        // check runs in a fresh one.
+        if (end.exitCode == ChildWantsFreshProcess && !end.hung) {
             first = ended;
             continue;
         }
-        CheckOutcome outcome = Failed(DescribeEnd(block, exitCode, hung));
+        const auto target = static_cast<MessageTarget>(block.target);
+        const std::string what = DescribeEnd(block, end);
+        // Loading the DLL again for a later check, after file.load had loaded it.
+        if (target == MessageTarget::Loading && block.inside && chosen[ended] != loadCheck) {
+            report.cannotLoad = what;
+            break;
+        }
+        CheckOutcome outcome = Failed(what);
         if (AllChecks()[chosen[ended]].seeded)
             outcome.seen += "; --seed " + std::to_string(report.seed) + " replays it";
         if (block.check == static_cast<LONG>(chosen[ended]) && block.checkStarted != 0)
             outcome.milliseconds = MillisecondsSince(block.checkStarted);
         record(ended, std::move(outcome));
         emitKnown();
+        // A DLL that does not load leaves nothing to check; one that does not let go can be
+        // checked all the same, by children that never let it go.
+        if (chosen[ended] == loadCheck && target != MessageTarget::Unloading) {
+            report.cannotLoad = what;
+            break;
+        }
+        // Later checks skip what hung instead of waiting for it again.
+        if (end.hung && block.inside &&
+            (target == MessageTarget::Entry || target == MessageTarget::Handler))
+            hung.push_back({target, block.code, chosen[ended]});
         first = ended + 1;
     }
     if (!report.cannotLoad.empty() || !report.cannotRun.empty()) {
@@ -309,44 +419,54 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
             if (!known[position]) record(position, NotRun(why));
         emitKnown();
     }
-    if (!resultsPath.empty()) DeleteFileA(resultsPath.c_str());
+    if (!resultsPath.empty()) DeleteFileW(win32::Wide(resultsPath).c_str());
     report.seconds = MillisecondsSince(started) / 1000.0;
     return report;
 }
 
+namespace {
+
+// The file of a report, opened before the checks run so that one that cannot be written is known
+// before, not after; or null with the line already said.
+owner::UniqueFile OpenReport(const std::string& path) {
+    if (path.empty()) return {};
+    owner::UniqueFile file(win32::OpenFile(path, "wb"));
+    if (!file) std::fprintf(stderr, "hostsim: cannot write the report %s\n", path.c_str());
+    return file;
+}
+
+bool WriteReport(owner::UniqueFile& file, const std::string& text, const std::string& path) {
+    bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+    written = owner::CloseWritten(file) && written;
+    if (!written) std::fprintf(stderr, "hostsim: cannot write the report %s\n", path.c_str());
+    return written;
+}
+
+}  // namespace
+
 int Validate(const ValidationOptions& options) {
-    // A report that cannot be written is known before the checks run, not after.
-    owner::UniqueFile reportFile;
-    if (!options.reportPath.empty()) reportFile.reset(std::fopen(options.reportPath.c_str(), "wb"));
-    if (!options.reportPath.empty() && !reportFile) {
-        std::fprintf(stderr, "hostsim: cannot write the report %s\n", options.reportPath.c_str());
-        return 2;
-    }
+    owner::UniqueFile json = OpenReport(options.reportPath);
+    if (!options.reportPath.empty() && !json) return 2;
+    owner::UniqueFile junit = OpenReport(options.junitPath);
+    if (!options.junitPath.empty() && !junit) return 2;
     ValidationOptions seeded = options;
     if (!seeded.seed) seeded.seed = ClockSeed();
-    std::fputs(ReportHeading(options.pluginPath, StrictnessAt(options.strictness), *seeded.seed,
-                             ChecksAt(options.strictness).size())
-                   .c_str(),
-               stdout);
+    std::fputs(
+        ReportHeading(options.pluginPath, options.pluginFullPath, StrictnessAt(options.strictness),
+                      *seeded.seed, ChecksAt(options.strictness).size())
+            .c_str(),
+        stdout);
     std::fflush(stdout);
     const ValidationReport report =
-        RunValidation(seeded, win32::ProgramPath(), [](const CheckReport& check) {
+        RunValidation(seeded, win32::Utf8(win32::ProgramPathWide()), [](const CheckReport& check) {
             std::fputs(ReportRow(check).c_str(), stdout);
             std::fflush(stdout);
         });
     std::fputs("\n", stdout);
     std::fputs(ReportSummary(report).c_str(), stdout);
     std::fflush(stdout);
-    if (reportFile) {
-        const std::string json = ReportJson(report);
-        bool written = std::fwrite(json.data(), 1, json.size(), reportFile.get()) == json.size();
-        written = owner::CloseWritten(reportFile) && written;
-        if (!written) {
-            std::fprintf(stderr, "hostsim: cannot write the report %s\n",
-                         options.reportPath.c_str());
-            return 2;
-        }
-    }
+    if (json && !WriteReport(json, ReportJson(report), options.reportPath)) return 2;
+    if (junit && !WriteReport(junit, ReportJunit(report), options.junitPath)) return 2;
     return report.ExitStatus();
 }
 

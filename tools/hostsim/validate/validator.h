@@ -14,12 +14,17 @@
 
 namespace hostsim {
 
+// How long one message may take before it counts as a hang, unless told.
+constexpr double DefaultTimeoutSeconds = 10;
+
 struct ValidationOptions {
     std::string pluginPath;      // as the user named it, in UTF-8
     std::string pluginFullPath;  // made full against the current folder: the file checked
     int strictness = DefaultStrictness;
     std::optional<uint32_t> seed;  // of the random sequence; none: one of the clock's
     std::string reportPath;        // the JSON report; empty: none
+    std::string junitPath;         // the JUnit XML report; empty: none
+    double timeoutSeconds = DefaultTimeoutSeconds;  // how long one message may take
 };
 
 struct CheckReport {
@@ -32,14 +37,15 @@ struct ValidationReport {
     std::string pluginFullPath;
     Strictness settings{};
     uint32_t seed = 0;
+    double timeoutSeconds = DefaultTimeoutSeconds;
     std::vector<CheckReport> checks;  // those of the strictness, in the order of the table
     std::string cannotLoad;           // why the DLL could not be loaded; empty when it was
     std::string cannotRun;            // why the checks' process could not run; empty when it ran
     double seconds = 0;
 
     size_t Count(Verdict verdict) const;
-    // 0 when every check passed, 2 when the DLL could not be loaded or the checks not run, 1
-    // otherwise.
+    // 0 when every check passed; 2 when the file is no 32-bit DLL (file.format failed) or the
+    // checks could not run; 1 otherwise, a DLL that does not load among them.
     int ExitStatus() const;
 };
 
