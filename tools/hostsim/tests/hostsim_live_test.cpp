@@ -192,6 +192,92 @@ TEST_P(HostsimKeys, SendTheMessagesInThePlayersOrder) {
 INSTANTIATE_TEST_SUITE_P(Closing, HostsimKeys, testing::ValuesIn(ClosingCases),
                          test_helpers::CaseName);
 
+// While the user drags the window or its frame, the system holds the program in a loop of its own
+// until the drag ends (here by the keyboard: the window menu's Move and Size, ended with Enter).
+// The frames go on meanwhile, and each new size sends "swin" at once.
+TEST(HostsimWindow, PlaysOnWhileMovedAndSized) {
+    const std::string folder = FreshFolder("held");
+    const std::string log = Joined(folder, "log.txt");
+    const std::string song = Joined(folder, "j.wav");
+    ASSERT_TRUE(WriteFileBytes(song, ToneWav(60, 8000)));
+    ChildProcess hostsim = StartHostsim({"--quiet", "--mute", "--audio", song, Fixture},
+                                        {"HOSTSIM_FIXTURE_LOG=" + log});
+    const auto logged = [&] { return Lines(ReadFileText(log)); };
+    const auto framesAfter = [&](const std::string& marker) {
+        const std::vector<std::string> lines = logged();
+        size_t last = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(marker, 0) == 0) last = i;
+        if (last == lines.size()) return size_t{0};
+        return static_cast<size_t>(
+            std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(last), lines.end(), IsFrame));
+    };
+    HWND window = nullptr;
+    ASSERT_TRUE(win32::WaitUntil(
+        [&] { return (window = WindowOf(hostsim.ProcessId())) != nullptr; }, Patience));
+    ASSERT_TRUE(win32::WaitUntil([&] { return FrameAfter(logged(), "handler vply"); }, Patience));
+
+    // Held while moved: twenty frames go out before the move ends.
+    size_t before = CountOf(logged(), "handler vrnd");
+    PostMessageA(window, WM_SYSCOMMAND, SC_MOVE, 0);
+    EXPECT_TRUE(win32::WaitUntil([&] { return CountOf(logged(), "handler vrnd") > before + 20; },
+                                 Patience));
+    PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
+
+    // Held while sized: the arrow key takes an edge and moves it, until a new size has come.
+    PostMessageA(window, WM_SYSCOMMAND, SC_SIZE, 0);
+    EXPECT_TRUE(win32::WaitUntil(
+        [&] {
+            if (CountOf(logged(), "handler swin") > 0) return true;
+            PostMessageA(window, WM_KEYDOWN, VK_RIGHT, 0);
+            return false;
+        },
+        Patience, 200));
+    EXPECT_TRUE(win32::WaitUntil([&] { return framesAfter("handler swin") > 20; }, Patience))
+        << ReadFileText(log).substr(0, 3000);
+    PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
+
+    // The program's own loop has the window again: its keys work.
+    PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    const auto exitCode = hostsim.WaitForExit(Patience);
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 0u) << hostsim.Errors();
+    std::vector<std::string> folded;
+    for (const std::string& line : Folded(logged(), ""))
+        folded.push_back(line.rfind("handler swin", 0) == 0 ? "handler swin" : line);
+    folded.erase(std::unique(folded.begin(), folded.end()), folded.end());
+    const std::vector<std::string> expected = {
+        "entry init",
+        "handler init",
+        "handler show rect 12 12 124 228 in a client area of 240 x 150",
+        "handler vply track given stream given",
+        "frames",
+        "handler swin",
+        "frames",
+        "handler vstp",
+        "handler hide",
+        "handler clr ",
+        "entry clr "};
+    EXPECT_EQ(folded, expected);
+    // Each "swin" brings the drawing rectangle of the new client area: the margin of 12 pixels
+    // and the label's 26 below, as the first "show" has them.
+    size_t sizes = 0;
+    for (const std::string& line : logged()) {
+        int top, left, bottom, right;
+        long width, height;
+        if (std::sscanf(line.c_str(), "handler swin rect %d %d %d %d in a client area of %ld x %ld",
+                        &top, &left, &bottom, &right, &width, &height) != 6)
+            continue;
+        ++sizes;
+        EXPECT_TRUE(width != 240 || height != 150) << line;
+        EXPECT_EQ(top, 12) << line;
+        EXPECT_EQ(left, 12) << line;
+        EXPECT_EQ(right, width - 12) << line;
+        EXPECT_EQ(bottom, height - 26) << line;
+    }
+    EXPECT_GT(sizes, 0u);
+}
+
 // A user's actions replayed in real time, on the playback's clock: the pause holds the song, so
 // the frame after the resume is the one after the last before the pause.
 TEST(HostsimActions, ReplayInRealTimeOnThePlaybacksClock) {
