@@ -104,6 +104,15 @@ std::vector<uint8_t> ToneWav(double seconds, uint32_t rate) {
     return BuildWav(shape);
 }
 
+// The lines hostsim wrote itself: a sound library that the system loads into it may write its
+// own on the same standard error.
+std::vector<std::string> Said(const std::string& errors) {
+    std::vector<std::string> said;
+    for (const std::string& line : Lines(errors))
+        if (line.rfind("hostsim: ", 0) == 0) said.push_back(line);
+    return said;
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -359,7 +368,8 @@ TEST(HostsimWatch, ReloadsANewBuildAndKeepsTheOldOneForABrokenOne) {
     ASSERT_FALSE(sound.empty());
     ASSERT_FALSE(wrongSize.empty());
     ASSERT_TRUE(WriteFileBytes(plugin, sound));
-    ChildProcess hostsim = StartHostsim({"--trace", "--seconds", "120", "--watch", plugin});
+    ChildProcess hostsim =
+        StartHostsim({"--trace", "--mute", "--seconds", "120", "--watch", plugin});
     const auto traced = [&] { return Lines(hostsim.Output()); };
     const auto framesSoFar = [&] { return CountOf(traced(), "trace: handler \"vrnd\""); };
     const std::string registered = "trace: host    \"rvis\" (record) -> 0 (ok)";
@@ -373,12 +383,12 @@ TEST(HostsimWatch, ReloadsANewBuildAndKeepsTheOldOneForABrokenOne) {
     const std::string oldOnePlaysOn = "; the old one plays on";
     const std::string cannotPlay = "hostsim: the new build of " + plugin + " cannot play: ";
     ASSERT_TRUE(Rebuild(plugin, wrongSize));
-    ASSERT_TRUE(win32::WaitUntil([&] { return Lines(hostsim.Errors()).size() == 1; }, Patience));
+    ASSERT_TRUE(win32::WaitUntil([&] { return Said(hostsim.Errors()).size() == 1; }, Patience));
     size_t frames = framesSoFar();
     EXPECT_TRUE(win32::WaitUntil([&] { return framesSoFar() > frames + 10; }, Patience));
 
     ASSERT_TRUE(Rebuild(plugin, {'n', 'o', ' ', 'c', 'o', 'd', 'e'}));
-    ASSERT_TRUE(win32::WaitUntil([&] { return Lines(hostsim.Errors()).size() == 2; }, Patience));
+    ASSERT_TRUE(win32::WaitUntil([&] { return Said(hostsim.Errors()).size() == 2; }, Patience));
     frames = framesSoFar();
     EXPECT_TRUE(win32::WaitUntil([&] { return framesSoFar() > frames + 10; }, Patience));
 
@@ -389,7 +399,7 @@ TEST(HostsimWatch, ReloadsANewBuildAndKeepsTheOldOneForABrokenOne) {
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_EQ(*exitCode, 0u) << hostsim.Errors();
 
-    const std::vector<std::string> errors = Lines(hostsim.Errors());
+    const std::vector<std::string> errors = Said(hostsim.Errors());
     ASSERT_EQ(errors.size(), 2u) << hostsim.Errors();
     EXPECT_EQ(errors[0], cannotPlay +
                              "the registration record says it is 120 bytes; the layout has 124" +
