@@ -91,6 +91,10 @@ const CheckRow checks[] = {
      "Two instances painting two windows share nothing: messages to one draw nothing in the "
      "other's window, and one goes on after the other's \"clr \".",
      false, CheckRobustTwoInstances},
+    {"robust.independent", 5,
+     "Instances are independent: each answers and draws as a fresh instance does given the same "
+     "messages alone, whatever the others are sent in between.",
+     true, CheckRobustIndependentInstances},
     {"robust.random-messages", 5,
      "Valid messages in any order, to up to three instances at once, cause no crash and get only "
      "the protocol's answers (0, or -4 for a code it does not handle).",
@@ -131,6 +135,12 @@ static_assert(std::size(levels) == HighestStrictness - LowestStrictness + 1);
 Strictness StrictnessAt(int level) { return levels[level - LowestStrictness]; }
 
 std::span<const CheckRow> AllChecks() { return checks; }
+
+size_t CheckIndex(std::string_view name) {
+    for (size_t i = 0; i < std::size(checks); ++i)
+        if (name == checks[i].name) return i;
+    return std::size(checks);
+}
 
 std::vector<size_t> ChecksAt(int strictness) {
     std::vector<size_t> chosen;

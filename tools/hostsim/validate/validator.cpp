@@ -256,16 +256,6 @@ int ValidationReport::ExitStatus() const {
     return Count(Verdict::Pass) == checks.size() ? 0 : 1;
 }
 
-namespace {
-
-size_t LoadCheckIndex() {
-    for (size_t i = 0; i < AllChecks().size(); ++i)
-        if (std::strcmp(AllChecks()[i].name, "file.load") == 0) return i;
-    return 0;
-}
-
-}  // namespace
-
 ValidationReport RunValidation(const ValidationOptions& options, const std::string& program,
                                const std::function<void(const CheckReport&)>& onCheck) {
     const LONGLONG started = Now();
@@ -308,7 +298,7 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
     }
     ProgressBlock& block = *progress.Block();
     const double timeoutMilliseconds = options.timeoutSeconds * 1000.0;
-    const size_t loadCheck = LoadCheckIndex();
+    const size_t loadCheck = CheckIndex("file.load");
     std::vector<HungMessage> hung;
 
     size_t first = 0;
@@ -338,9 +328,14 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
             }
             emitKnown();
         };
-        try {
-            auto child = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
-                                                    {.captureOutput = true});
+        {  // the child's lifetime: one still running when it goes is ended
+            auto launched = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
+                                                       {.captureOutput = true});
+            if (!launched) {
+                report.cannotRun = launched.error();
+                break;
+            }
+            win32::ChildProcess& child = *launched;
             auto last = std::make_tuple(block.check, block.number, block.target, block.inside);
             LONGLONG lastChange = Now();
             for (;;) {
@@ -363,9 +358,6 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
                 }
             }
             end.errors = child.Errors();
-        } catch (const std::exception& error) {
-            report.cannotRun = error.what();
-            break;
         }
         take(reader.NewLines());
         if (done || !report.cannotLoad.empty()) break;
