@@ -179,7 +179,9 @@ int Main(const std::vector<std::string>& arguments) {
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
 
-    if (options.pluginPath.empty()) options.pluginPath = DefaultPluginPath();
+    // The file the user named, from the current folder, not wherever the loader would look.
+    options.pluginPath =
+        options.pluginPath.empty() ? DefaultPluginPath() : win32::FullPath(options.pluginPath);
     std::optional<PluginWatch> watch;
     LoadedPlugin plugin;
     if (options.watch) {

@@ -48,13 +48,17 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
          {"--colour"},
          2,
          "hostsim: unknown option --colour (hostsim --help shows the options)"},
-        {"missing plug-in", {"no_such_plugin.dll"}, 2, "hostsim: no plug-in at no_such_plugin.dll"},
+        // A plug-in named is looked for from the current folder, and said so.
+        {"missing plug-in",
+         {"no_such_plugin.dll"},
+         2,
+         "hostsim: no plug-in at " + Joined(BinFolder(), "no_such_plugin.dll")},
         {"a folder", {folder}, 2, "hostsim: " + folder + " is a folder, not a plug-in"},
         {"no export",
          {"hostsim_fixture_no_export.dll"},
          2,
-         "hostsim: hostsim_fixture_no_export.dll has no export JukoraPluginMain: it is not a "
-         "plug-in of this protocol"},
+         "hostsim: " + Joined(BinFolder(), "hostsim_fixture_no_export.dll") +
+             " has no export JukoraPluginMain: it is not a plug-in of this protocol"},
         {"record of the wrong size",
          {"hostsim_fixture_wrong_size.dll"},
          2,

@@ -1,5 +1,7 @@
-// hostsim takes its arguments and opens its files through the wide functions: a song named
-// outside the ANSI code page plays, and its name comes back whole, in UTF-8.
+// hostsim plays the files the user names: a plug-in named from the current folder is the one
+// there, not one beside hostsim.exe; and it takes its arguments and opens its files through the
+// wide functions, so that a song named outside the ANSI code page plays, and its name comes back
+// whole, in UTF-8.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +12,19 @@
 #include "utf8.h"
 
 namespace {
+
+TEST(Hostsim, PlaysThePluginNamedFromTheCurrentFolder) {
+    // A plug-in whose registration is 120 bytes, under the name of the one beside hostsim.exe.
+    const std::string folder = FreshFolder("play-here");
+    ASSERT_TRUE(
+        CopyFileW(win32::Wide(Joined(BinFolder(), "hostsim_fixture_wrong_size.dll")).c_str(),
+                  win32::Wide(Joined(folder, "tintvis.dll")).c_str(), FALSE));
+    const HostsimRun run =
+        RunProgramIn(folder, "hostsim.exe", {"--fast", "--quiet", "tintvis.dll"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 2u) << run.output << run.errors;
+    EXPECT_NE(run.output.find("registration: 120 bytes"), std::string::npos) << run.output;
+}
 
 TEST(Hostsim, PlaysASongNamedOutsideTheAnsiCodePage) {
     const std::string folder = FreshFolder("play-wide") + "\\\xE6\x9B\xB2";
