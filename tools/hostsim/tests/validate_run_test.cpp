@@ -147,6 +147,9 @@ const FaultCase faultCases[] = {
      {"after \"show\" without a window, it took a device context of the screen (GetDC of no window)"}},
     {"leaves its threads running", "hostsim_faulty_c_leaves_threads.dll", "robust.unload",
      {"threads that it started (at hostsim_faulty_c_leaves_threads.dll+0x", "still ran after the last \"clr \", and 1 s later"}},
+    {"shares a playing flag among its instances", "hostsim_faulty_c_shares_playing.dll", "robust.independent",
+     {"was disturbed at its message ", "(\"vrnd\", message ", "its drawing differed from what it drew alone, disturbed by instance ",
+      "; seed 7"}},
     {"hangs in the detach", "hostsim_faulty_c_hangs_on_detach.dll", "robust.unload",
      {"it hung on unloading the DLL (its entry point runs then)"}},
 };

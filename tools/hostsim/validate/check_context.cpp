@@ -57,6 +57,13 @@ PaintWindow& CheckContext::SecondWindow() {
     return *second_;
 }
 
+PaintWindow& CheckContext::ThirdWindow() {
+    if (!third_)
+        third_ = std::make_unique<PaintWindow>(60 + 2 * (WindowWidth + 20), 60, WindowWidth,
+                                               WindowHeight, WindowTitle);
+    return *third_;
+}
+
 CheckOutcome Passed(std::string seen) { return {Verdict::Pass, std::move(seen), 0}; }
 
 CheckOutcome Failed(std::string seen) { return {Verdict::Fail, std::move(seen), 0}; }

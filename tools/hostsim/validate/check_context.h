@@ -30,9 +30,10 @@ struct CheckContext {
     uint64_t seed;
     std::string pluginPath;
 
-    // The two windows of the checks, made when first asked for.
+    // The windows of the checks, side by side, made when first asked for.
     PaintWindow& FirstWindow();
     PaintWindow& SecondWindow();
+    PaintWindow& ThirdWindow();
 
     // What the loaded plug-in takes and gives back, watched from the first call on until the
     // DLL is unloaded: one watch for every check, so that what one check's plug-in leaked is
@@ -51,6 +52,7 @@ struct CheckContext {
 private:
     std::unique_ptr<PaintWindow> first_;
     std::unique_ptr<PaintWindow> second_;
+    std::unique_ptr<PaintWindow> third_;
     std::unique_ptr<plugin_probe::ResourceWatch> watch_;
     uint64_t checkStart_ = 0;  // the watch's sequence when the check began
 };

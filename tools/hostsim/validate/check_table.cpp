@@ -91,6 +91,10 @@ const CheckRow checks[] = {
      "Two instances painting two windows share nothing: messages to one draw nothing in the "
      "other's window, and one goes on after the other's \"clr \".",
      false, CheckRobustTwoInstances},
+    {"robust.independent", 5,
+     "Instances are independent: each answers and draws as a fresh instance does given the same "
+     "messages alone, whatever the others are sent in between.",
+     true, CheckRobustIndependentInstances},
     {"robust.random-messages", 5,
      "Valid messages in any order, to up to three instances at once, cause no crash and get only "
      "the protocol's answers (0, or -4 for a code it does not handle).",

@@ -40,6 +40,8 @@ CheckOutcome CheckCostFrameBudget(CheckContext& context);
 // Robustness: checks_robust.cpp
 CheckOutcome CheckRobustTwoInstances(CheckContext& context);
 CheckOutcome CheckRobustRandomMessages(CheckContext& context);
+// checks_independence.cpp
+CheckOutcome CheckRobustIndependentInstances(CheckContext& context);
 CheckOutcome CheckRobustNoMemory(CheckContext& context);
 CheckOutcome CheckRobustManyInstances(CheckContext& context);
 // The last of every run: it unloads the DLL.
