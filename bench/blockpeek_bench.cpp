@@ -61,6 +61,12 @@ win32::UniqueHandle WaitForBlock(DWORD timeoutMs) {
     return block;
 }
 
+// What kept the benchmark from running, on stderr, and its exit status.
+int Fail(const std::string& why) {
+    std::fprintf(stderr, "blockpeek_bench: %s\n", why.c_str());
+    return 2;
+}
+
 std::string Count(const std::optional<unsigned long>& value) {
     return value ? std::to_string(*value) : std::string("not answered");
 }
@@ -73,78 +79,73 @@ int main() {
         publisherArguments.push_back("--text");
         publisherArguments.push_back(std::to_string(i) + "=" + Texts[i]);
     }
-    try {
-        ChildProcess publisher = ChildProcess::Start(win32::PathBeside("blockpub.exe"),
-                                                     publisherArguments, {.captureOutput = true});
-        const win32::UniqueHandle block = WaitForBlock(30000);
-        if (!block) {
-            std::fprintf(stderr, "blockpeek_bench: blockpub did not publish the block: %s\n",
-                         publisher.Errors().c_str());
-            return 2;
-        }
-        Viewer viewer = Viewer::Start();
-
-        int wellFormed = 0, malformed = 0, boxes = 0, unsettled = 0;
-        std::optional<unsigned long> handlesFirst, handlesLast;
-        size_t viewsFirst = 0, viewsLast = 0;
-        std::vector<std::string> firstBad;
-        const double start = SecondsNow();
-        for (int press = 1; press <= Presses && viewer.Running(); ++press) {
-            const PressOutcome outcome = viewer.Press();
-            if (outcome.box) ++boxes;
-            if (!outcome.settled) ++unsettled;
-            if (WellFormed(outcome.newLines)) {
-                ++wellFormed;
-            } else {
-                ++malformed;
-                if (firstBad.empty()) firstBad = outcome.newLines;
-            }
-            if (press == 1 || press == Presses) {
-                const std::optional<unsigned long> handles = ObjectHandleCount(block.get());
-                const size_t views = MappedViews(viewer.Process()).size();
-                (press == 1 ? handlesFirst : handlesLast) = handles;
-                (press == 1 ? viewsFirst : viewsLast) = views;
-            }
-        }
-        const double seconds = SecondsNow() - start;
-        const bool alive = viewer.Running();
-        const std::optional<DWORD> exitCode = alive ? viewer.Close() : std::nullopt;
-
-        ChildProcess stopper =
-            ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
-        stopper.WaitForExit(20000);
-        publisher.WaitForExit(20000);
-
-        std::printf(
-            "blockpeek.exe benchmark: %d presses of Button1 while blockpub rewrites the block "
-            "every 1 ms (%.1f s)\n",
-            Presses, seconds);
-        std::printf(
-            "   viewer still running after the presses          %s (%s); closed with exit code "
-            "%s\n",
-            alive ? "yes" : "no", Verdict(alive),
-            exitCode ? std::to_string(*exitCode).c_str() : "-");
-        std::printf("   groups of twelve lines well formed              %d of %d (%s)\n",
-                    wellFormed, Presses, Verdict(wellFormed == Presses));
-        std::printf("   presses answered with a message box / unsettled %d / %d\n", boxes,
-                    unsettled);
-        std::printf(
-            "   handles on the block, all processes             after press 1: %s, after press %d: "
-            "%s (%s)\n",
-            Count(handlesFirst).c_str(), Presses, Count(handlesLast).c_str(),
-            Verdict(handlesFirst && handlesLast && *handlesFirst == *handlesLast));
-        std::printf(
-            "   mapped views in the viewer                      after press 1: %zu, after press "
-            "%d: %zu (%s)\n",
-            viewsFirst, Presses, viewsLast, Verdict(viewsFirst == viewsLast));
-        if (!firstBad.empty()) {
-            std::printf("   the first group that was not well formed (%zu lines):\n",
-                        firstBad.size());
-            for (const std::string& line : firstBad) std::printf("      %s\n", line.c_str());
-        }
-        return 0;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "blockpeek_bench: %s\n", error.what());
+    auto publisher = ChildProcess::Start(win32::PathBeside("blockpub.exe"), publisherArguments,
+                                         {.captureOutput = true});
+    if (!publisher) return Fail(publisher.error());
+    const win32::UniqueHandle block = WaitForBlock(30000);
+    if (!block) {
+        std::fprintf(stderr, "blockpeek_bench: blockpub did not publish the block: %s\n",
+                     publisher->Errors().c_str());
         return 2;
     }
+    auto started = Viewer::Start();
+    if (!started) return Fail(started.error());
+    Viewer& viewer = *started;
+
+    int wellFormed = 0, malformed = 0, boxes = 0, unsettled = 0;
+    std::optional<unsigned long> handlesFirst, handlesLast;
+    size_t viewsFirst = 0, viewsLast = 0;
+    std::vector<std::string> firstBad;
+    const double start = SecondsNow();
+    for (int press = 1; press <= Presses && viewer.Running(); ++press) {
+        const PressOutcome outcome = viewer.Press();
+        if (outcome.box) ++boxes;
+        if (!outcome.settled) ++unsettled;
+        if (WellFormed(outcome.newLines)) {
+            ++wellFormed;
+        } else {
+            ++malformed;
+            if (firstBad.empty()) firstBad = outcome.newLines;
+        }
+        if (press == 1 || press == Presses) {
+            const std::optional<unsigned long> handles = ObjectHandleCount(block.get());
+            const size_t views = MappedViews(viewer.Process()).size();
+            (press == 1 ? handlesFirst : handlesLast) = handles;
+            (press == 1 ? viewsFirst : viewsLast) = views;
+        }
+    }
+    const double seconds = SecondsNow() - start;
+    const bool alive = viewer.Running();
+    const std::optional<DWORD> exitCode = alive ? viewer.Close() : std::nullopt;
+
+    auto stopper = ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
+    if (!stopper) return Fail(stopper.error());
+    stopper->WaitForExit(20000);
+    publisher->WaitForExit(20000);
+
+    std::printf(
+        "blockpeek.exe benchmark: %d presses of Button1 while blockpub rewrites the block "
+        "every 1 ms (%.1f s)\n",
+        Presses, seconds);
+    std::printf(
+        "   viewer still running after the presses          %s (%s); closed with exit code "
+        "%s\n",
+        alive ? "yes" : "no", Verdict(alive), exitCode ? std::to_string(*exitCode).c_str() : "-");
+    std::printf("   groups of twelve lines well formed              %d of %d (%s)\n", wellFormed,
+                Presses, Verdict(wellFormed == Presses));
+    std::printf("   presses answered with a message box / unsettled %d / %d\n", boxes, unsettled);
+    std::printf(
+        "   handles on the block, all processes             after press 1: %s, after press %d: "
+        "%s (%s)\n",
+        Count(handlesFirst).c_str(), Presses, Count(handlesLast).c_str(),
+        Verdict(handlesFirst && handlesLast && *handlesFirst == *handlesLast));
+    std::printf(
+        "   mapped views in the viewer                      after press 1: %zu, after press "
+        "%d: %zu (%s)\n",
+        viewsFirst, Presses, viewsLast, Verdict(viewsFirst == viewsLast));
+    if (!firstBad.empty()) {
+        std::printf("   the first group that was not well formed (%zu lines):\n", firstBad.size());
+        for (const std::string& line : firstBad) std::printf("      %s\n", line.c_str());
+    }
+    return 0;
 }

@@ -1,6 +1,5 @@
 #include "program_run.h"
 
-#include <exception>
 #include <utility>
 
 #include "child_process.h"
@@ -13,20 +12,20 @@ ProgramRun Run(std::string_view fileName, const std::vector<std::string>& argume
                const std::vector<std::string>& environment, const std::string& folder,
                DWORD timeoutMs) {
     ProgramRun run;
-    try {
-        auto child = win32::ChildProcess::Start(win32::PathBeside(fileName), arguments,
-                                                {.captureOutput = true}, environment, folder);
-        if (const auto code = child.WaitForExit(timeoutMs)) {
-            run.finished = true;
-            run.exitCode = *code;
-        } else {
-            child.Terminate();
-        }
-        run.output = child.Output();
-        run.errors = child.Errors();
-    } catch (const std::exception& error) {
-        run.errors = error.what();
+    auto child = win32::ChildProcess::Start(win32::PathBeside(fileName), arguments,
+                                            {.captureOutput = true}, environment, folder);
+    if (!child) {
+        run.errors = child.error();
+        return run;
     }
+    if (const auto code = child->WaitForExit(timeoutMs)) {
+        run.finished = true;
+        run.exitCode = *code;
+    } else {
+        child->Terminate();
+    }
+    run.output = child->Output();
+    run.errors = child->Errors();
     return run;
 }
 

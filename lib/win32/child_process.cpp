@@ -3,10 +3,12 @@
 #include "utf8.h"
 
 #include <cstring>
-#include <stdexcept>
 #include <utility>
 
 namespace win32 {
+
+using result::Failure;
+
 namespace {
 
 // A temporary file for one of the child's streams: the child writes through a handle of its own
@@ -16,20 +18,20 @@ struct CaptureFile {
     UniqueHandle childWriter;  // inheritable; ours to close once the child has started
 };
 
-CaptureFile CreateCaptureFile() {
+result::Result<CaptureFile> CreateCaptureFile() {
     char folder[MAX_PATH];
     char path[MAX_PATH];
     if (GetTempPathA(MAX_PATH, folder) == 0 || GetTempFileNameA(folder, "vdr", 0, path) == 0)
-        throw std::runtime_error("cannot name a file for the child's output");
+        return Failure("cannot name a file for the child's output");
     constexpr DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     UniqueHandle reader(CreateFileA(path, GENERIC_READ | DELETE, shareAll, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!reader) throw std::runtime_error("cannot create " + std::string(path));
+    if (!reader) return Failure("cannot create " + std::string(path));
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     UniqueHandle writer(CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, shareAll, &inheritable,
                                     OPEN_EXISTING, 0, nullptr));
-    if (!writer) throw std::runtime_error("cannot open " + std::string(path) + " for the child");
-    return {std::move(reader), std::move(writer)};
+    if (!writer) return Failure("cannot open " + std::string(path) + " for the child");
+    return CaptureFile{std::move(reader), std::move(writer)};
 }
 
 std::string ReadWholeFile(HANDLE file) {
@@ -88,10 +90,11 @@ std::string QuoteArgument(std::string_view argument) {
     return quoted;
 }
 
-ChildProcess ChildProcess::Start(const std::string& program,
-                                 const std::vector<std::string>& arguments, StartOptions options,
-                                 const std::vector<std::string>& settings,
-                                 const std::string& startFolder) {
+result::Result<ChildProcess> ChildProcess::Start(const std::string& program,
+                                                 const std::vector<std::string>& arguments,
+                                                 StartOptions options,
+                                                 const std::vector<std::string>& settings,
+                                                 const std::string& startFolder) {
     std::string commandLine = QuoteArgument(program);
     for (const std::string& argument : arguments) {
         commandLine.push_back(' ');
@@ -106,8 +109,12 @@ ChildProcess ChildProcess::Start(const std::string& program,
     CaptureFile output;
     CaptureFile errors;
     if (options.captureOutput) {
-        output = CreateCaptureFile();
-        errors = CreateCaptureFile();
+        auto outputFile = CreateCaptureFile();
+        if (!outputFile) return Failure(outputFile.error());
+        auto errorsFile = CreateCaptureFile();
+        if (!errorsFile) return Failure(errorsFile.error());
+        output = std::move(*outputFile);
+        errors = std::move(*errorsFile);
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         input.reset(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 &inheritable, OPEN_EXISTING, 0, nullptr));
@@ -130,8 +137,7 @@ ChildProcess ChildProcess::Start(const std::string& program,
                                    win32::Wide(folder).c_str(), &startup, &started);
     if (!ok) {
         const DWORD error = GetLastError();
-        throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) +
-                                 ")");
+        return Failure("cannot start " + program + " (error " + std::to_string(error) + ")");
     }
     const UniqueHandle thread(started.hThread);
     child.process_.reset(started.hProcess);

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "program_folder.h"
+#include "result.h"
 #include "unique_handle.h"
 
 namespace win32 {
@@ -24,13 +25,13 @@ public:
     };
 
     // Starts `program` (a full path) with `arguments`, all UTF-8, in the program's own folder (or
-    // in `folder`, when given), with our
-    // environment and the NAME=VALUE settings of `environment` laid over it.
-    // Throws std::runtime_error when it cannot be started.
-    static ChildProcess Start(const std::string& program, const std::vector<std::string>& arguments,
-                              StartOptions options,
-                              const std::vector<std::string>& environment = {},
-                              const std::string& folder = {});
+    // in `folder`, when given), with our environment and the NAME=VALUE settings of
+    // `environment` laid over it; why not, when it cannot be started.
+    static result::Result<ChildProcess> Start(const std::string& program,
+                                              const std::vector<std::string>& arguments,
+                                              StartOptions options,
+                                              const std::vector<std::string>& environment = {},
+                                              const std::string& folder = {});
 
     ChildProcess(ChildProcess&& other) noexcept = default;
     ChildProcess& operator=(ChildProcess&&) = delete;

@@ -1,7 +1,7 @@
 // viewer_testing: the viewer seen from outside, for the viewer's tests and benchmark, on top of
 // the driver that works the real blockpeek.exe (viewer_driver, viewer/driver/viewer.h).
 //
-//   viewer_driver::Viewer viewer = viewer_driver::Viewer::Start();  // waits for Form1
+//   auto viewer = viewer_driver::Viewer::Start().value();  // waits for Form1
 //   auto block = info_block::SharedBlock::Create().value();
 //   block.Write().SetText(0, "hello");           // publish "VELDRIXJUKORA" in-process
 //   PressOutcome press = viewer.Press();         // Button1; twelve new lines, or a closed box

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <string>
 
 #include "png_file.h"
@@ -44,38 +43,38 @@ int Main(int argc, char** argv) {
     }
     if (outPath.empty()) return Usage("no picture file given");
 
-    try {
-        viewer_driver::Viewer viewer = viewer_driver::Viewer::Start();
-        int status = 0;
-        for (long press = 1; press <= presses; ++press) {
-            const viewer_driver::PressOutcome outcome = viewer.Press();
-            if (outcome.box) {
-                std::printf("press %ld: a message box: \"%s\"\n", press, outcome.box->text.c_str());
-                status = 1;
-            }
-            for (const std::string& line : outcome.newLines)
-                std::printf("press %ld: %s\n", press, line.c_str());
-            if (!outcome.settled) {
-                std::fprintf(stderr, "viewershot: press %ld did not settle in time\n", press);
-                status = 1;
-            }
-        }
-        // Let the viewer paint what the presses changed before the screen is read.
-        viewer.Sync();
-        Sleep(300);
-        viewer.Sync();
-        if (!SavePng(outPath, CaptureWindowFromScreen(viewer.Form()))) {
-            std::fprintf(stderr, "viewershot: cannot write %s\n", outPath.c_str());
-            return 2;
-        }
-        std::printf("saved a picture of the viewer as %s\n", outPath.c_str());
-        std::fflush(stdout);
-        viewer.Close();
-        return status;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "viewershot: %s\n", error.what());
+    auto started = viewer_driver::Viewer::Start();
+    if (!started) {
+        std::fprintf(stderr, "viewershot: %s\n", started.error().c_str());
         return 1;
     }
+    viewer_driver::Viewer& viewer = *started;
+    int status = 0;
+    for (long press = 1; press <= presses; ++press) {
+        const viewer_driver::PressOutcome outcome = viewer.Press();
+        if (outcome.box) {
+            std::printf("press %ld: a message box: \"%s\"\n", press, outcome.box->text.c_str());
+            status = 1;
+        }
+        for (const std::string& line : outcome.newLines)
+            std::printf("press %ld: %s\n", press, line.c_str());
+        if (!outcome.settled) {
+            std::fprintf(stderr, "viewershot: press %ld did not settle in time\n", press);
+            status = 1;
+        }
+    }
+    // Let the viewer paint what the presses changed before the screen is read.
+    viewer.Sync();
+    Sleep(300);
+    viewer.Sync();
+    if (const auto saved = SavePng(outPath, CaptureWindowFromScreen(viewer.Form())); !saved) {
+        std::fprintf(stderr, "viewershot: %s\n", saved.error().c_str());
+        return 2;
+    }
+    std::printf("saved a picture of the viewer as %s\n", outPath.c_str());
+    std::fflush(stdout);
+    viewer.Close();
+    return status;
 }
 
 }  // namespace viewershot

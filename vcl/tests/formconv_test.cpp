@@ -67,7 +67,8 @@ protected:
 
     static RunResult Convert(const std::vector<std::string>& arguments) {
         auto child = win32::ChildProcess::Start(win32::PathBeside("formconv.exe"), arguments,
-                                                {.captureOutput = true});
+                                                {.captureOutput = true})
+                         .value();
         RunResult run;
         run.exitCode = child.WaitForExit(60000);
         run.errors = child.Errors();

@@ -1,7 +1,5 @@
 #include "viewer.h"
 
-#include <stdexcept>
-
 #include "wait_until.h"
 #include "window_input.h"
 #include "window_query.h"
@@ -30,8 +28,10 @@ std::optional<HWND> FindForm(DWORD processId) {
 
 }  // namespace
 
-Viewer Viewer::Start(const std::string& program) {
-    win32::ChildProcess process = win32::ChildProcess::Start(program, {}, {});
+result::Result<Viewer> Viewer::Start(const std::string& program) {
+    auto started = win32::ChildProcess::Start(program, {}, {});
+    if (!started) return result::Failure(started.error());
+    win32::ChildProcess& process = *started;
     std::optional<HWND> form;
     bool ended = false;
     win32::WaitUntil(
@@ -42,8 +42,8 @@ Viewer Viewer::Start(const std::string& program) {
         },
         FormTimeoutMs, 20);
     if (form) return Viewer(std::move(process), *form);
-    if (ended) throw std::runtime_error(program + " ended before showing its form");
-    throw std::runtime_error(program + " showed no visible TForm1 window titled Form1");
+    if (ended) return result::Failure(program + " ended before showing its form");
+    return result::Failure(program + " showed no visible TForm1 window titled Form1");
 }
 
 Viewer::Viewer(win32::ChildProcess process, HWND form)

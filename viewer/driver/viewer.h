@@ -15,6 +15,7 @@
 #include "child_process.h"
 #include "message_box.h"
 #include "program_folder.h"
+#include "result.h"
 
 namespace viewer_driver {
 
@@ -28,8 +29,9 @@ struct PressOutcome {
 class Viewer {
 public:
     // Starts `program` (by default blockpeek.exe beside the running program) and waits for its
-    // form, a visible "TForm1" window titled "Form1". Throws std::runtime_error if none comes.
-    static Viewer Start(const std::string& program = win32::PathBeside("blockpeek.exe"));
+    // form, a visible "TForm1" window titled "Form1"; why not, when none comes.
+    static result::Result<Viewer> Start(
+        const std::string& program = win32::PathBeside("blockpeek.exe"));
 
     Viewer(Viewer&&) noexcept = default;
     Viewer& operator=(Viewer&&) = delete;

@@ -17,10 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "file_bytes.h"
 #include "little_endian.h"
-#include "unique_file.h"
+#include "result.h"
 
 namespace {
+
+using result::Failure;
 
 constexpr int Side = 32;
 constexpr int Colours = 16;
@@ -30,11 +33,6 @@ struct Picture {
     std::vector<std::string> rows;
 };
 
-bool Fail(const std::string& message) {
-    std::fprintf(stderr, "make_icon: %s\n", message.c_str());
-    return false;
-}
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -42,12 +40,14 @@ int HexValue(char c) {
     return -1;
 }
 
-bool ReadPicture(const char* path, Picture& picture) {
-    const owner::UniqueFile in(std::fopen(path, "rb"));
-    if (!in) return Fail(std::string("cannot open ") + path);
+// The picture described in the file at `path`, or what is wrong with it (with its line).
+result::Result<Picture> ReadPicture(const char* path) {
+    const auto bytes = file_bytes::Load(path);
+    if (!bytes) return Failure(std::string("cannot open ") + path);
+    Picture picture;
     std::vector<std::string> lines;
     std::string line;
-    for (int c; (c = std::fgetc(in.get())) != EOF;) {
+    for (const std::uint8_t c : *bytes) {
         if (c == '\n') {
             lines.push_back(line);
             line.clear();
@@ -76,26 +76,26 @@ bool ReadPicture(const char* path, Picture& picture) {
             const int index = HexValue(text[0]);
             if (index < 0 || text.size() < 8 || text[1] != ' ' ||
                 std::sscanf(text.c_str() + 2, "%6x", &rgb) != 1) {
-                return Fail(where + "expected an index and six hex digits");
+                return Failure(where + "expected an index and six hex digits");
             }
             picture.palette[index] = rgb;
             seen[index] = true;
         } else if (section == Picture) {
-            if (text.size() != Side) return Fail(where + "a row has 32 pixels");
+            if (text.size() != Side) return Failure(where + "a row has 32 pixels");
             for (char c : text) {
                 if (c != '.' && HexValue(c) < 0)
-                    return Fail(where + "a pixel is a hex digit or '.'");
+                    return Failure(where + "a pixel is a hex digit or '.'");
             }
             picture.rows.push_back(text);
         } else {
-            return Fail(where + "text before 'palette'");
+            return Failure(where + "text before 'palette'");
         }
     }
     for (bool s : seen) {
-        if (!s) return Fail("the palette needs all 16 entries");
+        if (!s) return Failure("the palette needs all 16 entries");
     }
-    if (picture.rows.size() != Side) return Fail("the picture needs 32 rows");
-    return true;
+    if (picture.rows.size() != Side) return Failure("the picture needs 32 rows");
+    return picture;
 }
 
 using little_endian::Put16;
@@ -170,15 +170,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon PICTURE OUTPUT.ico\n");
         return 2;
     }
-    Picture picture;
-    if (!ReadPicture(argv[1], picture)) return 1;
-    const std::vector<std::uint8_t> icon = IconFile(picture);
-    owner::UniqueFile out(std::fopen(argv[2], "wb"));
-    const bool written = out && std::fwrite(icon.data(), 1, icon.size(), out.get()) == icon.size();
-    if (out && !owner::CloseWritten(out)) return Fail(std::string("cannot write ") + argv[2]), 1;
-    if (!written) {
-        Fail(std::string("cannot write ") + argv[2]);
-        std::remove(argv[2]);
+    const auto picture = ReadPicture(argv[1]);
+    if (!picture) {
+        std::fprintf(stderr, "make_icon: %s\n", picture.error().c_str());
+        return 1;
+    }
+    if (const auto saved = file_bytes::Save(argv[2], IconFile(*picture)); !saved) {
+        std::fprintf(stderr, "make_icon: %s\n", saved.error().c_str());
+        std::remove(argv[2]);  // no icon rather than a cut one
         return 1;
     }
     return 0;

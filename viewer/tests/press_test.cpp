@@ -159,9 +159,10 @@ TEST_F(ViewerPress, ChangingOnlyTheLeadWordShowsNothingNew) {
 // and after the publisher ends.
 TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     auto publisher = win32::ChildProcess::Start(
-        win32::PathBeside("blockpub.exe"),
-        {"--text", "0=from blockpub", "--value", "2=-42", "--lead-word", "9"},
-        {.captureOutput = true});
+                         win32::PathBeside("blockpub.exe"),
+                         {"--text", "0=from blockpub", "--value", "2=-42", "--lead-word", "9"},
+                         {.captureOutput = true})
+                         .value();
     // Ready once the block can be opened.
     std::optional<info_block::SharedBlock> opened;
     win32::WaitUntil(
@@ -176,7 +177,8 @@ TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
     const Lines published = {
         "from blockpub", "text[2]", "text[1]", "text[3]", "-42", "3", "0", "1", "4", "5", "6", "7"};
     EXPECT_EQ(viewer().Press().newLines, published);
-    auto stopper = win32::ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {});
+    auto stopper =
+        win32::ChildProcess::Start(win32::PathBeside("blockpub.exe"), {"--stop"}, {}).value();
     EXPECT_EQ(stopper.WaitForExit(30000), std::optional<DWORD>(0u));
     EXPECT_EQ(publisher.WaitForExit(30000), std::optional<DWORD>(0u));
 

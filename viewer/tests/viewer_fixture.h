@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,9 @@ namespace viewer_test {
 class ViewerTest : public testing::Test {
 protected:
     void SetUp() override {
-        try {
-            viewer_.emplace(viewer_driver::Viewer::Start());
-        } catch (const std::exception& error) {
-            FAIL() << error.what();
-        }
+        auto started = viewer_driver::Viewer::Start();
+        if (!started) FAIL() << started.error();
+        viewer_.emplace(std::move(*started));
     }
 
     viewer_driver::Viewer& viewer() { return *viewer_; }

@@ -25,7 +25,8 @@ struct RunResult {
 
 RunResult RunBlockpub(const std::vector<std::string>& arguments) {
     ChildProcess child =
-        ChildProcess::Start(win32::PathBeside("blockpub.exe"), arguments, {.captureOutput = true});
+        ChildProcess::Start(win32::PathBeside("blockpub.exe"), arguments, {.captureOutput = true})
+            .value();
     RunResult run;
     run.exitCode = child.WaitForExit(ExitWaitMs);
     run.output = child.Output();

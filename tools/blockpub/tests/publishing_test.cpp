@@ -22,7 +22,8 @@ constexpr DWORD ExitWaitMs = 30000;
 
 ChildProcess StartBlockpub(const std::vector<std::string>& arguments) {
     return ChildProcess::Start(win32::PathBeside("blockpub.exe"), arguments,
-                               {.captureOutput = true});
+                               {.captureOutput = true})
+        .value();
 }
 
 std::optional<DWORD> StopBlockpub(ChildProcess& publisher) {

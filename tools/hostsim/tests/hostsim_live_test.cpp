@@ -24,7 +24,8 @@ using win32::ChildProcess;
 ChildProcess StartHostsim(const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment = {}) {
     return ChildProcess::Start(win32::PathBeside("hostsim.exe"), arguments, {.captureOutput = true},
-                               environment);
+                               environment)
+        .value();
 }
 
 struct WindowSearch {

@@ -338,9 +338,14 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
             }
             emitKnown();
         };
-        try {
-            auto child = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
-                                                    {.captureOutput = true});
+        {  // the child's lifetime: one still running when it goes is ended
+            auto launched = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
+                                                       {.captureOutput = true});
+            if (!launched) {
+                report.cannotRun = launched.error();
+                break;
+            }
+            win32::ChildProcess& child = *launched;
             auto last = std::make_tuple(block.check, block.number, block.target, block.inside);
             LONGLONG lastChange = Now();
             for (;;) {
@@ -363,9 +368,6 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
                 }
             }
             end.errors = child.Errors();
-        } catch (const std::exception& error) {
-            report.cannotRun = error.what();
-            break;
         }
         take(reader.NewLines());
         if (done || !report.cannotLoad.empty()) break;
