@@ -8,13 +8,13 @@
 #include <mfreadwrite.h>
 
 #include <cctype>
-#include <cstdio>
 #include <new>
 #include <span>
 #include <vector>
 
 #include "pcm_mixdown.h"
 #include "system_message.h"
+#include "text_format.h"
 #include "unique_handle.h"
 #include "utf8.h"
 
@@ -46,13 +46,12 @@ const char* MediaFoundationText(HRESULT result) {
 // "0xC00D36C4 (the byte stream type of the given URL is unsupported)": the code, and what the
 // system says about it where it says anything.
 std::string ResultText(HRESULT result) {
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+    const std::string code = text_format::Hex(static_cast<uint32_t>(result));
     std::string said = win32::SystemMessage(static_cast<DWORD>(result));
     if (said.empty() && MediaFoundationText(result)) said = MediaFoundationText(result);
     if (said.empty()) return code;
     said[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(said[0])));
-    return std::string(code) + " (" + said + ")";
+    return code + " (" + said + ")";
 }
 
 // A step of the decoding that failed: "the system cannot decode it: ReadSample failed with ...".

@@ -175,6 +175,14 @@ TEST(Report, SumsUpInOneLineAndEndsWithTheRightStatus) {
               "1 failed (file.load), 1 not run at strictness 3 in 1.2 s\n");
     EXPECT_EQ(refused.ExitStatus(), 1);
 
+    // A reason that says it already is not said twice.
+    const ValidationReport missing =
+        ReportOf({Verdict::Pass, Verdict::Fail, Verdict::NotRun},
+                 "the DLL cannot be loaded without lib.dll, which file.imports names");
+    EXPECT_EQ(ReportSummary(missing),
+              "summary: the DLL cannot be loaded without lib.dll, which file.imports names; 1 of "
+              "3 checks passed, 1 failed (file.imports), 1 not run at strictness 3 in 1.2 s\n");
+
     ValidationReport stopped = ReportOf({Verdict::NotRun});
     stopped.cannotRun = "cannot start hostsim.exe";
     EXPECT_EQ(ReportSummary(stopped),

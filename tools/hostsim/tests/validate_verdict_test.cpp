@@ -185,8 +185,8 @@ const BreakCase breakCases[] = {
      "needs_runtime",
      1,
      "file.imports",
-     {"libstdc++-6.dll, needed by hostsim_broken_needs_runtime.dll, is not on this system: link "
-      "the compiler's runtime statically"},
+     {"libgcc_s_dw2-1.dll and libstdc++-6.dll, needed by hostsim_broken_needs_runtime.dll, are "
+      "not on this system: link the compiler's runtime statically"},
      DllCannotLoad,
      true,
      {}},

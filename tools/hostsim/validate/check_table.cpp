@@ -136,6 +136,12 @@ Strictness StrictnessAt(int level) { return levels[level - LowestStrictness]; }
 
 std::span<const CheckRow> AllChecks() { return checks; }
 
+size_t CheckIndex(std::string_view name) {
+    for (size_t i = 0; i < std::size(checks); ++i)
+        if (name == checks[i].name) return i;
+    return std::size(checks);
+}
+
 std::vector<size_t> ChecksAt(int strictness) {
     std::vector<size_t> chosen;
     for (size_t i = 0; i < std::size(checks); ++i)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostsim {
@@ -49,6 +50,9 @@ struct CheckRow {
 
 // Every check, in the order they run.
 std::span<const CheckRow> AllChecks();
+
+// The position in AllChecks() of the check named `name`; AllChecks().size() when there is none.
+size_t CheckIndex(std::string_view name);
 
 // The positions in AllChecks() of the checks that `strictness` runs.
 std::vector<size_t> ChecksAt(int strictness);

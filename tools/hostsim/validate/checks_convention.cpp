@@ -1,6 +1,7 @@
 // The calling convention of the entry and of the handler it registers, as the stub that calls
 // them sees it (call_stub.h).
 #include "checks.h"
+#include "text_format.h"
 
 namespace hostsim {
 namespace {
@@ -28,27 +29,23 @@ std::string SlipText(const char* who, const CallGuard::Slip& slip, int arguments
 CheckOutcome CheckEntryConvention(CheckContext& context) {
     ProbeHost& host = context.host;
     if (!host.Entry()) return NotRun("the DLL has no JukoraPluginMain");
+    // One function for every code: "clr " is safe to send at any time.
     host.SendEntry(CodeClr, nullptr);
-    std::string handlerSeen = "no handler to call (" + host.NoHandlerReason() + ")";
+    std::string called = "the entry's \"clr \"";
     if (host.Handler()) {
-        ResultCode answer = ResultOk;
-        void* instance = host.CreateInstance(&answer);
+        void* instance = host.CreateInstance();
         if (instance) host.Send(instance, CodeClr);
-        handlerSeen = instance ? "the handler's \"init\" and \"clr \"" : "the handler's \"init\"";
-    } else if (!host.NoHandlerReason().empty()) {
-        handlerSeen = "no handler to call (" + host.NoHandlerReason() + ")";
+        called +=
+            instance ? " and the handler's \"init\" and \"clr \"" : " and the handler's \"init\"";
+    } else {
+        called += " (no handler to call: " + host.NoHandlerReason() + ")";
     }
     std::vector<std::string> slips;
     if (host.EntrySlip().removed != 0) slips.push_back(SlipText("the entry", host.EntrySlip(), 2));
     if (host.HandlerSlip().removed != 0)
         slips.push_back(SlipText("the handler", host.HandlerSlip(), 3));
-    if (!slips.empty()) {
-        std::string seen;
-        for (const std::string& slip : slips) seen += (seen.empty() ? "" : "; ") + slip;
-        return Failed(seen);
-    }
-    return Passed("the entry's \"clr \" and \"init\", and " + handlerSeen +
-                  ", each returned with the stack as it was called: __cdecl");
+    if (!slips.empty()) return Failed(text_format::Joined(slips, "; "));
+    return Passed(called + " returned with the stack as they were called: __cdecl");
 }
 
 }  // namespace hostsim

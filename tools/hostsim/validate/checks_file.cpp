@@ -48,9 +48,8 @@ CheckOutcome CheckFileImports(CheckContext& context) {
     const std::string list = ListImports(*imports);
     if (const std::vector<MissingDll> missing = FindMissingDlls(context.pluginPath);
         !missing.empty()) {
-        std::vector<std::string> said;
-        for (const MissingDll& dll : missing) said.push_back(DescribeMissing(dll));
-        return Failed(Joined(said, "; ") + "; so the DLL does not load; imports: " + list);
+        return Failed(Joined(DescribeMissing(missing), "; ") +
+                      "; so the DLL does not load; imports: " + list);
     }
     std::vector<std::string> foreign;
     for (const ImportedDll& dll : *imports)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "text_format.h"
 #include "unique_handle.h"
 #include "utf8.h"
 
@@ -232,12 +233,25 @@ std::vector<MissingDll> FindMissingDlls(const std::string& path) {
     return std::move(search).Missing();
 }
 
-std::string DescribeMissing(const MissingDll& missing) {
-    std::string text = missing.name + ", needed by " +
-                       (missing.neededBy.empty() ? std::string("the DLL") : missing.neededBy[0]);
-    for (size_t i = 1; i < missing.neededBy.size(); ++i)
-        text += ", which " + missing.neededBy[i] + " imports";
-    return text + ", is not on this system: " + CureFor(missing.name);
+std::vector<std::string> DescribeMissing(const std::vector<MissingDll>& missing) {
+    std::vector<std::string> sentences;
+    for (size_t first = 0; first < missing.size();) {
+        const std::string cure = CureFor(missing[first].name);
+        std::vector<std::string> names{missing[first].name};
+        size_t next = first + 1;
+        for (; next < missing.size() && missing[next].neededBy == missing[first].neededBy &&
+               CureFor(missing[next].name) == cure;
+             ++next)
+            names.push_back(missing[next].name);
+        const std::vector<std::string>& neededBy = missing[first].neededBy;
+        std::string text = text_format::Joined(names, " and ") + ", needed by " +
+                           (neededBy.empty() ? std::string("the DLL") : neededBy[0]);
+        for (size_t i = 1; i < neededBy.size(); ++i) text += ", which " + neededBy[i] + " imports";
+        sentences.push_back(text + (names.size() == 1 ? ", is" : ", are") +
+                            " not on this system: " + cure);
+        first = next;
+    }
+    return sentences;
 }
 
 }  // namespace hostsim

@@ -25,8 +25,8 @@ struct MissingDll {
 std::vector<MissingDll> FindMissingDlls(const std::string& path);
 
 // "libstdc++-6.dll, needed by plugin.dll, is not on this system: link the compiler's runtime
-// statically"
-std::string DescribeMissing(const MissingDll& missing);
+// statically": one sentence for the DLLs that the same DLL needs and that have the same cure.
+std::vector<std::string> DescribeMissing(const std::vector<MissingDll>& missing);
 
 // Whether `name` is a DLL of the system: one in its folders, or an API set that the loader
 // resolves to one.

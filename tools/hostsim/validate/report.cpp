@@ -117,8 +117,11 @@ std::string ReportSummary(const ValidationReport& report) {
     const std::string where =
         " at strictness " + std::to_string(report.settings.level) + " in " + time;
     std::string line = "summary: ";
-    if (!report.cannotLoad.empty())
-        line += "the DLL cannot be loaded (" + report.cannotLoad + "); ";
+    const std::string cannot = "the DLL cannot be loaded";
+    if (report.cannotLoad.rfind(cannot, 0) == 0)
+        line += report.cannotLoad + "; ";  // it says so itself
+    else if (!report.cannotLoad.empty())
+        line += cannot + " (" + report.cannotLoad + "); ";
     if (!report.cannotRun.empty()) line += "the checks could not run (" + report.cannotRun + "); ";
     if (passed == total)
         return line + "all " + std::to_string(total) + " checks passed" + where + "\n";

@@ -273,14 +273,6 @@ struct ChecksRun {
     volatile bool finished = false;  // the thread came back by itself, not ended by the plug-in
 };
 
-// The position in AllChecks() of the check of that name. file.load loads the DLL: those before
-// it work from the file, those after it on the loaded DLL.
-size_t CheckNamed(const char* name) {
-    for (size_t i = 0; i < AllChecks().size(); ++i)
-        if (std::strcmp(AllChecks()[i].name, name) == 0) return i;
-    return AllChecks().size();
-}
-
 double MillisecondsBetween(const LARGE_INTEGER& start, const LARGE_INTEGER& end) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
@@ -303,10 +295,12 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsFile& resu
     CheckContext context{host, StrictnessAt(arguments.strictness), arguments.seed,
                          arguments.pluginPath};
     const std::vector<size_t> chosen = ChecksAt(arguments.strictness);
-    const size_t loadCheck = CheckNamed("file.load");
+    // file.load loads the DLL: the checks before it work from the file, those after it on the
+    // loaded DLL.
+    const size_t loadCheck = CheckIndex("file.load");
     // A plug-in far over the frame budget fails the check of the time; the others it stopped
     // say so, unless that check does not run at this strictness.
-    const size_t costCheck = CheckNamed("cost.frame-budget");
+    const size_t costCheck = CheckIndex("cost.frame-budget");
     const bool costRuns = std::find(chosen.begin(), chosen.end(), costCheck) != chosen.end();
     bool formatKnown = false;
     for (size_t position = arguments.first; position < chosen.size(); ++position) {

@@ -256,16 +256,6 @@ int ValidationReport::ExitStatus() const {
     return Count(Verdict::Pass) == checks.size() ? 0 : 1;
 }
 
-namespace {
-
-size_t LoadCheckIndex() {
-    for (size_t i = 0; i < AllChecks().size(); ++i)
-        if (std::strcmp(AllChecks()[i].name, "file.load") == 0) return i;
-    return 0;
-}
-
-}  // namespace
-
 ValidationReport RunValidation(const ValidationOptions& options, const std::string& program,
                                const std::function<void(const CheckReport&)>& onCheck) {
     const LONGLONG started = Now();
@@ -308,7 +298,7 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
     }
     ProgressBlock& block = *progress.Block();
     const double timeoutMilliseconds = options.timeoutSeconds * 1000.0;
-    const size_t loadCheck = LoadCheckIndex();
+    const size_t loadCheck = CheckIndex("file.load");
     std::vector<HungMessage> hung;
 
     size_t first = 0;
