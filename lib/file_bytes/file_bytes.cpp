@@ -3,11 +3,12 @@
 #include <cstdio>
 
 #include "unique_file.h"
+#include "utf8.h"
 
 namespace file_bytes {
 
 result::Result<void> Save(const std::string& path, const std::vector<uint8_t>& bytes) {
-    owner::UniqueFile file(std::fopen(path.c_str(), "wb"));
+    owner::UniqueFile file(win32::OpenFile(path, "wb"));
     const bool written =
         file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     if (!owner::CloseWritten(file) || !written) return result::Failure("cannot write " + path);
@@ -15,7 +16,7 @@ result::Result<void> Save(const std::string& path, const std::vector<uint8_t>& b
 }
 
 result::Result<std::vector<uint8_t>> Load(const std::string& path) {
-    const owner::UniqueFile file(std::fopen(path.c_str(), "rb"));
+    const owner::UniqueFile file(win32::OpenFile(path, "rb"));
     if (!file) return result::Failure("cannot read " + path);
     std::vector<uint8_t> bytes;
     uint8_t buffer[65536];

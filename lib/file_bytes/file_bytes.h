@@ -1,5 +1,5 @@
 // A whole file's bytes, read or written at once, for the programs that take a file in or put one
-// out in one piece (pictures, form streams, a child's output).
+// out in one piece (pictures, form streams, a child's output). Paths are UTF-8.
 #pragma once
 
 #include <cstdint>

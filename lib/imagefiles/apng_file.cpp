@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "png_chunks.h"
+#include "utf8.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ std::string SizeText(int width, int height) {
 ApngWriter::~ApngWriter() {
     if (file_) {
         file_.reset();
-        std::remove(path_.c_str());
+        DeleteFileW(win32::Wide(path_).c_str());
     }
 }
 
@@ -109,7 +110,7 @@ result::Result<void> ApngWriter::Open(const std::string& path, int width, int he
         return Failure("cannot make an animation of " + SizeText(width, height) +
                        " pixels: it needs at least 1x1");
     path_ = path;
-    file_.reset(std::fopen(path.c_str(), "wb"));
+    file_.reset(win32::OpenFile(path, "wb"));
     if (!file_) return Failure("cannot create " + path);
     canvas_ = RgbImage(width, height);
     std::vector<uint8_t> head = png_chunks::SignatureAndHeader(width, height);
@@ -168,7 +169,7 @@ result::Result<void> ApngWriter::Finish() {
         return Fail("cannot write " + path_);
     if (auto written = Write(control); !written) return written;
     if (!owner::CloseWritten(file_)) {
-        std::remove(path_.c_str());
+        DeleteFileW(win32::Wide(path_).c_str());
         return Failure("cannot write " + path_);
     }
     return {};
@@ -176,7 +177,7 @@ result::Result<void> ApngWriter::Finish() {
 
 result::Failure<std::string> ApngWriter::Fail(const std::string& why) {
     file_.reset();
-    std::remove(path_.c_str());
+    DeleteFileW(win32::Wide(path_).c_str());
     return result::Failure(why);
 }
 

@@ -67,6 +67,11 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--validate", "--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295, not \"-1\""},
     {{"--validate", "--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295, not \"4294967296\""},
     {{"--validate", "--report", ""}, "--report needs a value"},
+    {{"--validate", "--junit", ""}, "--junit needs a value"},
+    {{"--validate", "--timeout", "0"}, "--timeout needs a number of seconds above 0 and at most 3600, not \"0\""},
+    {{"--validate", "--timeout", "soon"}, "--timeout needs a number of seconds above 0 and at most 3600, not \"soon\""},
+    {{"--junit", "j.xml"}, "--junit goes with --validate"},
+    {{"--timeout", "5"}, "--timeout goes with --validate"},
     {{"--seed", "3"}, "--seed goes with --validate"},
     {{"--report", "r.json", "--strictness", "2"}, "--report goes with --validate"},
     {{"--validate", "--wav", "a.wav"}, "--validate plays nothing, so it cannot go with --wav"},
@@ -113,19 +118,24 @@ TEST(ParseCommandLine, TakesTheRealTimeOptions) {
 }
 
 TEST(ParseCommandLine, TakesTheValidatorsOptions) {
-    const auto parsed = ParseCommandLine({"--validate", "--strictness", "10", "--seed",
-                                          "4294967295", "--report", "r.json", "my.dll"});
+    const auto parsed =
+        ParseCommandLine({"--validate", "--strictness", "10", "--seed", "4294967295", "--report",
+                          "r.json", "--junit", "j.xml", "--timeout", "2.5", "my.dll"});
     ASSERT_TRUE(parsed.has_value()) << parsed.error();
     EXPECT_TRUE(parsed->validate);
     EXPECT_EQ(parsed->strictness, 10);
     EXPECT_EQ(parsed->seed, 4294967295u);
     EXPECT_EQ(parsed->reportPath, "r.json");
+    EXPECT_EQ(parsed->junitPath, "j.xml");
+    EXPECT_DOUBLE_EQ(parsed->timeoutSeconds, 2.5);
     EXPECT_EQ(parsed->pluginPath, "my.dll");
     const auto plain = ParseCommandLine({"--validate"});
     ASSERT_TRUE(plain.has_value()) << plain.error();
     EXPECT_EQ(plain->strictness, 5);
     EXPECT_FALSE(plain->seed.has_value());
     EXPECT_TRUE(plain->reportPath.empty());
+    EXPECT_TRUE(plain->junitPath.empty());
+    EXPECT_DOUBLE_EQ(plain->timeoutSeconds, 10);
 }
 
 TEST(ParseCommandLine, TakesAnAudioFileAndAskForHelpEitherWay) {

@@ -51,4 +51,24 @@ TEST(Hostsim, PlaysASongNamedOutsideTheAnsiCodePage) {
     EXPECT_EQ(lines[0].rfind("audio: " + song + ", 1 channel", 0), 0u) << lines[0];
 }
 
+// The pictures it saves, under names outside the code page as well.
+TEST(Hostsim, SavesPicturesNamedOutsideTheAnsiCodePage) {
+    const std::string folder = FreshFolder("save-wide") + "\\\xE7\x94\xBB";
+    const std::string strip = folder + "\\\xE6\x97\xA5.png";
+    const std::string animation = folder + "\\\xD0\x96.png";
+    const std::string frames = folder + "\\\xE6\x9E\xA0";
+    CreateDirectoryW(win32::Wide(folder).c_str(), nullptr);
+    const HostsimRun run =
+        RunHostsim({"--fast", "--quiet", "--seconds", "0.5", "--strip", strip, "--animation",
+                    animation, "--frames", frames, "--save", "1", "tintvis.dll"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u) << run.output << run.errors;
+    for (const std::string& path : {strip, animation, frames + "\\frame_0001.bmp"}) {
+        const std::wstring wide = win32::Wide(path);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        ASSERT_TRUE(GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) << path;
+        EXPECT_GT(data.nFileSizeLow, 100u) << path;
+    }
+}
+
 }  // namespace
