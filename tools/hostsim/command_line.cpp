@@ -151,7 +151,8 @@ const Option OptionTable[] = {
      "channels (more than two are mixed down to left and right), 1000 to 384000 Hz;\n"
      "any other file (MP3, AAC/M4A, WMA, FLAC, ...) through the system's decoders;\n"
      "a folder (its songs by name) or an .m3u/.m3u8 playlist; given again, the\n"
-     "songs play one after another",
+     "songs play one after another; - reads a song from standard input, and a pipe\n"
+     "or a FIFO plays as it comes",
      TakeSong, Use::Playing},
     {"--wav", "FILE", "the same as --audio", TakeSong, Use::Playing},
     {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds,

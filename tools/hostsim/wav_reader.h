@@ -23,12 +23,13 @@
 // form", and a partial sample frame at that end is dropped.
 //
 // A file cut short (a download that stopped, a recording still being written) plays the whole
-// frames it holds, with one warning: when the samples run past the end of the file, where the
-// file's size is known when it is opened, or as soon as they stop early, where it is not (a pipe).
-// A cut before the first sample frame is refused, and so is a "data" chunk that runs past the end
-// of its RIFF form while the file goes on: the sizes contradict each other. (Of a pipe it is not
-// known whether the file goes on: there the form's end is taken for the file's.) A form that runs past
-// the end of the file is let pass when all it lacks is the pad byte of its last chunk.
+// frames it holds, with one warning: given when it is opened where the file's size shows that its
+// samples run past its end, or as soon as they stop early where the size is not known (a pipe).
+// A cut before the first sample frame is refused (the header's RIFF size, where it shows the cut,
+// names it), and so is a "data" chunk that runs past the end of its RIFF form while the file goes
+// on: the sizes contradict each other. Of a pipe it is not known whether the file goes on: there
+// the form's end is taken for the file's. A form that lacks only the pad byte of its last chunk is
+// whole.
 //
 // The "fmt " chunk:
 //   OFFSET  SIZE  DESCRIPTION

@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 
+#include "pipe_source.h"
 #include "program_run.h"
 #include "wav_builder.h"
 #include "wav_file.h"
@@ -353,9 +354,14 @@ class DecodeWavChunks : public testing::TestWithParam<ChunkCase> {};
 
 TEST_P(DecodeWavChunks, FindsTheSamples) {
     const ChunkCase& c = GetParam();
-    const auto result = DecodeWav(c.file());
+    const std::vector<uint8_t> file = c.file();
+    const auto result = DecodeWav(file);
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->audio.channel[0], c.channel0);
+    // The same from a pipe, which tells no size and passes over the chunks by reading them.
+    const auto piped = hostsim::ReadWholeWav(std::make_unique<PipeSource>(file, 5));
+    ASSERT_TRUE(piped.has_value()) << piped.error();
+    EXPECT_EQ(piped->audio.channel[0], c.channel0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheSamples, DecodeWavChunks, testing::ValuesIn(ChunkCases),

@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 
+#include "pipe_source.h"
 #include "wav_builder.h"
 #include "wav_reader.h"
 
@@ -22,24 +23,6 @@ using hostsim::DecodeWav;
 using hostsim::SpanSource;
 using hostsim::StreamLength;
 using hostsim::WavStream;
-
-// The bytes of a span as a pipe gives them: no size beforehand, and at most `piece` bytes a read.
-class PipeSource final : public ByteSource {
-public:
-    PipeSource(std::span<const uint8_t> bytes, size_t piece) : bytes_(bytes), piece_(piece) {}
-    result::Result<size_t> Read(std::span<uint8_t> into) override {
-        const size_t count = std::min({into.size(), piece_, bytes_.size() - at_});
-        if (count) std::memcpy(into.data(), bytes_.data() + at_, count);
-        at_ += count;
-        return count;
-    }
-    std::optional<uint64_t> Size() const override { return std::nullopt; }
-
-private:
-    std::span<const uint8_t> bytes_;
-    size_t piece_;
-    size_t at_ = 0;
-};
 
 enum class Source { File, Pipe };
 
