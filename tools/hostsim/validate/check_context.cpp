@@ -137,7 +137,15 @@ ResultCode Instance::Show(HWND window, HostRect rect, FourCharCode code) const {
 }
 
 ResultCode Instance::Render(const RenderData* data, uint32_t stamp) const {
-    RenderInfo info{data, stamp};
+    // The samples go in the host's buffer, filled anew for each message as a player's is, so
+    // that a plug-in that writes into them (or just past them, into the slack) changes nothing
+    // that later messages get; handler.records is the check that finds such writes.
+    static struct {
+        RenderData data;
+        uint8_t slack[64];
+    } buffer;
+    if (data) buffer.data = *data;
+    RenderInfo info{data ? &buffer.data : nullptr, stamp};
     return Send(CodeVrnd, &info);
 }
 

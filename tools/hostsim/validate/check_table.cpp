@@ -72,6 +72,11 @@ const CheckRow checks[] = {
     {"handler.no-host-calls", 3,
      "The handler never calls the host procedure; only the entry's \"init\" does.", false,
      CheckHandlerNoHostCalls},
+    {"handler.records", 3,
+     "The host's records are the host's: the plug-in reads no byte past a record's end, writes "
+     "into none that it only reads (the instance reference of \"init\" is its to write), and "
+     "uses none after its message has been answered.",
+     false, CheckHandlerRecords},
     {"resources.heap", 1,
      "After \"init\", no message allocates heap memory: the others work in place, over a soak of "
      "playback.",

@@ -28,6 +28,8 @@ CheckOutcome CheckHandlerAnswers(CheckContext& context);
 CheckOutcome CheckHandlerUnknownCodes(CheckContext& context);
 CheckOutcome CheckHandlerTarget(CheckContext& context);
 CheckOutcome CheckHandlerNoHostCalls(CheckContext& context);
+// checks_records.cpp
+CheckOutcome CheckHandlerRecords(CheckContext& context);
 
 // Resources: checks_resources.cpp
 CheckOutcome CheckResourcesHeap(CheckContext& context);
