@@ -1,6 +1,7 @@
 #include "audio_stream.h"
 
 #include <algorithm>
+#include <new>
 
 namespace hostsim {
 
@@ -108,9 +109,15 @@ private:
 
 result::Result<AudioStreamPointer> WithExactLength(AudioStreamPointer stream) {
     if (stream->Length().IsExact()) return stream;
-    auto whole = std::make_unique<ReadAheadStream>(std::move(stream));
-    if (const auto read = whole->ReadAll(); !read) return result::Failure(read.error());
-    return AudioStreamPointer(std::move(whole));
+    try {
+        auto whole = std::make_unique<ReadAheadStream>(std::move(stream));
+        if (const auto read = whole->ReadAll(); !read) return result::Failure(read.error());
+        return AudioStreamPointer(std::move(whole));
+    } catch (const std::bad_alloc&) {
+        return result::Failure(
+            "its samples do not fit in memory, which saving frames or an animation of a song "
+            "that does not tell its length needs");
+    }
 }
 
 AudioStreamPointer MakeMemoryStream(Audio audio, std::string description) {

@@ -100,7 +100,7 @@ AudioStreamPointer MakeMemoryStream(Audio audio, std::string description);
 
 // `stream` with its exact length: itself where it knows it, else a stream over all its blocks,
 // read into memory first (for what must know the frame count before the first frame: chosen
-// frames, an animation). A failure to read is one line.
+// frames, an animation). A failure to read, or a song too long to hold, is one line.
 result::Result<AudioStreamPointer> WithExactLength(AudioStreamPointer stream);
 
 // Reads what is left of `stream` into one Audio (for tests and tools that want the whole song).

@@ -1,5 +1,7 @@
 #include "sound_clock.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -20,6 +22,10 @@ void SoundClock::Start(const PcmFormat& format) {
     taken_ = 0;
     written_ = base_ = heard_ = 0;
     paused_ = false;
+    askedAt_ = 0;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    askAgainTicks_ = frequency.QuadPart / 2000;
     OpenedOutput opened = OpenAudioOutput(format, mute_);
     output_ = std::move(opened.output);
     if (!opened.fallbackNote.empty() && !toldNoOutput_) {
@@ -60,6 +66,11 @@ void SoundClock::Feed() {
 
 uint64_t SoundClock::PlayedFrames() {
     if (!output_) return heard_;
+    // The player asks several times a turn of its loop; the device is asked once.
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (askedAt_ != 0 && now.QuadPart - askedAt_ < askAgainTicks_) return heard_;
+    askedAt_ = now.QuadPart;
     Feed();
     const auto played = output_->PlayedFrames();
     if (!played) {
@@ -93,6 +104,7 @@ void SoundClock::FallBackToClock(const std::string& why) {
 }
 
 void SoundClock::Pause() {
+    askedAt_ = 0;
     PlayedFrames();
     paused_ = true;
     if (output_) output_->Pause();
@@ -105,6 +117,7 @@ void SoundClock::Resume() {
 
 void SoundClock::Stop() {
     if (!output_) return;
+    askedAt_ = 0;
     PlayedFrames();  // Position() answers where the song stopped
     output_->Close();
     output_.reset();

@@ -94,26 +94,27 @@ public:
         return {};
     }
 
-    // The clock moves in steps (10 ms under Wine): between two steps the position is carried on
-    // by the performance counter from the moment of the last step, never past the next step nor
-    // past what was written, so that a frame is not held back by up to a step.
+    // The clock moves in steps (10 to 20 ms under Wine), and is asked at moments of the
+    // player's choosing, so a step is seen late. Between steps the answer runs on at the song's
+    // rate by the performance counter from an anchor, kept between the clock's position and that
+    // position plus the largest step seen: the anchor moves only when the answer would leave that
+    // band. Never past what was written, never backwards.
     result::Result<uint64_t> PlayedFrames() override {
         if (!clock_) return uint64_t{0};
         UINT64 position = 0;
         if (const HRESULT got = clock_.get()->GetPosition(&position, nullptr); FAILED(got))
             return Refused("GetPosition", got);
         const uint64_t frames = position * sampleRate_ / clockFrequency_;
+        if (frames > lastStep_) largestStep_ = std::max(largestStep_, frames - lastStep_);
+        lastStep_ = frames;
         const LONGLONG now = Now();
-        if (frames != lastStep_) {
-            if (frames > lastStep_) largestStep_ = std::max(largestStep_, frames - lastStep_);
-            lastStep_ = frames;
-            lastStepAt_ = now;
-        }
         uint64_t estimate = frames;
-        if (started_ && !paused_ && lastStepAt_ != 0) {
-            const uint64_t since = static_cast<uint64_t>(now - lastStepAt_) * sampleRate_ /
-                                   static_cast<uint64_t>(counterFrequency_);
-            estimate += std::min(since, largestStep_);
+        if (started_ && !paused_ && frames > 0) {
+            if (anchorAt_ == 0) Anchor(now, frames);
+            estimate = anchorFrames_ + static_cast<uint64_t>(now - anchorAt_) * sampleRate_ /
+                                           static_cast<uint64_t>(counterFrequency_);
+            if (estimate < frames) Anchor(now, estimate = frames);
+            if (estimate > frames + largestStep_) Anchor(now, estimate = frames + largestStep_);
         }
         estimate = std::min(std::max(estimate, lastAnswer_), written_);
         lastAnswer_ = estimate;
@@ -124,7 +125,7 @@ public:
         if (paused_) return;
         paused_ = true;
         if (started_ && client_) client_.get()->Stop();
-        lastStepAt_ = 0;
+        anchorAt_ = 0;
     }
 
     void Resume() override {
@@ -139,8 +140,8 @@ public:
         render_.reset();
         client_.reset();
         started_ = paused_ = false;
-        written_ = lastStep_ = lastAnswer_ = largestStep_ = 0;
-        lastStepAt_ = 0;
+        written_ = lastStep_ = lastAnswer_ = largestStep_ = anchorFrames_ = 0;
+        anchorAt_ = 0;
         if (comStarted_) CoUninitialize();
         comStarted_ = false;
     }
@@ -211,6 +212,11 @@ private:
         return {};
     }
 
+    void Anchor(LONGLONG at, uint64_t frames) {
+        anchorAt_ = at;
+        anchorFrames_ = frames;
+    }
+
     static LONGLONG Now() {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
@@ -229,10 +235,11 @@ private:
     uint64_t clockFrequency_ = 1;
     LONGLONG counterFrequency_ = 1;
     uint64_t written_ = 0;
-    uint64_t lastStep_ = 0;     // the clock's position when it last moved, in frames
-    LONGLONG lastStepAt_ = 0;   // when it did; 0: not since the stream last started
-    uint64_t largestStep_ = 0;  // the largest move seen
-    uint64_t lastAnswer_ = 0;   // the answers never go back
+    uint64_t lastStep_ = 0;      // the clock's position when last asked, in frames
+    uint64_t largestStep_ = 0;   // the largest move seen
+    LONGLONG anchorAt_ = 0;      // the answer is anchorFrames_ at anchorAt_ and runs on from
+    uint64_t anchorFrames_ = 0;  // there; 0: no anchor since the stream last started
+    uint64_t lastAnswer_ = 0;    // the answers never go back
 };
 
 }  // namespace

@@ -163,13 +163,24 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def start_hostsim(bin_dir, arguments, env):
+    """Starts the shipped hostsim.exe under Wine, its output to pipes."""
+    return subprocess.Popen([os.path.join(ROOT, "cmake", "wine-run"),
+                             os.path.join(bin_dir, "hostsim.exe")] + arguments,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, env=env)
+
+
+def finish_hostsim(process, began, timeout=300):
+    """Waits for hostsim; answers (exit status, stdout, stderr, seconds since `began`)."""
+    out, err = process.communicate(timeout=timeout)
+    return process.returncode, out, err, time.monotonic() - began
+
+
 def run_hostsim(bin_dir, arguments, env, timeout=300):
     """Runs the shipped hostsim.exe under Wine; answers (exit status, stdout, stderr, seconds)."""
     began = time.monotonic()
-    done = subprocess.run([os.path.join(ROOT, "cmake", "wine-run"),
-                           os.path.join(bin_dir, "hostsim.exe")] + arguments,
-                          capture_output=True, text=True, env=env, timeout=timeout)
-    return done.returncode, done.stdout, done.stderr, time.monotonic() - began
+    return finish_hostsim(start_hostsim(bin_dir, arguments, env), began, timeout)
 
 
 def click_song(path, seconds, first_frame=20):

@@ -12,6 +12,7 @@ import re
 import statistics
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -117,20 +118,31 @@ class RecordingIsTheSong(SoundCase):
 
 class PicturesKeepStepWithTheSound(SoundCase):
     """Each click is heard within a frame at 60 a second (16.7 ms) of the frame that carries it
-    being sent to the plug-in, the median over 30 s, and none beyond 50 ms."""
+    being sent to the plug-in, the median over 30 s, and none beyond 50 ms; also when the song is
+    paused for two and a half seconds in the middle and resumed (sound and pictures stand still
+    together, and go on together)."""
 
     def test_clicks_over_thirty_seconds(self):
-        song, timing = self.path("clicks.wav"), self.path("timing.txt")
+        song = self.path("clicks.wav")
         clicks = sound_bed.click_song(song, 30)
-        with sound_bed.SoundServer() as server:
-            (status, out, err, _), recorder = self.play(
-                server, song, "--timing", sound_bed.windows_path(timing))
-        self.assertEqual(status, 0, err)
-        self.assertNotIn("no audio output", err)
-        offsets = sound_bed.click_offsets(clicks, recorder, timing)
-        worst = max(offsets, key=abs)
-        self.assertLessEqual(abs(statistics.median(offsets)), 16.7, offsets)
-        self.assertLessEqual(abs(worst), 50.0, offsets)
+        cases = [
+            # name, extra options, the least time the playback takes
+            ("straight through", [], 30.0),
+            ("paused and resumed", ["--actions", "12:pause,14.5:resume"], 32.5),
+        ]
+        for name, options, least in cases:
+            with self.subTest(name):
+                timing = self.path(name.replace(" ", "_") + ".txt")
+                with sound_bed.SoundServer() as server:
+                    (status, out, err, took), recorder = self.play(
+                        server, song, "--timing", sound_bed.windows_path(timing), *options)
+                self.assertEqual(status, 0, err)
+                self.assertNotIn("no audio output", err)
+                self.assertGreaterEqual(took, least)
+                offsets = sound_bed.click_offsets(clicks, recorder, timing)
+                worst = max(offsets, key=abs)
+                self.assertLessEqual(abs(statistics.median(offsets)), 16.7, (name, offsets))
+                self.assertLessEqual(abs(worst), 50.0, (name, offsets))
 
 
 class WithoutSound(SoundCase):
@@ -167,6 +179,29 @@ class WithoutSound(SoundCase):
                 self.assertIsNotNone(played, out)
                 self.assertGreaterEqual(float(played.group(1)), seconds - 0.02)
                 self.assertGreaterEqual(took, seconds)
+
+    def test_server_lost_while_playing(self):
+        song = self.path("tone.wav")
+        seconds = 4
+        sound_bed.write_wav(song, [8000 if (i // 50) % 2 else -8000
+                                   for i in range(2 * seconds * RATE)])
+        server = sound_bed.SoundServer()
+        began = time.monotonic()
+        try:
+            hostsim = sound_bed.start_hostsim(
+                BIN, ["--audio", sound_bed.windows_path(song), "--quiet"], server.environment())
+            time.sleep(2)
+        finally:
+            server.stop()
+        status, out, err, took = sound_bed.finish_hostsim(hostsim, began)
+        self.assertEqual(status, 0, err)
+        said = [line for line in err.splitlines() if line.startswith("hostsim")]
+        self.assertEqual(len(said), 1, err)
+        self.assertRegex(said[0], r"^hostsim: audio output lost \(.+\): playing on silently, "
+                                  r"paced by the clock$")
+        played = re.search(r"played \d+ of 345 frames \(4\.00 s of audio\) in ([0-9.]+) s", out)
+        self.assertIsNotNone(played, out)
+        self.assertGreaterEqual(float(played.group(1)), seconds - 0.02)
 
 
 if __name__ == "__main__":

@@ -258,4 +258,57 @@ TEST_P(WavStreamCutBeforeSamples, IsRefusedWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(EachPlace, WavStreamCutBeforeSamples,
                          testing::ValuesIn(CutBeforeSamplesCases), test_helpers::CaseName);
 
+// What saves frames needs the frame count first: a pipe that does not tell its length is read
+// ahead, and then gives the same frames, its PCM and its warning as it would have.
+TEST(WithExactLength, ReadsAheadAPipeOfUnknownLength) {
+    WavShape shape = LongStereo24();
+    shape.riffSizeField = 0xFFFFFFFF;
+    shape.dataSizeField = 0xFFFFFFFF;
+    std::vector<uint8_t> bytes = BuildWav(shape);
+    for (const size_t cut : {size_t{0}, size_t{5}}) {
+        SCOPED_TRACE(cut ? "cut inside a frame" : "whole");
+        // A cut inside the data of a streaming writer's file drops the partial frame, silently.
+        const std::vector<uint8_t> piped(bytes.begin(),
+                                         bytes.end() - static_cast<std::ptrdiff_t>(cut));
+        auto opened = WavStream::Open(MakeSource(Source::Pipe, piped));
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        ASSERT_EQ((*opened)->Length().kind, StreamLength::Kind::Unknown);
+        auto exact = hostsim::WithExactLength(std::move(*opened));
+        ASSERT_TRUE(exact.has_value()) << exact.error();
+        hostsim::AudioStream& stream = **exact;
+        const size_t frames = cut ? 4999 : 5000;
+        EXPECT_TRUE(stream.Length().IsExact());
+        EXPECT_EQ(stream.Length().frames, frames);
+        EXPECT_EQ(stream.Format().bitsPerSample, 24u);
+        AudioBlock block;
+        std::vector<uint8_t> pcm;
+        size_t read = 0;
+        for (;;) {
+            const auto got = stream.Read(512, block);
+            ASSERT_TRUE(got.has_value()) << got.error();
+            if (*got == 0) break;
+            read += *got;
+            pcm.insert(pcm.end(), block.pcm.begin(), block.pcm.end());
+        }
+        EXPECT_EQ(read, frames);
+        EXPECT_EQ(pcm, std::vector<uint8_t>(
+                           shape.data.begin(),
+                           shape.data.begin() + static_cast<std::ptrdiff_t>(6 * frames)));
+    }
+}
+
+// A cut the pipe shows at its end is warned of once, also when it was read ahead.
+TEST(WithExactLength, PassesOnTheWarningOfAPipeCutShort) {
+    std::vector<uint8_t> bytes = BuildWav(FourFrames());
+    bytes.resize(bytes.size() - 7);
+    auto opened = WavStream::Open(MakeSource(Source::Pipe, bytes));
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    auto exact = hostsim::WithExactLength(std::move(*opened));
+    ASSERT_TRUE(exact.has_value()) << exact.error();
+    EXPECT_EQ((*exact)->Length().frames, 2u);
+    EXPECT_EQ((*exact)->TakeWarning(),
+              "the file is cut short: its \"data\" chunk counts 16 bytes, 9 are there");
+    EXPECT_EQ((*exact)->TakeWarning(), "");
+}
+
 }  // namespace
