@@ -345,8 +345,11 @@ TEST(HostsimActions, ReplayInRealTimeOnThePlaybacksClock) {
         lastOfFirst = stamp;
     }
     EXPECT_EQ(afterResume, beforePause + 1);
-    // 6 s of the player's clock with half a second paused is 5.5 s into the first song.
-    EXPECT_LT(lastOfFirst, 5500u);
+    // 6 s of the player's clock with half a second paused is 5.5 s into the first song. The pause
+    // is timed on the wall clock and the song on the device's, so the skip may come a little
+    // after the frame that begins at 5.504 s (86 frames of 512 samples at 8000 Hz) is due: one
+    // frame of leeway.
+    EXPECT_LE(lastOfFirst, 5504u);
     EXPECT_GT(lastOfFirst, 2500u);
 }
 
