@@ -5,7 +5,7 @@
 // pcm_mixdown.h). Calls nothing of the platform; the streams that read files and pipes are made
 // by OpenAudioFile (audio_file.h).
 //
-//   auto opened = OpenAudioFile(path);            // or MakeTestSignalStream(seconds)
+//   auto opened = OpenAudioFile(path);            // a file, a pipe, a FIFO, or "-"
 //   if (!opened) return Report(opened.error());
 //   AudioStream& song = **opened;
 //   AudioBlock block;
@@ -45,7 +45,8 @@ struct PcmFormat {
 struct StreamLength {
     enum class Kind : uint8_t {
         Unknown,    // a pipe, or a WAV file whose writer left no size
-        Estimated,  // from the container's duration (the system's decoder): within a block or so
+        Estimated,  // from the container's duration (the system's decoder), or the data size a
+                    // WAV file in a pipe gives, which a cut may leave it short of
         Exact,      // counted from the file's sizes, and the frames are there
     };
     Kind kind = Kind::Unknown;

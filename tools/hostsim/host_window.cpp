@@ -14,6 +14,7 @@ namespace {
 constexpr char WindowClassName[] = "HostsimWindow";
 constexpr int Margin = 12;
 constexpr int LabelHeight = 26;
+constexpr UINT_PTR HeldTimer = 1;  // runs while the system holds the thread (onHeld)
 
 }  // namespace
 
@@ -113,6 +114,17 @@ LRESULT CALLBACK HostWindow::WindowProcedure(HWND window, UINT message, WPARAM w
         }
         case WM_SIZE:
             self->Sized(wParam, LOWORD(lParam), HIWORD(lParam));
+            return 0;
+        case WM_SYSCOMMAND: {
+            // Moving, sizing and the window menu run a loop of the system's until they end.
+            SetTimer(window, HeldTimer, USER_TIMER_MINIMUM, nullptr);
+            const LRESULT result = DefWindowProcA(window, message, wParam, lParam);
+            KillTimer(window, HeldTimer);
+            return result;
+        }
+        case WM_TIMER:
+            if (wParam != HeldTimer) break;
+            if (self->onHeld) self->onHeld();
             return 0;
         case WM_GETMINMAXINFO: {
             RECT outer{0, 0, MinClientSide, MinClientSide};

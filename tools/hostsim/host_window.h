@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,10 @@ public:
     void SetClientSize(int width, int height);
     void Minimise();
     void Restore();
+
+    // Called every few milliseconds while the system holds the thread in its own loop, as it does
+    // while the user drags the window or its frame, so that the playback goes on meanwhile.
+    std::function<void()> onHeld;
 
 private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,

@@ -130,7 +130,13 @@ private:
 
     // Everything that is not a frame: the window's events, the actions due, a new build.
     void HandleOutside();
+    void HandleEvents();
     void HandleEvent(const WindowEvent& event);
+    // Pumps the window where the playback may go on from within (see StepWhileHeld).
+    void PumpHoldable(DWORD milliseconds);
+    // While the system holds the thread in its own loop (a drag of the window or its frame),
+    // the frames due go out and the events are handled, from the window's timer.
+    void StepWhileHeld();
     void Perform(const PlayerAction& action);
     void Reload();
     // Waits, pumping the window, at most `seconds` and no later than the next action or watch.
@@ -149,6 +155,7 @@ private:
     size_t songIndex_ = 0;
     size_t frame_ = 0;  // the next frame to send, from 0
     bool progressShown_ = false;
+    bool holdable_ = false;  // in a pump from which StepWhileHeld may run
     TrackRecord track_{};
     StreamRecord stream_{};
     PlaybackInfo playback_{&track_, &stream_};
@@ -319,17 +326,44 @@ void Player::Perform(const PlayerAction& action) {
     }
 }
 
-void Player::HandleOutside() {
-    window_.Pump();
-    for (;;) {
-        std::vector<WindowEvent> events = window_.TakeEvents();
-        // A frame dragged to a new size reports each size on the way; the last one counts.
-        for (size_t i = 0; i < events.size(); ++i) {
-            const bool superseded = events[i].kind == WindowEventKind::Resized &&
-                                    i + 1 < events.size() &&
-                                    events[i + 1].kind == WindowEventKind::Resized;
-            if (!superseded) HandleEvent(events[i]);
+void Player::HandleEvents() {
+    const std::vector<WindowEvent> events = window_.TakeEvents();
+    // A frame dragged to a new size reports each size on the way; the last one counts.
+    for (size_t i = 0; i < events.size(); ++i) {
+        const bool superseded = events[i].kind == WindowEventKind::Resized &&
+                                i + 1 < events.size() &&
+                                events[i + 1].kind == WindowEventKind::Resized;
+        if (!superseded) HandleEvent(events[i]);
+    }
+}
+
+void Player::PumpHoldable(DWORD milliseconds) {
+    holdable_ = true;
+    window_.PumpFor(milliseconds);
+    holdable_ = false;
+}
+
+void Player::StepWhileHeld() {
+    if (!holdable_ || options_.fast) return;
+    holdable_ = false;  // no step within a step
+    HandleEvents();
+    if (!paused_ && !closing_ && !skipping_) {
+        if (!ReadAhead()) {
+            skipping_ = true;  // the song ends here, as when the loop's own read fails
+        } else {
+            while (Frames().HasFrame() &&
+                   FrameDueSeconds(Frames().Timing(), frame_) <= clock_.Position())
+                SendFrame();
         }
+    }
+    ShowTitle();
+    holdable_ = true;
+}
+
+void Player::HandleOutside() {
+    PumpHoldable(0);
+    for (;;) {
+        HandleEvents();
         if (closing_ || skipping_ || nextAction_ == actions_.size() ||
             actions_[nextAction_].seconds > SessionSeconds())
             break;
@@ -367,7 +401,7 @@ void Player::Wait(double seconds) {
         seconds = std::min(seconds, actions_[nextAction_].seconds - SessionSeconds());
     if (watch_) seconds = std::min(seconds, WatchPollSeconds);
     const double milliseconds = std::ceil(std::max(seconds, 0.0) * 1000);
-    window_.PumpFor(static_cast<DWORD>(std::min(milliseconds, 1000.0)));
+    PumpHoldable(static_cast<DWORD>(std::min(milliseconds, 1000.0)));
 }
 
 void Player::ShowTitle() {
@@ -502,6 +536,7 @@ int Player::Play(Playlist& playlist) {
         }
     }
     if (!StartInstance(false)) return 1;
+    window_.onHeld = [this] { StepWhileHeld(); };
     Announce(CodeVply);
 
     if (!options_.framesDirectory.empty() || !options_.stripPath.empty())
@@ -523,6 +558,7 @@ int Player::Play(Playlist& playlist) {
     }
     const double elapsed = Seconds(PerformanceNow() - start);
 
+    window_.onHeld = nullptr;
     if (closing_) {
         EndInstance();
     } else if (live_) {

@@ -105,6 +105,15 @@ std::vector<uint8_t> ToneWav(double seconds, uint32_t rate) {
     return BuildWav(shape);
 }
 
+// The lines hostsim wrote itself: a sound library that the system loads into it may write its
+// own on the same standard error.
+std::vector<std::string> Said(const std::string& errors) {
+    std::vector<std::string> said;
+    for (const std::string& line : Lines(errors))
+        if (line.rfind("hostsim: ", 0) == 0) said.push_back(line);
+    return said;
+}
+
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -193,6 +202,92 @@ TEST_P(HostsimKeys, SendTheMessagesInThePlayersOrder) {
 INSTANTIATE_TEST_SUITE_P(Closing, HostsimKeys, testing::ValuesIn(ClosingCases),
                          test_helpers::CaseName);
 
+// While the user drags the window or its frame, the system holds the program in a loop of its own
+// until the drag ends (here by the keyboard: the window menu's Move and Size, ended with Enter).
+// The frames go on meanwhile, and each new size sends "swin" at once.
+TEST(HostsimWindow, PlaysOnWhileMovedAndSized) {
+    const std::string folder = FreshFolder("held");
+    const std::string log = Joined(folder, "log.txt");
+    const std::string song = Joined(folder, "j.wav");
+    ASSERT_TRUE(WriteFileBytes(song, ToneWav(60, 8000)));
+    ChildProcess hostsim = StartHostsim({"--quiet", "--mute", "--audio", song, Fixture},
+                                        {"HOSTSIM_FIXTURE_LOG=" + log});
+    const auto logged = [&] { return Lines(ReadFileText(log)); };
+    const auto framesAfter = [&](const std::string& marker) {
+        const std::vector<std::string> lines = logged();
+        size_t last = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(marker, 0) == 0) last = i;
+        if (last == lines.size()) return size_t{0};
+        return static_cast<size_t>(
+            std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(last), lines.end(), IsFrame));
+    };
+    HWND window = nullptr;
+    ASSERT_TRUE(win32::WaitUntil(
+        [&] { return (window = WindowOf(hostsim.ProcessId())) != nullptr; }, Patience));
+    ASSERT_TRUE(win32::WaitUntil([&] { return FrameAfter(logged(), "handler vply"); }, Patience));
+
+    // Held while moved: twenty frames go out before the move ends.
+    size_t before = CountOf(logged(), "handler vrnd");
+    PostMessageA(window, WM_SYSCOMMAND, SC_MOVE, 0);
+    EXPECT_TRUE(win32::WaitUntil([&] { return CountOf(logged(), "handler vrnd") > before + 20; },
+                                 Patience));
+    PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
+
+    // Held while sized: the arrow key takes an edge and moves it, until a new size has come.
+    PostMessageA(window, WM_SYSCOMMAND, SC_SIZE, 0);
+    EXPECT_TRUE(win32::WaitUntil(
+        [&] {
+            if (CountOf(logged(), "handler swin") > 0) return true;
+            PostMessageA(window, WM_KEYDOWN, VK_RIGHT, 0);
+            return false;
+        },
+        Patience, 200));
+    EXPECT_TRUE(win32::WaitUntil([&] { return framesAfter("handler swin") > 20; }, Patience))
+        << ReadFileText(log).substr(0, 3000);
+    PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
+
+    // The program's own loop has the window again: its keys work.
+    PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    const auto exitCode = hostsim.WaitForExit(Patience);
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 0u) << hostsim.Errors();
+    std::vector<std::string> folded;
+    for (const std::string& line : Folded(logged(), ""))
+        folded.push_back(line.rfind("handler swin", 0) == 0 ? "handler swin" : line);
+    folded.erase(std::unique(folded.begin(), folded.end()), folded.end());
+    const std::vector<std::string> expected = {
+        "entry init",
+        "handler init",
+        "handler show rect 12 12 124 228 in a client area of 240 x 150",
+        "handler vply track given stream given",
+        "frames",
+        "handler swin",
+        "frames",
+        "handler vstp",
+        "handler hide",
+        "handler clr ",
+        "entry clr "};
+    EXPECT_EQ(folded, expected);
+    // Each "swin" brings the drawing rectangle of the new client area: the margin of 12 pixels
+    // and the label's 26 below, as the first "show" has them.
+    size_t sizes = 0;
+    for (const std::string& line : logged()) {
+        int top, left, bottom, right;
+        long width, height;
+        if (std::sscanf(line.c_str(), "handler swin rect %d %d %d %d in a client area of %ld x %ld",
+                        &top, &left, &bottom, &right, &width, &height) != 6)
+            continue;
+        ++sizes;
+        EXPECT_TRUE(width != 240 || height != 150) << line;
+        EXPECT_EQ(top, 12) << line;
+        EXPECT_EQ(left, 12) << line;
+        EXPECT_EQ(right, width - 12) << line;
+        EXPECT_EQ(bottom, height - 26) << line;
+    }
+    EXPECT_GT(sizes, 0u);
+}
+
 // A user's actions replayed in real time, on the playback's clock: the pause holds the song, so
 // the frame after the resume is the one after the last before the pause.
 TEST(HostsimActions, ReplayInRealTimeOnThePlaybacksClock) {
@@ -250,8 +345,11 @@ TEST(HostsimActions, ReplayInRealTimeOnThePlaybacksClock) {
         lastOfFirst = stamp;
     }
     EXPECT_EQ(afterResume, beforePause + 1);
-    // 6 s of the player's clock with half a second paused is 5.5 s into the first song.
-    EXPECT_LT(lastOfFirst, 5500u);
+    // 6 s of the player's clock with half a second paused is 5.5 s into the first song. The pause
+    // is timed on the wall clock and the song on the device's, so the skip may come a little
+    // after the frame that begins at 5.504 s (86 frames of 512 samples at 8000 Hz) is due: one
+    // frame of leeway.
+    EXPECT_LE(lastOfFirst, 5504u);
     EXPECT_GT(lastOfFirst, 2500u);
 }
 
@@ -274,7 +372,8 @@ TEST(HostsimWatch, ReloadsANewBuildAndKeepsTheOldOneForABrokenOne) {
     ASSERT_FALSE(sound.empty());
     ASSERT_FALSE(wrongSize.empty());
     ASSERT_TRUE(WriteFileBytes(plugin, sound));
-    ChildProcess hostsim = StartHostsim({"--trace", "--seconds", "120", "--watch", plugin});
+    ChildProcess hostsim =
+        StartHostsim({"--trace", "--mute", "--seconds", "120", "--watch", plugin});
     const auto traced = [&] { return Lines(hostsim.Output()); };
     const auto framesSoFar = [&] { return CountOf(traced(), "trace: handler \"vrnd\""); };
     const std::string registered = "trace: host    \"rvis\" (record) -> 0 (ok)";
@@ -288,12 +387,12 @@ TEST(HostsimWatch, ReloadsANewBuildAndKeepsTheOldOneForABrokenOne) {
     const std::string oldOnePlaysOn = "; the old one plays on";
     const std::string cannotPlay = "hostsim: the new build of " + plugin + " cannot play: ";
     ASSERT_TRUE(Rebuild(plugin, wrongSize));
-    ASSERT_TRUE(win32::WaitUntil([&] { return Lines(hostsim.Errors()).size() == 1; }, Patience));
+    ASSERT_TRUE(win32::WaitUntil([&] { return Said(hostsim.Errors()).size() == 1; }, Patience));
     size_t frames = framesSoFar();
     EXPECT_TRUE(win32::WaitUntil([&] { return framesSoFar() > frames + 10; }, Patience));
 
     ASSERT_TRUE(Rebuild(plugin, {'n', 'o', ' ', 'c', 'o', 'd', 'e'}));
-    ASSERT_TRUE(win32::WaitUntil([&] { return Lines(hostsim.Errors()).size() == 2; }, Patience));
+    ASSERT_TRUE(win32::WaitUntil([&] { return Said(hostsim.Errors()).size() == 2; }, Patience));
     frames = framesSoFar();
     EXPECT_TRUE(win32::WaitUntil([&] { return framesSoFar() > frames + 10; }, Patience));
 
@@ -304,7 +403,7 @@ TEST(HostsimWatch, ReloadsANewBuildAndKeepsTheOldOneForABrokenOne) {
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_EQ(*exitCode, 0u) << hostsim.Errors();
 
-    const std::vector<std::string> errors = Lines(hostsim.Errors());
+    const std::vector<std::string> errors = Said(hostsim.Errors());
     ASSERT_EQ(errors.size(), 2u) << hostsim.Errors();
     EXPECT_EQ(errors[0], cannotPlay +
                              "the registration record says it is 120 bytes; the layout has 124" +
