@@ -20,6 +20,7 @@
 #include "vcl/form_text_parser.h"
 #include "vcl/std_controls.h"
 #include "test_helpers.h"
+#include "window_input.h"
 #include "window_query.h"
 
 namespace {
@@ -122,13 +123,7 @@ std::string MessageBoxText(HWND box) {
     return {};
 }
 
-void PostKey(HWND control, WORD virtualKey) {
-    const UINT scanCode = MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC);
-    const UINT downBits = 1u | (scanCode << 16);
-    PostMessageA(control, WM_KEYDOWN, virtualKey, static_cast<LPARAM>(downBits));
-    PostMessageA(control, WM_KEYUP, virtualKey,
-                 static_cast<LPARAM>(downBits | (1u << 30) | (1u << 31)));
-}
+using window_driver::PostKey;
 
 using Step = std::function<void()>;
 

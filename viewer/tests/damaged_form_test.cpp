@@ -19,24 +19,7 @@ namespace {
 
 const auto RcData = reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(10));  // RT_RCDATA
 
-struct ProcessWindows {
-    DWORD processId;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM context) {
-    auto* windows = reinterpret_cast<ProcessWindows*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (owner == windows->processId && IsWindowVisible(window)) windows->found.push_back(window);
-    return TRUE;
-}
-
-std::vector<HWND> VisibleWindowsOf(DWORD processId) {
-    ProcessWindows windows{processId, {}};
-    EnumWindows(CollectProcessWindow, reinterpret_cast<LPARAM>(&windows));
-    return windows.found;
-}
+using window_driver::TopLevelWindows;
 
 BOOL CALLBACK NoteLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR found) {
     *reinterpret_cast<WORD*>(found) = language;
@@ -169,7 +152,7 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
     // Waits (up to a bound that only a hung program reaches) for the box.
     HWND box = nullptr;
     for (int i = 0; i < 300 && box == nullptr; ++i) {
-        for (HWND window : VisibleWindowsOf(process.dwProcessId)) {
+        for (HWND window : TopLevelWindows(process.dwProcessId)) {
             if (window_driver::ClassName(window) == "#32770") box = window;
         }
         if (box == nullptr && WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
@@ -187,7 +170,7 @@ TEST_P(DamagedViewerForm, ShowsOneBoxSayingWhatAndEndsWithExitCodeZero) {
                 << "'" << part << "' missing from: " << text;
         }
         // Only the box: no form was left standing.
-        for (HWND window : VisibleWindowsOf(process.dwProcessId)) {
+        for (HWND window : TopLevelWindows(process.dwProcessId)) {
             EXPECT_EQ(window_driver::ClassName(window), "#32770");
         }
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
