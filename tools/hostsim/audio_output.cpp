@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace hostsim {
 
@@ -92,11 +93,14 @@ private:
 
 std::unique_ptr<AudioOutput> MakeClockOutput() { return std::make_unique<ClockOutput>(); }
 
-OpenedOutput OpenAudioOutput(const PcmFormat& format, bool mute) {
+OpenedOutput OpenAudioOutput(const PcmFormat& format, OutputChoice choice) {
     OpenedOutput opened;
-    if (!mute) {
+    if (choice != OutputChoice::Mute) {
+        std::vector<std::unique_ptr<AudioOutput> (*)()> makers;
+        if (choice != OutputChoice::WaveOut) makers.push_back(MakeWasapiOutput);
+        if (choice != OutputChoice::Wasapi) makers.push_back(MakeWaveOutOutput);
         std::string reasons;
-        for (auto make : {MakeWasapiOutput, MakeWaveOutOutput}) {
+        for (auto make : makers) {
             std::unique_ptr<AudioOutput> output = make();
             const auto started = output->Open(format);
             if (started) {

@@ -41,12 +41,16 @@ std::unique_ptr<AudioOutput> MakeWasapiOutput();
 std::unique_ptr<AudioOutput> MakeWaveOutOutput();
 std::unique_ptr<AudioOutput> MakeClockOutput();
 
-// An output opened for `format`: the clock when `mute`, else WASAPI, else waveOut, else the clock
-// with `fallbackNote` saying why nothing is heard.
+// Which outputs may play: the first of WASAPI and waveOut that opens, one of them alone, or none
+// (muted).
+enum class OutputChoice { Any, Wasapi, WaveOut, Mute };
+
+// An output opened for `format`: the clock when muted, else the first of the chosen devices that
+// opens, else the clock with `fallbackNote` saying why nothing is heard.
 struct OpenedOutput {
     std::unique_ptr<AudioOutput> output;
     std::string fallbackNote;  // empty unless a device was wanted and none could be opened
 };
-OpenedOutput OpenAudioOutput(const PcmFormat& format, bool mute);
+OpenedOutput OpenAudioOutput(const PcmFormat& format, OutputChoice choice);
 
 }  // namespace hostsim

@@ -127,6 +127,15 @@ result::Result<void> TakeTimeout(Parsing& parsing, const Option& option, const s
 
 constexpr unsigned MaxFps = 60;  // browsers slow down frames shorter than about 10 ms
 
+result::Result<void> TakeAudioOutput(Parsing& parsing, const Option& option,
+                                     const std::string& value) {
+    if (value != "wasapi" && value != "waveout")
+        return Failure(std::string(option.name) + " needs wasapi or waveout, not \"" + value +
+                       "\"");
+    parsing.options.audioOutput = value;
+    return {};
+}
+
 result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::string& value) {
     const bool digits = !value.empty() && value.size() <= 3 &&
                         value.find_first_not_of("0123456789") == std::string::npos;
@@ -161,6 +170,10 @@ const Option OptionTable[] = {
      TakeFlag<&HostOptions::fast>, Use::Playing},
     {"--mute", nullptr, "play in real time without sound", TakeFlag<&HostOptions::mute>,
      Use::Playing},
+    {"--audio-output", "NAME",
+     "play through that output alone, wasapi or waveout (default: WASAPI, and\n"
+     "waveOut where WASAPI is missing)",
+     TakeAudioOutput, Use::Playing},
     {"--timing", "FILE",
      "write when each frame was sent and how much of the song had been heard by then\n"
      "(performance counter ticks and frames, one line a frame)",
@@ -271,6 +284,8 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
             "--seconds sets the length of the test signal and cannot go with --audio or --wav");
     if (!options.saveFrames.empty() && options.framesDirectory.empty() && options.stripPath.empty())
         return Failure("--save chooses frames for --frames or --strip, and neither is given");
+    if (options.mute && !options.audioOutput.empty())
+        return Failure("--mute plays without sound and cannot go with --audio-output");
     if (options.mute && options.fast)
         return Failure(
             "--mute plays in real time without sound and cannot go with --fast, which "

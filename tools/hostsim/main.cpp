@@ -229,7 +229,11 @@ int Main(const std::vector<std::string>& arguments) {
         target.right);
     std::fflush(stdout);
 
-    SoundClock clock(options.mute, options.trace);
+    const OutputChoice output = options.mute                       ? OutputChoice::Mute
+                                : options.audioOutput == "wasapi"  ? OutputChoice::Wasapi
+                                : options.audioOutput == "waveout" ? OutputChoice::WaveOut
+                                                                   : OutputChoice::Any;
+    SoundClock clock(output, options.trace);
     const PlayerSetup setup{options, std::move(actions), window, clock, watch ? &*watch : nullptr};
     const int status = PlayToPlugin(setup, plugin, playlist);
     const ResultCode clearAnswer = plugin.host->SendEntryClear();

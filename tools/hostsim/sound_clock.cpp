@@ -26,7 +26,7 @@ void SoundClock::Start(const PcmFormat& format) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     askAgainTicks_ = frequency.QuadPart / 2000;
-    OpenedOutput opened = OpenAudioOutput(format, mute_);
+    OpenedOutput opened = OpenAudioOutput(format, choice_);
     output_ = std::move(opened.output);
     if (!opened.fallbackNote.empty() && !toldNoOutput_) {
         std::fprintf(stderr, "hostsim: no audio output: playing silently, paced by the clock\n");

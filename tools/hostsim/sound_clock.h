@@ -17,8 +17,8 @@ namespace hostsim {
 
 class SoundClock final : public PlaybackClock {
 public:
-    // `mute`: never a device. `trace`: the line about no output is followed by why.
-    SoundClock(bool mute, bool trace) : mute_(mute), trace_(trace) {}
+    // `choice`: the outputs that may play. `trace`: the line about no output is followed by why.
+    SoundClock(OutputChoice choice, bool trace) : choice_(choice), trace_(trace) {}
 
     void Start(const PcmFormat& format) override;
     void Play(std::span<const uint8_t> pcm) override;
@@ -35,7 +35,7 @@ private:
     void Feed();
     void FallBackToClock(const std::string& why);
 
-    bool mute_;
+    OutputChoice choice_;
     bool trace_;
     bool toldNoOutput_ = false;
     PcmFormat format_;

@@ -24,6 +24,7 @@ namespace {
 constexpr size_t BlockCount = 8;
 constexpr unsigned BlockMilliseconds = 60;  // eight of them: about half a second
 constexpr unsigned StallMilliseconds = 2000;
+constexpr DWORD TailMilliseconds = 1000;  // the longest wait for the last blocks at the end
 
 std::string MmText(MMRESULT result) {
     char text[MAXERRORLENGTH] = {};
@@ -125,6 +126,12 @@ public:
 
     void Close() override {
         if (!device_) return;
+        // At the song's end the position can claim every frame before the last are heard: let
+        // the blocks finish, as the device reports them done, rather than cut the song's tail.
+        if (!paused_ && written_ > 0 && lastPlayed_ >= written_) {
+            const DWORD giveUp = GetTickCount() + TailMilliseconds;
+            while (!AllDone() && GetTickCount() < giveUp) Sleep(5);
+        }
         waveOutReset(device_);
         for (Block& block : blocks_) {
             if (block.prepared) waveOutUnprepareHeader(device_, &block.header, sizeof(WAVEHDR));
@@ -145,6 +152,12 @@ private:
         WAVEHDR header{};
         bool prepared = false;  // handed to the device, not yet given back
     };
+
+    bool AllDone() const {
+        for (const Block& block : blocks_)
+            if (block.prepared && !(block.header.dwFlags & WHDR_DONE)) return false;
+        return true;
+    }
 
     // A block the device is done with, unprepared and free for the next Write; null when all
     // still play.

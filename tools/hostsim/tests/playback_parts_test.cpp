@@ -78,6 +78,9 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--fast", "--validate"}, "--validate plays nothing, so it cannot go with --fast"},
     {{"--validate", "--mute"}, "--validate plays nothing, so it cannot go with --mute"},
     {{"--timing"}, "--timing needs a value"},
+    {{"--audio-output", "alsa"}, "--audio-output needs wasapi or waveout, not \"alsa\""},
+    {{"--mute", "--audio-output", "wasapi"},
+     "--mute plays without sound and cannot go with --audio-output"},
     {{"--mute", "--fast"},
      "--mute plays in real time without sound and cannot go with --fast, which plays nothing"},
 };
@@ -115,6 +118,9 @@ TEST(ParseCommandLine, TakesTheRealTimeOptions) {
     EXPECT_TRUE(parsed->mute);
     EXPECT_FALSE(parsed->fast);
     EXPECT_EQ(parsed->timingPath, "t.txt");
+    const auto chosen = ParseCommandLine({"--audio-output", "waveout"});
+    ASSERT_TRUE(chosen.has_value()) << chosen.error();
+    EXPECT_EQ(chosen->audioOutput, "waveout");
 }
 
 TEST(ParseCommandLine, TakesTheValidatorsOptions) {

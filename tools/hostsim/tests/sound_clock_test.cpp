@@ -47,7 +47,7 @@ TEST(ClockOutput, CountsOnlyWhatItWasGivenAndStandsStillWhilePaused) {
 }
 
 TEST(SoundClock, MutedItPlaysTheFramesHandedOverAndStopsWhereTheyEnd) {
-    hostsim::SoundClock clock(true, false);
+    hostsim::SoundClock clock(hostsim::OutputChoice::Mute, false);
     clock.Start(Stereo16);
     EXPECT_EQ(clock.Position(), 0.0);
     clock.Play(Frames(4410));  // a tenth of a second

@@ -73,7 +73,8 @@ class RecordingIsTheSong(SoundCase):
     """What hostsim plays is the song, at its own resolution: the recording equals it sample for
     sample once aligned, allowing silence inserted by an underrun. The sink records 16-bit stereo,
     so a mono song is heard on both sides, an 8-bit one shifted up to 16 bits, and a 24-bit or a
-    float one within one step of 16 bits (the server's conversion rounds)."""
+    float one within one step of 16 bits (the server's conversion rounds). Through WASAPI, and
+    through waveOut when told to."""
 
     def test_formats(self):
         generator = random.Random(15)
@@ -84,27 +85,30 @@ class RecordingIsTheSong(SoundCase):
             return generator.choice([-1, 1]) * generator.randint(2000, 30000)
 
         cases = [
-            # name, channels, bits, float, samples, what the sink should record of each frame
+            # name, channels, bits, float, samples, what the sink should record of each frame,
+            # how far it may be from that, hostsim's options
             ("16-bit stereo", 2, 16, False, lambda: [level() for _ in range(2 * n)],
-             lambda s, i: (s[2 * i], s[2 * i + 1]), 0),
+             lambda s, i: (s[2 * i], s[2 * i + 1]), 0, []),
+            ("16-bit stereo through waveOut", 2, 16, False, lambda: [level() for _ in range(2 * n)],
+             lambda s, i: (s[2 * i], s[2 * i + 1]), 0, ["--audio-output", "waveout"]),
             ("8-bit stereo", 2, 8, False, lambda: [128 + level() // 256 for _ in range(2 * n)],
-             lambda s, i: ((s[2 * i] - 128) << 8, (s[2 * i + 1] - 128) << 8), 0),
+             lambda s, i: ((s[2 * i] - 128) << 8, (s[2 * i + 1] - 128) << 8), 0, []),
             ("8-bit mono", 1, 8, False, lambda: [128 + level() // 256 for _ in range(n)],
-             lambda s, i: ((s[i] - 128) << 8, (s[i] - 128) << 8), 0),
+             lambda s, i: ((s[i] - 128) << 8, (s[i] - 128) << 8), 0, []),
             ("24-bit stereo", 2, 24, False, lambda: [level() * 256 + generator.randint(0, 255)
                                                      for _ in range(2 * n)],
-             lambda s, i: (s[2 * i] >> 8, s[2 * i + 1] >> 8), 1),
+             lambda s, i: (s[2 * i] >> 8, s[2 * i + 1] >> 8), 1, []),
             ("32-bit float stereo", 2, 32, True, lambda: [level() / 32768.0 for _ in range(2 * n)],
-             lambda s, i: (round(s[2 * i] * 32768), round(s[2 * i + 1] * 32768)), 1),
+             lambda s, i: (round(s[2 * i] * 32768), round(s[2 * i + 1] * 32768)), 1, []),
         ]
-        for name, channels, bits, is_float, make, expect, tolerance in cases:
+        for name, channels, bits, is_float, make, expect, tolerance, options in cases:
             with self.subTest(name):
                 samples = make()
                 song = self.path(name.replace(" ", "_") + ".wav")
                 sound_bed.write_wav(song, samples, channels=channels, bits=bits,
                                     float_samples=is_float)
                 with sound_bed.SoundServer() as server:
-                    (status, out, err, _), recorder = self.play(server, song)
+                    (status, out, err, _), recorder = self.play(server, song, *options)
                 self.assertEqual(status, 0, err)
                 self.assertNotIn("no audio output", err)
                 expected = [expect(samples, i) for i in range(n)]

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "call_guard.h"
 #include "call_stub.h"
 #include "check_table.h"
 #include "import_search.h"
@@ -33,6 +34,11 @@ int32_t __stdcall StdcallThree(uint32_t a, uint32_t b, uint32_t c) {
     return static_cast<int32_t>(a * 100 + b * 10 + c);
 }
 int32_t __stdcall StdcallOne(uint32_t a) { return static_cast<int32_t>(a); }
+// A handler and an entry that count their calls; one handler of the wrong convention.
+int calls = 0;
+int32_t __cdecl CountingHandler(uint32_t, void*, void*) { return ++calls, 0; }
+int32_t __stdcall StdcallHandler(uint32_t, void*, void*) { return ++calls, 0; }
+int32_t __cdecl CountingEntry(uint32_t, void*) { return ++calls, 0; }
 // Returns 5 with every register the caller may keep its values in overwritten.
 int32_t hostsim_test_clobbers(uint32_t, uint32_t);
 }
@@ -103,6 +109,44 @@ TEST_P(CallStub, TellsTheBytesTakenOffAndPutsTheStackBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, CallStub, testing::ValuesIn(stubCases), test_helpers::CaseName);
+
+TEST(CallGuard, SkipsWhatHungAndSendsNothingMoreInThatCheck) {
+    CallGuard guard;
+    guard.SetHungMessages({{MessageTarget::Handler, CodeVrnd, CheckIndex("handler.answers")}});
+    guard.BeginCheck();
+    calls = 0;
+    EXPECT_EQ(guard.CallHandler(CountingHandler, CodeShow, nullptr, nullptr), 0);
+    EXPECT_EQ(guard.CallEntry(CountingEntry, CodeVrnd, nullptr), 0);  // the entry's is another
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(guard.CallHandler(CountingHandler, CodeVrnd, nullptr, nullptr), ResultUnhandled);
+    EXPECT_EQ(guard.SkipNote(),
+              "skipped: it would send the handler \"vrnd\", which hung in handler.answers, and "
+              "waiting for it once is enough");
+    // The check's state is the host's guess from here on: nothing more goes to the plug-in.
+    EXPECT_EQ(guard.CallHandler(CountingHandler, CodeNull, nullptr, nullptr), ResultUnhandled);
+    EXPECT_EQ(guard.CallEntry(CountingEntry, CodeClr, nullptr), ResultUnhandled);
+    EXPECT_EQ(calls, 2);
+    guard.BeginCheck();
+    EXPECT_TRUE(guard.SkipNote().empty());
+    EXPECT_EQ(guard.CallHandler(CountingHandler, CodeNull, nullptr, nullptr), 0);
+    EXPECT_EQ(calls, 3);
+}
+
+TEST(CallGuard, KeepsTheFirstSlipOfTheStackInACheck) {
+    CallGuard guard;
+    guard.BeginCheck();
+    guard.CallHandler(CountingHandler, CodeInit, nullptr, nullptr);
+    EXPECT_EQ(guard.HandlerSlip().removed, 0);
+    guard.CallHandler(reinterpret_cast<VisualHandlerProc>(StdcallHandler), CodeShow, nullptr,
+                      nullptr);
+    guard.CallHandler(reinterpret_cast<VisualHandlerProc>(StdcallHandler), CodeHide, nullptr,
+                      nullptr);
+    EXPECT_EQ(guard.HandlerSlip().code, CodeShow);
+    EXPECT_EQ(guard.HandlerSlip().removed, 12);
+    EXPECT_EQ(guard.EntrySlip().removed, 0);
+    guard.BeginCheck();
+    EXPECT_EQ(guard.HandlerSlip().removed, 0);
+}
 
 TEST(FileImports, AreThoseOfTheLoadedImage) {
     const std::string path = win32::PathBeside("tintvis.dll");
