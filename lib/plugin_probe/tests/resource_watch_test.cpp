@@ -215,7 +215,14 @@ TEST_P(EachWatchedCall, PassesItsArgumentsAndCountsUnderItsKind) {
     const ResourceTally& tally = watch.Tally(c.kind);
     EXPECT_EQ(tally.taken, c.taken);
     EXPECT_EQ(tally.Outstanding(), c.held);
+    // What it holds, one by one; for memory, the bytes it asked for.
+    EXPECT_EQ(watch.Held(c.kind), static_cast<size_t>(c.held));
+    if (c.kind == ResourceKind::HeapBlock) {
+        EXPECT_EQ(watch.HeldBytes(), WatchedBlockSize);
+    }
     EXPECT_NE(giveBack_(c.row, resource), 0);
+    EXPECT_EQ(watch.Held(c.kind), 0u);
+    EXPECT_EQ(watch.HeldBytes(), 0u);
     EXPECT_EQ(tally.givenBack, c.taken);
     EXPECT_EQ(tally.refused, 0u);
     EXPECT_EQ(CallsText(watch, c.kind), c.calls);
@@ -244,6 +251,45 @@ TEST_F(WatchedCalls, RefusesEveryAllocationWhenAsked) {
     void* brush = take_(RowCreateSolidBrush, screen_);
     EXPECT_NE(brush, nullptr);
     giveBack_(RowCreateSolidBrush, brush);
+}
+
+TEST_F(WatchedCalls, GivesBackWhatTheModuleStillHoldsFromAHoldingOn) {
+    ResourceWatch watch(module_);
+    void* const kept = take_(RowCreateSolidBrush, screen_);
+    const auto since = watch.Sequence();
+    void* const left = take_(RowCreateSolidBrush, screen_);
+    void* const dc = take_(RowGetDC, screen_);
+    ASSERT_TRUE(kept && left && dc);
+    EXPECT_EQ(watch.GiveBack(ResourceKind::GdiObject, since), 1u);
+    EXPECT_EQ(watch.GiveBack(ResourceKind::WindowDc, since), 1u);
+    EXPECT_EQ(GetObjectType(static_cast<HGDIOBJ>(left)), 0u) << "the later brush is deleted";
+    EXPECT_TRUE(HasObjectType(kept, OBJ_BRUSH)) << "the earlier one is left alone";
+    EXPECT_EQ(watch.Held(ResourceKind::GdiObject), 1u);
+    EXPECT_EQ(watch.Held(ResourceKind::WindowDc), 0u);
+    // Memory is never given back: the module may still use it.
+    void* const block = take_(RowHeapAlloc, screen_);
+    EXPECT_EQ(watch.GiveBack(ResourceKind::HeapBlock, 0), 0u);
+    EXPECT_EQ(watch.Held(ResourceKind::HeapBlock), 1u);
+    giveBack_(RowHeapAlloc, block);
+    giveBack_(RowCreateSolidBrush, kept);
+}
+
+TEST_F(WatchedCalls, NotesTheWindowsWhoseDeviceContextsItAsksFor) {
+    ResourceWatch watch(module_);
+    for (const WatchedCallRow row : {RowGetDC, RowGetDC, RowGetWindowDC, RowCreateDCA}) {
+        void* const dc = take_(row, screen_);
+        ASSERT_NE(dc, nullptr) << row;
+        giveBack_(row, dc);
+    }
+    // Each function and window once: all of them the screen's here.
+    std::vector<std::string> asked;
+    for (const auto& request : watch.DcRequests()) {
+        asked.push_back(request.function);
+        EXPECT_EQ(request.window, nullptr) << request.function;
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"GetDC", "GetWindowDC", "CreateDCA"}));
+    watch.ForgetDcRequests();
+    EXPECT_TRUE(watch.DcRequests().empty());
 }
 
 TEST_F(WatchedCalls, SeesOnlyTheModulesOwnCalls) {
