@@ -135,6 +135,19 @@ class Recorder:
         return a, 1.0 / (1.0 / RATE + slope)
 
 
+def wait_for_sound(recorder, seconds):
+    """Waits until the recording holds a sample that is not silent; false after `seconds`."""
+    deadline = time.monotonic() + seconds
+    looked = 0
+    while time.monotonic() < deadline:
+        data = bytes(recorder.data[looked:])
+        if any(data):
+            return True
+        looked += len(data)
+        time.sleep(0.01)
+    return False
+
+
 def write_wav(path, samples, channels=2, rate=RATE, bits=16, float_samples=False):
     """A plain WAV file of interleaved integer samples (or floats when float_samples)."""
     if float_samples:

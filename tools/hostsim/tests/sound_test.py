@@ -190,13 +190,18 @@ class WithoutSound(SoundCase):
         sound_bed.write_wav(song, [8000 if (i // 50) % 2 else -8000
                                    for i in range(2 * seconds * RATE)])
         server = sound_bed.SoundServer()
-        began = time.monotonic()
         try:
+            recorder = sound_bed.Recorder(server)
+            recorder.wait_for_data()
+            began = time.monotonic()
             hostsim = sound_bed.start_hostsim(
                 BIN, ["--audio", sound_bed.windows_path(song), "--quiet"], server.environment())
-            time.sleep(2)
+            # The server goes once the song is heard, however long hostsim took to start.
+            heard = sound_bed.wait_for_sound(recorder, 60)
         finally:
             server.stop()
+        recorder.stop()
+        self.assertTrue(heard, "nothing was heard before the server went")
         status, out, err, took = sound_bed.finish_hostsim(hostsim, began)
         self.assertEqual(status, 0, err)
         said = [line for line in err.splitlines() if line.startswith("hostsim")]
