@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "registration_report.h"
@@ -137,15 +138,19 @@ ResultCode Instance::Show(HWND window, HostRect rect, FourCharCode code) const {
 }
 
 ResultCode Instance::Render(const RenderData* data, uint32_t stamp) const {
-    // The samples go in the host's buffer, filled anew for each message as a player's is, so
-    // that a plug-in that writes into them (or just past them, into the slack) changes nothing
-    // that later messages get; handler.records is the check that finds such writes.
-    static struct {
+    // The samples go in a buffer of the host's for the instance, filled anew for each message as
+    // a player's is, so that a plug-in that writes into them (or just past them, into the slack)
+    // changes nothing that later messages get, and one that reads them again later reads its
+    // own; handler.records is the check that finds such uses.
+    struct Buffer {
         RenderData data;
         uint8_t slack[64];
-    } buffer;
-    if (data) buffer.data = *data;
-    RenderInfo info{data ? &buffer.data : nullptr, stamp};
+    };
+    static std::unordered_map<void*, std::unique_ptr<Buffer>> buffers;
+    std::unique_ptr<Buffer>& buffer = buffers[ref];
+    if (!buffer) buffer = std::make_unique<Buffer>();
+    if (data) buffer->data = *data;
+    RenderInfo info{data ? &buffer->data : nullptr, stamp};
     return Send(CodeVrnd, &info);
 }
 

@@ -27,7 +27,7 @@ constexpr unsigned long ChildBadArguments = 0x48560002;  // its arguments, its b
 constexpr unsigned long ChildPluginEnded = 0x48560003;   // the plug-in ended the checks' thread
 // The checks so far have their results, but the plug-in left the process short of GDI handles:
 // the next check is to run in a fresh process.
-constexpr unsigned long ChildWantsFreshProcess = 0x48537646;
+constexpr unsigned long ChildWantsFreshProcess = 0x48560004;
 
 struct ChildArguments {
     std::string pluginPath;
