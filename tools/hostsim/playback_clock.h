@@ -1,9 +1,7 @@
 // Where playback of the current song is: the one place that the real-time loop asks. The loop
-// sends each frame once the clock has reached it, so whatever the clock follows (the wall clock
-// here, or an audio output's played position) is what the frames keep step with.
+// sends each frame once the clock has reached it, so whatever the clock follows (an audio
+// output's played position: sound_clock.h) is what the frames keep step with.
 #pragma once
-
-#include <windows.h>
 
 #include <cstdint>
 #include <span>
@@ -28,24 +26,6 @@ public:
     virtual void Resume() = 0;
     // The song is over (it ended, or the user skipped or closed); Position() no longer moves.
     virtual void Stop() = 0;
-};
-
-// Follows the processor's performance counter: what plays in real time with no sound.
-class WallClock final : public PlaybackClock {
-public:
-    void Start(const PcmFormat& format) override;
-    double Position() override;
-    void Pause() override;
-    void Resume() override;
-    void Stop() override;
-
-private:
-    LONGLONG Now() const;
-
-    LONGLONG frequency_ = 1;
-    LONGLONG start_ = 0;      // when the song began, less the time spent paused
-    LONGLONG stoppedAt_ = 0;  // when it was paused or stopped
-    bool running_ = false;
 };
 
 }  // namespace hostsim

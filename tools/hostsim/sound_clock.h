@@ -6,6 +6,7 @@
 // went away) is replaced by the clock at the place reached, with one line.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,8 @@ private:
     uint64_t base_ = 0;     // frames heard before the current output took over
     uint64_t heard_ = 0;    // the last answer
     bool paused_ = false;
-    LONGLONG askedAt_ = 0;        // when the output was last asked; 0: ask it next time
-    LONGLONG askAgainTicks_ = 0;  // how long an answer stands: half a millisecond
+    int64_t askedAt_ = 0;        // when the output was last asked; 0: ask it next time
+    int64_t askAgainTicks_ = 0;  // how long an answer stands: half a millisecond
 };
 
 }  // namespace hostsim
