@@ -112,8 +112,8 @@ bool GuardedRecords::Caught(uintptr_t address, bool write) {
         } else {
             const std::string when = inside_ ? "during a later " + Quoted(code_)
                                              : std::string("after its message was answered");
-            Note(std::string(write ? "wrote into" : "read") + " the " + record.name + " of a " +
-                 record.message + " " + when);
+            Note(std::string(write ? "wrote into" : "read") + " the " + record.name + " of " +
+                 (record.message.rfind("the ", 0) == 0 ? "" : "a ") + record.message + " " + when);
         }
         // Open the page the access stopped at, so that the plug-in goes on; End() closes it.
         DWORD old = 0;
