@@ -8,14 +8,22 @@
 namespace win32 {
 
 // What the system says about `code` (a Win32 error or an HRESULT) on one line, without line
-// breaks or the closing full stop; empty where it says nothing.
+// breaks or the closing full stop; empty where it says nothing. The system's words may hold
+// inserts ("Bad EXE format for %1"), which name the file the caller was working on: they read
+// "the file", and the caller names it beside them.
 inline std::string SystemMessage(DWORD code) {
     char buffer[512] = {};
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                         nullptr, code, 0, buffer, sizeof buffer, nullptr);
-    std::string text(buffer, length);
-    for (char& c : text)
-        if (c == '\r' || c == '\n') c = ' ';
+    std::string text;
+    for (DWORD i = 0; i < length; ++i) {
+        if (buffer[i] == '%' && i + 1 < length && buffer[i + 1] >= '1' && buffer[i + 1] <= '9') {
+            text += "the file";
+            ++i;
+        } else {
+            text += buffer[i] == '\r' || buffer[i] == '\n' ? ' ' : buffer[i];
+        }
+    }
     while (!text.empty() && (text.back() == ' ' || text.back() == '.')) text.pop_back();
     return text;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "program_folder.h"
+#include "win32/program_folder.h"
 
 namespace {
 

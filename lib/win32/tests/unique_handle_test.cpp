@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "utf8.h"
+#include "win32/utf8.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // when it holds at once, later, or never.
 #include <gtest/gtest.h>
 
-#include "wait_until.h"
+#include "win32/wait_until.h"
 
 namespace {
 
