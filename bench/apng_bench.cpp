@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "apng_file.h"
+#include "imagefiles/apng_file.h"
 #include "bench_timing.h"
-#include "sample_pictures.h"
+#include "testing/png/sample_pictures.h"
 
 namespace {
 

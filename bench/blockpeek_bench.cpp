@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bench_timing.h"
-#include "info_block.h"
-#include "program_folder.h"
-#include "unique_handle.h"
-#include "wait_until.h"
-#include "viewer_testing.h"
+#include "viewer/info_block.h"
+#include "win32/program_folder.h"
+#include "win32/unique_handle.h"
+#include "win32/wait_until.h"
+#include "testing/viewer/viewer_testing.h"
 
 namespace {
 

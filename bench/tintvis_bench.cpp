@@ -15,7 +15,7 @@
 #include "copy_floor.h"
 #include "plain_bound.h"
 #include "process_figures.h"
-#include "tintvis_test_support.h"
+#include "testing/plugin/tintvis_test_support.h"
 
 namespace {
 

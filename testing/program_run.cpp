@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "child_process.h"
-#include "file_bytes.h"
-#include "program_folder.h"
+#include "win32/child_process.h"
+#include "file_bytes/file_bytes.h"
+#include "win32/program_folder.h"
 
 namespace {
 

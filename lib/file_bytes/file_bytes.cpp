@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "unique_file.h"
-#include "utf8.h"
+#include "owner/unique_file.h"
+#include "win32/utf8.h"
 
 namespace file_bytes {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "png_chunks.h"
-#include "utf8.h"
+#include "win32/utf8.h"
 
 namespace {
 

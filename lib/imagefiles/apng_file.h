@@ -33,9 +33,9 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
+#include "result/result.h"
 #include "rgb_image.h"
-#include "unique_file.h"
+#include "owner/unique_file.h"
 
 // How long a frame shows: numerator / denominator seconds, 1/25 for 25 frames a second.
 struct FrameDelay {

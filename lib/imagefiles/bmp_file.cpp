@@ -1,7 +1,7 @@
 #include "bmp_file.h"
 
-#include "file_bytes.h"
-#include "little_endian.h"
+#include "file_bytes/file_bytes.h"
+#include "bytes/little_endian.h"
 
 namespace {
 

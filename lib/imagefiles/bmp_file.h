@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
+#include "result/result.h"
 #include "rgb_image.h"
 
 std::vector<uint8_t> EncodeBmp(const RgbImage& picture);

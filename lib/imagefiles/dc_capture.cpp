@@ -1,6 +1,6 @@
 #include "dc_capture.h"
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 RgbImage CaptureDcRect(HDC source, RECT area) {
     const int width = area.right - area.left;

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "file_bytes.h"
+#include "file_bytes/file_bytes.h"
 #include "png_chunks.h"
 
 std::vector<uint8_t> EncodePng(const RgbImage& picture) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
+#include "result/result.h"
 #include "rgb_image.h"
 
 std::vector<uint8_t> EncodePng(const RgbImage& picture);

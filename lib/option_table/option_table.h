@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "result.h"
+#include "result/result.h"
 
 namespace option_table {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 
 namespace plugin_host {
 

@@ -3,7 +3,7 @@
 // thread that sends the message (or, for Called, the thread on which the plug-in called).
 #pragma once
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 #include "plugin_host/host_call.h"
 
 namespace plugin_host {

@@ -1,6 +1,6 @@
 #include "plugin_host/paint_window.h"
 
-#include "dc_capture.h"
+#include "imagefiles/dc_capture.h"
 
 namespace plugin_host {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "rgb_image.h"
-#include "unique_handle.h"
+#include "imagefiles/rgb_image.h"
+#include "win32/unique_handle.h"
 
 namespace plugin_host {
 

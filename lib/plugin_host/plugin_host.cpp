@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "system_message.h"
-#include "utf8.h"
+#include "win32/system_message.h"
+#include "win32/utf8.h"
 
 namespace plugin_host {
 

@@ -25,11 +25,11 @@
 #include <utility>
 #include <vector>
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 #include "plugin_host/host_call.h"
 #include "plugin_host/host_observer.h"
-#include "result.h"
-#include "unique_handle.h"
+#include "result/result.h"
+#include "win32/unique_handle.h"
 
 namespace plugin_host {
 

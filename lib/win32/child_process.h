@@ -10,7 +10,7 @@
 #include <windows.h>
 
 #include "program_folder.h"
-#include "result.h"
+#include "result/result.h"
 #include "unique_handle.h"
 
 namespace win32 {

@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "unique.h"
+#include "owner/unique.h"
 
 namespace win32 {
 

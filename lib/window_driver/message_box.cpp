@@ -1,6 +1,6 @@
 #include "message_box.h"
 
-#include "wait_until.h"
+#include "win32/wait_until.h"
 #include "window_query.h"
 
 namespace window_driver {

@@ -1,6 +1,6 @@
 #include "window_input.h"
 
-#include "wait_until.h"
+#include "win32/wait_until.h"
 
 namespace window_driver {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_fixture.h"
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
 namespace tintvis_test {
 namespace {

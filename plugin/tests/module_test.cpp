@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "tintvis_test_support.h"
+#include "testing/plugin/tintvis_test_support.h"
 
 namespace tintvis_test {
 namespace {

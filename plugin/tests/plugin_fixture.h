@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "host_interface.h"
-#include "tintvis_test_support.h"
-#include "unique_handle.h"
-#include "visual_state.h"
+#include "plugin/host_interface.h"
+#include "testing/plugin/tintvis_test_support.h"
+#include "win32/unique_handle.h"
+#include "plugin/visual_state.h"
 
 namespace tintvis_test {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zero_fill.h"
+#include "plugin/zero_fill.h"
 
 namespace {
 

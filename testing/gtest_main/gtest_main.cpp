@@ -11,8 +11,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "unique_handle.h"
-#include "wait_until.h"
+#include "win32/unique_handle.h"
+#include "win32/wait_until.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "import_patch.h"
+#include "plugin_probe/import_patch.h"
 
 namespace tintvis_test {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 
 namespace tintvis_test {
 

@@ -1,7 +1,7 @@
 #include "plugin_loader.h"
 
 #include "plugin_host/plugin_host.h"
-#include "program_folder.h"
+#include "win32/program_folder.h"
 
 namespace tintvis_test {
 

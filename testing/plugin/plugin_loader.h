@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 
 namespace tintvis_test {
 

@@ -23,7 +23,7 @@
 #include "gdi_recorder.h"
 #include "heap_recorder.h"
 #include "host_double.h"
-#include "import_patch.h"
+#include "plugin_probe/import_patch.h"
 #include "plugin_loader.h"
 #include "plugin_host/paint_window.h"
 

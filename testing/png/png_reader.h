@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
-#include "rgb_image.h"
+#include "result/result.h"
+#include "imagefiles/rgb_image.h"
 
 // Decodes a zlib stream (header, deflate data, Adler-32 of the result) with zlib itself.
 result::Result<std::vector<uint8_t>> InflateZlib(const std::vector<uint8_t>& stream);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "rgb_image.h"
+#include "imagefiles/rgb_image.h"
 
 // A colour (0x00RRGGBB) that changes from pixel to pixel with no pattern a filter could use.
 uint32_t Noise(int x, int y, int seed);

@@ -1,10 +1,10 @@
 #include "control_font.h"
 
 #include "font_probe/font_probe.h"
-#include "child_process.h"
-#include "program_folder.h"
-#include "unique_handle.h"
-#include "wait_until.h"
+#include "win32/child_process.h"
+#include "win32/program_folder.h"
+#include "win32/unique_handle.h"
+#include "win32/wait_until.h"
 
 namespace viewer_testing {
 

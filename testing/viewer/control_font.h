@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "viewer.h"
+#include "viewer/driver/viewer.h"
 
 namespace viewer_testing {
 

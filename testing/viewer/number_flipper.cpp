@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "info_block.h"
+#include "viewer/info_block.h"
 
 namespace viewer_testing {
 

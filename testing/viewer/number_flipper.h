@@ -12,7 +12,7 @@
 
 #include <windows.h>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace viewer_testing {
 

@@ -5,7 +5,7 @@
 
 #include <winternl.h>
 
-#include "info_block.h"
+#include "viewer/info_block.h"
 
 namespace viewer_testing {
 

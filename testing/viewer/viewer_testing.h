@@ -18,9 +18,9 @@
 // All waits are bounded; a press that does not settle says so instead of hanging.
 #pragma once
 
-#include "child_process.h"
+#include "win32/child_process.h"
 #include "control_font.h"
 #include "number_flipper.h"
 #include "system_objects.h"
-#include "viewer.h"
-#include "window_query.h"
+#include "viewer/driver/viewer.h"
+#include "window_driver/window_query.h"

@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "info_block.h"
+#include "viewer/info_block.h"
 
 // Not namespace blockpub: the viewer's tests link this too (see CMakeLists.txt).
 namespace info_block {

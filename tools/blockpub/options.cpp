@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "option_table.h"
+#include "option_table/option_table.h"
 
 namespace blockpub {
 

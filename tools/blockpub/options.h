@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "info_block.h"
-#include "result.h"
+#include "viewer/info_block.h"
+#include "result/result.h"
 
 namespace blockpub {
 

@@ -9,8 +9,8 @@
 #include <windows.h>
 
 #include "block_writer.h"
-#include "result.h"
-#include "unique_handle.h"
+#include "result/result.h"
+#include "win32/unique_handle.h"
 
 namespace info_block {
 

@@ -4,8 +4,8 @@
 
 #include <windows.h>
 
-#include "result.h"
-#include "unique_handle.h"
+#include "result/result.h"
+#include "win32/unique_handle.h"
 
 namespace blockpub {
 

@@ -1,6 +1,6 @@
 #include "animation_clock.h"
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 
 namespace hostsim {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "apng_file.h"
-#include "result.h"
-#include "rgb_image.h"
+#include "imagefiles/apng_file.h"
+#include "result/result.h"
+#include "imagefiles/rgb_image.h"
 
 namespace hostsim {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 
 namespace hostsim {
 

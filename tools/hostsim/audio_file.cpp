@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "system_decoder.h"
-#include "unique_file.h"
-#include "utf8.h"
+#include "owner/unique_file.h"
+#include "win32/utf8.h"
 #include "wav_file.h"
 
 namespace hostsim {

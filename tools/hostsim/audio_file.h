@@ -8,7 +8,7 @@
 
 #include "audio.h"
 #include "audio_stream.h"
-#include "result.h"
+#include "result/result.h"
 
 namespace hostsim {
 

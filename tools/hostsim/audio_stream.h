@@ -25,7 +25,7 @@
 
 #include "audio.h"
 #include "pcm_mixdown.h"
-#include "result.h"
+#include "result/result.h"
 
 namespace hostsim {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "option_table.h"
+#include "option_table/option_table.h"
 
 namespace hostsim {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "rgb_image.h"
+#include "imagefiles/rgb_image.h"
 
 namespace hostsim {
 

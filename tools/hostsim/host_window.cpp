@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "player_actions.h"
-#include "utf8.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host_interface.h"
-#include "result.h"
-#include "unique_handle.h"
+#include "plugin/host_interface.h"
+#include "result/result.h"
+#include "win32/unique_handle.h"
 
 namespace hostsim {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "little_endian.h"
+#include "bytes/little_endian.h"
 
 namespace hostsim {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "animation_recorder.h"
-#include "bmp_file.h"
+#include "imagefiles/bmp_file.h"
 #include "frame_capture.h"
-#include "png_file.h"
+#include "imagefiles/png_file.h"
 #include "render_frames.h"
 #include "timing_log.h"
 #include "window_title.h"

@@ -19,7 +19,7 @@
 #include "playback_clock.h"
 #include "player_actions.h"
 #include "plugin_watch.h"
-#include "result.h"
+#include "result/result.h"
 #include "song_frames.h"
 
 namespace hostsim {

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "playlist_text.h"
-#include "unique_file.h"
-#include "utf8.h"
+#include "owner/unique_file.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "utf8.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 

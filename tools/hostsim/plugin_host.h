@@ -8,10 +8,10 @@
 #include <string>
 
 #include "answer_text.h"
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 #include "plugin_host/plugin_host.h"
 #include "registration_report.h"
-#include "result.h"
+#include "result/result.h"
 
 namespace hostsim {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "system_message.h"
-#include "utf8.h"
+#include "win32/system_message.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 

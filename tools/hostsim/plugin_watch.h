@@ -10,7 +10,7 @@
 #include <string>
 
 #include "plugin_host.h"
-#include "result.h"
+#include "result/result.h"
 
 namespace hostsim {
 

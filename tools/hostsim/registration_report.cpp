@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "text_format.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "audio.h"
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 
 namespace hostsim {
 

@@ -13,8 +13,8 @@
 
 #include "audio.h"
 #include "audio_stream.h"
-#include "host_interface.h"
-#include "result.h"
+#include "plugin/host_interface.h"
+#include "result/result.h"
 
 namespace hostsim {
 

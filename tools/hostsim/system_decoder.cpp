@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "pcm_mixdown.h"
-#include "system_message.h"
-#include "text_format.h"
-#include "unique_handle.h"
-#include "utf8.h"
+#include "win32/system_message.h"
+#include "text_format/text_format.h"
+#include "win32/unique_handle.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "audio_stream.h"
-#include "result.h"
+#include "result/result.h"
 
 namespace hostsim {
 

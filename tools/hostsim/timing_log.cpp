@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "utf8.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 

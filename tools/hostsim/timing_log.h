@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "result.h"
-#include "unique_file.h"
+#include "result/result.h"
+#include "owner/unique_file.h"
 
 namespace hostsim {
 

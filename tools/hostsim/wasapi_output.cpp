@@ -13,8 +13,8 @@
 
 #include "audio_output.h"
 #include "pcm_wave_format.h"
-#include "system_message.h"
-#include "unique_handle.h"
+#include "win32/system_message.h"
+#include "win32/unique_handle.h"
 
 namespace hostsim {
 

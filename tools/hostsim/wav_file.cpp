@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "utf8.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_file.h"
+#include "owner/unique_file.h"
 #include "wav_reader.h"
 
 namespace hostsim {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "little_endian.h"
+#include "bytes/little_endian.h"
 
 namespace hostsim {
 

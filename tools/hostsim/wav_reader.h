@@ -61,7 +61,7 @@
 #include "audio.h"
 #include "audio_stream.h"
 #include "pcm_mixdown.h"
-#include "result.h"
+#include "result/result.h"
 
 namespace hostsim {
 

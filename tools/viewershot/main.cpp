@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "png_file.h"
+#include "imagefiles/png_file.h"
 #include "screen_capture.h"
-#include "viewer.h"
+#include "viewer/driver/viewer.h"
 
 namespace viewershot {
 

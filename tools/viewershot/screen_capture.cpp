@@ -1,7 +1,7 @@
 #include "screen_capture.h"
 
-#include "dc_capture.h"
-#include "unique_handle.h"
+#include "imagefiles/dc_capture.h"
+#include "win32/unique_handle.h"
 
 namespace viewershot {
 

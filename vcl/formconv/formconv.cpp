@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "file_bytes.h"
-#include "result.h"
+#include "file_bytes/file_bytes.h"
+#include "result/result.h"
 #include "vcl/exception.h"
 #include "vcl/form_stream_reader.h"
 #include "vcl/form_stream_writer.h"

@@ -1,6 +1,6 @@
 #include "vcl/application.h"
 
-#include "program_folder.h"
+#include "win32/program_folder.h"
 #include "window_binding.h"
 
 namespace vcl {

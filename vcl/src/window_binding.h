@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace vcl {
 

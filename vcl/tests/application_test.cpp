@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "vcl/application.h"
 #include "vcl/dialogs.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
 #include "vcl/std_controls.h"
-#include "test_helpers.h"
-#include "window_input.h"
-#include "window_query.h"
+#include "testing/test_helpers.h"
+#include "window_driver/window_input.h"
+#include "window_driver/window_query.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "test_form.h"
 #include "vcl/exception.h"
-#include "test_helpers.h"
-#include "window_query.h"
+#include "testing/test_helpers.h"
+#include "window_driver/window_query.h"
 
 namespace {
 

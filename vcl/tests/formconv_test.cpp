@@ -14,8 +14,8 @@
 
 #include <windows.h>
 
-#include "child_process.h"
-#include "program_folder.h"
+#include "win32/child_process.h"
+#include "win32/program_folder.h"
 #include "vcl/form_stream_reader.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"

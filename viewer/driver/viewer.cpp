@@ -1,8 +1,8 @@
 #include "viewer.h"
 
-#include "wait_until.h"
-#include "window_input.h"
-#include "window_query.h"
+#include "win32/wait_until.h"
+#include "window_driver/window_input.h"
+#include "window_driver/window_query.h"
 
 namespace viewer_driver {
 

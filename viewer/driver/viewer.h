@@ -12,10 +12,10 @@
 
 #include <windows.h>
 
-#include "child_process.h"
-#include "message_box.h"
-#include "program_folder.h"
-#include "result.h"
+#include "win32/child_process.h"
+#include "window_driver/message_box.h"
+#include "win32/program_folder.h"
+#include "result/result.h"
 
 namespace viewer_driver {
 

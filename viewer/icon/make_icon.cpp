@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "file_bytes.h"
-#include "little_endian.h"
-#include "result.h"
+#include "file_bytes/file_bytes.h"
+#include "bytes/little_endian.h"
+#include "result/result.h"
 
 namespace {
 

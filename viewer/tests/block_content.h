@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shared_block.h"
+#include "tools/blockpub/shared_block.h"
 
 namespace viewer_test {
 

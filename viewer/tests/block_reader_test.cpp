@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "block_reader.h"
-#include "shared_block.h"
-#include "viewer_testing.h"
-#include "test_helpers.h"
+#include "viewer/block_reader.h"
+#include "tools/blockpub/shared_block.h"
+#include "testing/viewer/viewer_testing.h"
+#include "testing/test_helpers.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"
-#include "test_helpers.h"
-#include "window_query.h"
+#include "testing/test_helpers.h"
+#include "window_driver/window_query.h"
 
 namespace {
 

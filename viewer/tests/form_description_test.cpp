@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "vcl/form_stream_reader.h"
 #include "vcl/form_stream_writer.h"
 #include "vcl/form_text_parser.h"

@@ -9,7 +9,7 @@
 
 #include "block_content.h"
 #include "viewer_fixture.h"
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
 namespace {
 

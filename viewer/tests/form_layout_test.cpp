@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "viewer_fixture.h"
 
 namespace {

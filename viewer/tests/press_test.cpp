@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "block_content.h"
-#include "program_folder.h"
+#include "win32/program_folder.h"
 #include "viewer_fixture.h"
-#include "wait_until.h"
-#include "test_helpers.h"
+#include "win32/wait_until.h"
+#include "testing/test_helpers.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <windows.h>
 
-#include "program_folder.h"
-#include "unique_handle.h"
+#include "win32/program_folder.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "viewer_fixture.h"
-#include "wait_until.h"
+#include "win32/wait_until.h"
 
 namespace {
 

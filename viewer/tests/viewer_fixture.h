@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "viewer_testing.h"
+#include "testing/viewer/viewer_testing.h"
 
 namespace viewer_test {
 

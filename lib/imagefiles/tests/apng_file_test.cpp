@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "apng_file.h"
-#include "png_file.h"
-#include "png_reader.h"
-#include "sample_pictures.h"
-#include "test_helpers.h"
+#include "imagefiles/apng_file.h"
+#include "imagefiles/png_file.h"
+#include "testing/png/png_reader.h"
+#include "testing/png/sample_pictures.h"
+#include "testing/test_helpers.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp_file.h"
-#include "png_file.h"
-#include "png_reader.h"
+#include "imagefiles/bmp_file.h"
+#include "imagefiles/png_file.h"
+#include "testing/png/png_reader.h"
 
 namespace {
 

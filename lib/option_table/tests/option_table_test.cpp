@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "option_table.h"
+#include "option_table/option_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "unique_file.h"
+#include "owner/unique_file.h"
 
 namespace {
 

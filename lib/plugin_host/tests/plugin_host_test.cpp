@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "program_folder.h"
-#include "test_helpers.h"
-#include "utf8.h"
+#include "win32/program_folder.h"
+#include "testing/test_helpers.h"
+#include "win32/utf8.h"
 
 namespace plugin_host {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "program_folder.h"
-#include "resource_watch.h"
-#include "test_helpers.h"
+#include "win32/program_folder.h"
+#include "plugin_probe/resource_watch.h"
+#include "testing/test_helpers.h"
 #include "watched_calls.h"
 
 namespace plugin_probe {

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "result.h"
+#include "result/result.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "text_format.h"
+#include "text_format/text_format.h"
 
 namespace {
 

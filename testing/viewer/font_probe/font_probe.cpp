@@ -1,6 +1,6 @@
 #include "font_probe.h"
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

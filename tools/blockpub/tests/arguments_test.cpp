@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "program_folder.h"
+#include "win32/child_process.h"
+#include "win32/program_folder.h"
 
 namespace {
 

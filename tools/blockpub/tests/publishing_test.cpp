@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "child_process.h"
-#include "program_folder.h"
+#include "win32/child_process.h"
+#include "win32/program_folder.h"
 #include "raw_block.h"
-#include "test_helpers.h"
-#include "wait_until.h"
+#include "testing/test_helpers.h"
+#include "win32/wait_until.h"
 
 namespace {
 

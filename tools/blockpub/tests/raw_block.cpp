@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-#include "info_block.h"
-#include "unique_handle.h"
-#include "wait_until.h"
+#include "viewer/info_block.h"
+#include "win32/unique_handle.h"
+#include "win32/wait_until.h"
 
 namespace blockpub_test {
 namespace {

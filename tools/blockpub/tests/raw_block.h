@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "win32/child_process.h"
 
 namespace blockpub_test {
 

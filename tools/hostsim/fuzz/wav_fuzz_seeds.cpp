@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "wav_builder.h"
+#include "tools/hostsim/tests/wav_builder.h"
 
 namespace {
 

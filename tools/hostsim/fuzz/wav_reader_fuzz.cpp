@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "wav_reader.h"
+#include "tools/hostsim/wav_reader.h"
 
 namespace {
 

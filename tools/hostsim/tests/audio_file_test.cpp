@@ -3,7 +3,7 @@
 // depend on what is installed and whose encoder delay and padding change the length.
 #include <gtest/gtest.h>
 
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "audio_file.h"
+#include "tools/hostsim/audio_file.h"
 #include "songs.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "guarded_records.h"
-#include "host_interface.h"
-#include "test_helpers.h"
+#include "tools/hostsim/validate/guarded_records.h"
+#include "plugin/host_interface.h"
+#include "testing/test_helpers.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 // sends its messages.
 #include <gtest/gtest.h>
 
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
 
-#include "child_process.h"
+#include "win32/child_process.h"
 #include "run_hostsim.h"
-#include "wait_until.h"
+#include "win32/wait_until.h"
 #include "wav_builder.h"
 
 namespace {

@@ -3,15 +3,15 @@
 // --watch. The tests wait for what the program does (with generous bounds), never for a time.
 #include <gtest/gtest.h>
 
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
 
-#include "child_process.h"
+#include "win32/child_process.h"
 #include "run_hostsim.h"
-#include "wait_until.h"
+#include "win32/wait_until.h"
 #include "wav_builder.h"
 
 namespace {

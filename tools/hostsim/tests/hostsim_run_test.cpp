@@ -2,14 +2,14 @@
 // is wrong, and the messages it sends when all is well.
 #include <gtest/gtest.h>
 
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ostream>
 
-#include "audio_file.h"
+#include "tools/hostsim/audio_file.h"
 #include "run_hostsim.h"
 #include "songs.h"
 #include "wav_builder.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "result/result.h"
 
 struct JsonMember;
 

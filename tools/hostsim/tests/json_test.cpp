@@ -7,8 +7,8 @@
 #include <string>
 
 #include "json_reader.h"
-#include "json_writer.h"
-#include "test_helpers.h"
+#include "tools/hostsim/validate/json_writer.h"
+#include "testing/test_helpers.h"
 
 namespace {
 

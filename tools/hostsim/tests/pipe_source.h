@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "wav_reader.h"
+#include "tools/hostsim/wav_reader.h"
 
 class PipeSource final : public hostsim::ByteSource {
 public:

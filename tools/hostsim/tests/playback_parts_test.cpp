@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "animation_clock.h"
-#include "command_line.h"
-#include "render_frames.h"
-#include "test_signal.h"
+#include "tools/hostsim/animation_clock.h"
+#include "tools/hostsim/command_line.h"
+#include "tools/hostsim/render_frames.h"
+#include "tools/hostsim/test_signal.h"
 
 namespace {
 

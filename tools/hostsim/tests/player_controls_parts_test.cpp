@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <span>
 
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
-#include "command_line.h"
-#include "player_actions.h"
-#include "playlist_text.h"
-#include "song_frames.h"
-#include "window_title.h"
+#include "tools/hostsim/command_line.h"
+#include "tools/hostsim/player_actions.h"
+#include "tools/hostsim/playlist_text.h"
+#include "tools/hostsim/song_frames.h"
+#include "tools/hostsim/window_title.h"
 
 namespace {
 

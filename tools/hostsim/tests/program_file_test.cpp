@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "program_folder.h"
-#include "unique_handle.h"
+#include "win32/program_folder.h"
+#include "win32/unique_handle.h"
 
 namespace {
 

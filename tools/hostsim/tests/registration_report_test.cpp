@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "registration_report.h"
+#include "tools/hostsim/registration_report.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "program_folder.h"
-#include "program_run.h"
+#include "win32/program_folder.h"
+#include "testing/program_run.h"
 
 using HostsimRun = ProgramRun;
 

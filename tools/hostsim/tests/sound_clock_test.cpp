@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "audio_output.h"
-#include "sound_clock.h"
-#include "wait_until.h"
+#include "tools/hostsim/audio_output.h"
+#include "tools/hostsim/sound_clock.h"
+#include "win32/wait_until.h"
 
 namespace {
 

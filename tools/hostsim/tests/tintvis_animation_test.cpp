@@ -5,16 +5,16 @@
 // due last by then, render frame k holding samples 512 k to 512 k + 511.
 #include <gtest/gtest.h>
 
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 
-#include "host_window.h"
-#include "png_reader.h"
+#include "tools/hostsim/host_window.h"
+#include "testing/png/png_reader.h"
 #include "run_hostsim.h"
-#include "test_signal.h"
+#include "tools/hostsim/test_signal.h"
 #include "wav_builder.h"
 
 namespace {

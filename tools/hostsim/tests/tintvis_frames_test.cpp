@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "bmp_file.h"
-#include "host_window.h"
-#include "png_reader.h"
+#include "imagefiles/bmp_file.h"
+#include "tools/hostsim/host_window.h"
+#include "testing/png/png_reader.h"
 #include "run_hostsim.h"
 #include "wav_builder.h"
 

@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "check_table.h"
-#include "host_interface.h"
-#include "report.h"
-#include "validation_child.h"
+#include "tools/hostsim/validate/check_table.h"
+#include "plugin/host_interface.h"
+#include "tools/hostsim/validate/report.h"
+#include "tools/hostsim/validate/validation_child.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <tuple>
 #include <vector>
 
-#include "check_table.h"
+#include "tools/hostsim/validate/check_table.h"
 #include "json_reader.h"
 #include "run_hostsim.h"
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 #include "wav_builder.h"
 
 namespace {

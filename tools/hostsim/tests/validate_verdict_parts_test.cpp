@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "call_guard.h"
-#include "call_stub.h"
-#include "check_table.h"
-#include "import_search.h"
-#include "pe_image.h"
-#include "program_folder.h"
-#include "program_run.h"
-#include "report.h"
-#include "test_helpers.h"
+#include "tools/hostsim/validate/call_guard.h"
+#include "tools/hostsim/validate/call_stub.h"
+#include "tools/hostsim/validate/check_table.h"
+#include "tools/hostsim/validate/import_search.h"
+#include "tools/hostsim/validate/pe_image.h"
+#include "win32/program_folder.h"
+#include "testing/program_run.h"
+#include "tools/hostsim/validate/report.h"
+#include "testing/test_helpers.h"
 #include "xml_reader.h"
 
 // Functions as plug-ins declare them, rightly and wrongly.

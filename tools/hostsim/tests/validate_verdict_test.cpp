@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "check_table.h"
+#include "tools/hostsim/validate/check_table.h"
 #include "json_reader.h"
 #include "run_hostsim.h"
-#include "test_helpers.h"
-#include "utf8.h"
+#include "testing/test_helpers.h"
+#include "win32/utf8.h"
 #include "xml_reader.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "little_endian.h"
+#include "bytes/little_endian.h"
 
 namespace {
 

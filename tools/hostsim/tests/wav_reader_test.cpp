@@ -3,7 +3,7 @@
 // nearest with halves upwards, clipped to 0..255.
 #include <gtest/gtest.h>
 
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,10 +14,10 @@
 #include <string>
 
 #include "pipe_source.h"
-#include "program_run.h"
+#include "testing/program_run.h"
 #include "wav_builder.h"
-#include "wav_file.h"
-#include "wav_reader.h"
+#include "tools/hostsim/wav_file.h"
+#include "tools/hostsim/wav_reader.h"
 
 namespace {
 

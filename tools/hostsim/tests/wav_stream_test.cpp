@@ -2,7 +2,7 @@
 // file on disk, memory) or not (a pipe), and files cut short, which play what they hold.
 #include <gtest/gtest.h>
 
-#include "test_helpers.h"
+#include "testing/test_helpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,7 @@
 
 #include "pipe_source.h"
 #include "wav_builder.h"
-#include "wav_reader.h"
+#include "tools/hostsim/wav_reader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "run_hostsim.h"
-#include "utf8.h"
+#include "win32/utf8.h"
 
 namespace {
 

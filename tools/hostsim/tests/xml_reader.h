@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "result.h"
+#include "result/result.h"
 
 struct XmlElement {
     std::string name;

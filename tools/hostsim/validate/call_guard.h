@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 #include "progress_block.h"
 
 namespace hostsim {

@@ -5,9 +5,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "registration_report.h"
-#include "resource_watch.h"
-#include "text_format.h"
+#include "tools/hostsim/registration_report.h"
+#include "plugin_probe/resource_watch.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
 namespace {

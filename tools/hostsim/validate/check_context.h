@@ -8,7 +8,7 @@
 #include <string>
 
 #include "check_table.h"
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 #include "plugin_host/paint_window.h"
 #include "probe_host.h"
 

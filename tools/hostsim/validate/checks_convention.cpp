@@ -1,7 +1,7 @@
 // The calling convention of the entry and of the handler it registers, as the stub that calls
 // them sees it (call_stub.h).
 #include "checks.h"
-#include "text_format.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
 namespace {

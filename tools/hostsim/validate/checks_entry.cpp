@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "checks.h"
-#include "registration_report.h"
-#include "text_format.h"
+#include "tools/hostsim/registration_report.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
 

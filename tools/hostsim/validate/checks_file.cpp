@@ -3,7 +3,7 @@
 #include "checks.h"
 #include "import_search.h"
 #include "pe_image.h"
-#include "text_format.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
 

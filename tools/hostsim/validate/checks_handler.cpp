@@ -6,8 +6,8 @@
 
 #include "checks.h"
 #include "picture_compare.h"
-#include "resource_watch.h"
-#include "text_format.h"
+#include "plugin_probe/resource_watch.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
 

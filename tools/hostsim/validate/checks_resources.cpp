@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "checks.h"
-#include "resource_watch.h"
+#include "plugin_probe/resource_watch.h"
 
 namespace hostsim {
 namespace {

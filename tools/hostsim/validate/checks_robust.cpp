@@ -7,10 +7,10 @@
 
 #include "checks.h"
 #include "picture_compare.h"
-#include "resource_watch.h"
+#include "plugin_probe/resource_watch.h"
 #include "seeded_random.h"
 #include "thread_census.h"
-#include "text_format.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
 

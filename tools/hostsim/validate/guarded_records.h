@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 
 namespace hostsim {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <set>
 
-#include "text_format.h"
-#include "unique_handle.h"
-#include "utf8.h"
+#include "text_format/text_format.h"
+#include "win32/unique_handle.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 

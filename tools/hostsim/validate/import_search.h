@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pe_image.h"
-#include "result.h"
+#include "result/result.h"
 
 namespace hostsim {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "host_interface.h"
-#include "rgb_image.h"
+#include "plugin/host_interface.h"
+#include "imagefiles/rgb_image.h"
 
 namespace hostsim {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "answer_text.h"
+#include "tools/hostsim/answer_text.h"
 #include "call_guard.h"
-#include "host_interface.h"
+#include "plugin/host_interface.h"
 #include "plugin_host/plugin_host.h"
 #include "progress_block.h"
-#include "result.h"
+#include "result/result.h"
 
 namespace hostsim {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "result.h"
-#include "unique_handle.h"
+#include "result/result.h"
+#include "win32/unique_handle.h"
 
 namespace hostsim {
 

@@ -2,7 +2,7 @@
 
 #include <tlhelp32.h>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 
 namespace hostsim {
 namespace {

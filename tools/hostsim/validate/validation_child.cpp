@@ -12,8 +12,8 @@
 #include "check_context.h"
 #include "pe_image.h"
 #include "progress_block.h"
-#include "unique_handle.h"
-#include "utf8.h"
+#include "win32/unique_handle.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 

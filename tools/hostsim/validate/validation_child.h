@@ -13,7 +13,7 @@
 
 #include "check_table.h"
 #include "progress_block.h"
-#include "result.h"
+#include "result/result.h"
 
 namespace hostsim {
 

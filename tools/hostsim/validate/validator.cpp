@@ -7,15 +7,15 @@
 #include <exception>
 #include <tuple>
 
-#include "child_process.h"
+#include "win32/child_process.h"
 #include "pe_image.h"
-#include "program_folder.h"
+#include "win32/program_folder.h"
 #include "progress_block.h"
 #include "report.h"
-#include "text_format.h"
-#include "unique_file.h"
-#include "unique_handle.h"
-#include "utf8.h"
+#include "text_format/text_format.h"
+#include "owner/unique_file.h"
+#include "win32/unique_handle.h"
+#include "win32/utf8.h"
 #include "check_context.h"
 #include "validation_child.h"
 

@@ -16,7 +16,7 @@
 #include <exception>
 #include <string>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "vcl/classes.h"
 #include "vcl/exception.h"
 #include "vcl/forms.h"

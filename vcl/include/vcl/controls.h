@@ -15,7 +15,7 @@
 
 #include <string>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "vcl/classes.h"
 
 namespace vcl {

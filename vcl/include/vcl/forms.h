@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_handle.h"
+#include "win32/unique_handle.h"
 #include "vcl/controls.h"
 #include "vcl/graphics.h"
 
