@@ -16,15 +16,23 @@ NumberFlipper::NumberFlipper(std::span<std::byte> block, uint32_t first, uint32_
         throw std::runtime_error("NumberFlipper: the numbers are not 4-byte aligned");
     // The block holds the first word from the start, before the thread begins to flip.
     for (std::size_t i = 0; i < InfoValueCount; ++i) numbers_[i] = first;
-    thread_.reset(CreateThread(nullptr, 0, &NumberFlipper::Run, this, 0, nullptr));
-    if (!thread_)
-        throw std::runtime_error("NumberFlipper: no thread (error " +
-                                 std::to_string(GetLastError()) + ")");
+}
+
+result::Result<std::unique_ptr<NumberFlipper>> NumberFlipper::Start(std::span<std::byte> block,
+                                                                    uint32_t first,
+                                                                    uint32_t second) {
+    std::unique_ptr<NumberFlipper> flipper(new NumberFlipper(block, first, second));
+    flipper->thread_.reset(
+        CreateThread(nullptr, 0, &NumberFlipper::Run, flipper.get(), 0, nullptr));
+    if (!flipper->thread_)
+        return result::Failure("NumberFlipper: no thread (error " + std::to_string(GetLastError()) +
+                               ")");
+    return flipper;
 }
 
 NumberFlipper::~NumberFlipper() {
     stop_ = true;
-    WaitForSingleObject(thread_.get(), INFINITE);
+    if (thread_) WaitForSingleObject(thread_.get(), INFINITE);
 }
 
 DWORD WINAPI NumberFlipper::Run(void* self) {

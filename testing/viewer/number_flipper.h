@@ -7,11 +7,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <span>
 
 #include <windows.h>
 
+#include "result/result.h"
 #include "win32/unique_handle.h"
 
 namespace viewer_testing {
@@ -32,10 +34,11 @@ inline constexpr FlipCase FlipCases[] = {
 
 class NumberFlipper {
 public:
-    // `block` holds the block's 1056 bytes from a 4-byte aligned start (a view is page-aligned).
-    // Its numbers hold `first` when the constructor returns. Throws std::runtime_error when the
-    // thread cannot be started.
-    NumberFlipper(std::span<std::byte> block, uint32_t first, uint32_t second);
+    // Starts flipping. `block` holds the block's 1056 bytes from a 4-byte aligned start (a view
+    // is page-aligned; a shorter or misaligned block is a programming error and throws). Its
+    // numbers hold `first` when it returns, or the line that says why the thread cannot start.
+    static result::Result<std::unique_ptr<NumberFlipper>> Start(std::span<std::byte> block,
+                                                                uint32_t first, uint32_t second);
     NumberFlipper(const NumberFlipper&) = delete;
     NumberFlipper& operator=(const NumberFlipper&) = delete;
     // Stops the thread and waits for it.
@@ -45,6 +48,7 @@ public:
     uint64_t Rounds() const { return rounds_.load(); }
 
 private:
+    NumberFlipper(std::span<std::byte> block, uint32_t first, uint32_t second);
     static DWORD WINAPI Run(void* self);
 
     volatile uint32_t* numbers_;

@@ -33,7 +33,8 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
                                                           std::to_string(GetCurrentProcessId())})
                      .value();
     const auto* view = reinterpret_cast<const InfoBlock*>(block.Bytes().data());
-    viewer_testing::NumberFlipper flipper(block.Bytes(), row.first, row.second);
+    const auto flipper = viewer_testing::NumberFlipper::Start(block.Bytes(), row.first, row.second);
+    ASSERT_TRUE(flipper) << flipper.error();
 
     // On a busy machine the writer's thread may not have run yet, or may sit out a whole batch of
     // reads: the reads go on, for a bounded time, until both words have come up.
@@ -52,7 +53,7 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
     }
     EXPECT_EQ(torn, 0) << "of " << reads << " reads; the first showed " << firstTorn;
     // Both words came up: the writer was running while the numbers were read.
-    EXPECT_EQ(seen.size(), 2u) << "after " << reads << " reads and " << flipper.Rounds()
+    EXPECT_EQ(seen.size(), 2u) << "after " << reads << " reads and " << (*flipper)->Rounds()
                                << " rounds";
 }
 

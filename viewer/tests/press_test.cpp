@@ -203,7 +203,8 @@ TEST_P(ViewerPressWhileWritten, ShowsEachNumberAsOneOfTheStoredWords) {
     const std::string first = std::to_string(static_cast<int32_t>(row.first));
     const std::string second = std::to_string(static_cast<int32_t>(row.second));
     auto block = CreateBlock({0, {"a", "b", "c", "d"}, {}});
-    viewer_testing::NumberFlipper flipper(block.Bytes(), row.first, row.second);
+    const auto flipper = viewer_testing::NumberFlipper::Start(block.Bytes(), row.first, row.second);
+    ASSERT_TRUE(flipper) << flipper.error();
 
     std::set<std::string> seen;
     for (int press = 1; press <= Presses; ++press) {
