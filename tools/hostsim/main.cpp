@@ -126,8 +126,11 @@ int Main(const std::vector<std::string>& arguments) {
         // The file the user named, from the current folder: the checks' children start elsewhere.
         const std::string named =
             options.pluginPath.empty() ? DefaultPluginPath() : options.pluginPath;
-        return Validate({named, win32::FullPath(named), options.strictness, options.seed,
-                         options.reportPath, options.junitPath, options.timeoutSeconds});
+        const auto validated =
+            Validate({named, win32::FullPath(named), options.strictness, options.seed,
+                      options.reportPath, options.junitPath, options.timeoutSeconds});
+        if (!validated) return Fail(ExitBadInput, validated.error());
+        return *validated;
     }
 
     std::vector<PlayerAction> actions;
@@ -235,12 +238,16 @@ int Main(const std::vector<std::string>& arguments) {
                                                                    : OutputChoice::Any;
     SoundClock clock(output, options.trace);
     const PlayerSetup setup{options, std::move(actions), window, clock, watch ? &*watch : nullptr};
-    const int status = PlayToPlugin(setup, plugin, playlist);
+    const auto played = PlayToPlugin(setup, plugin, playlist);
+    if (!played)
+        for (const std::string& line : played.error().lines)
+            std::fprintf(stderr, "hostsim: %s\n", line.c_str());
     const ResultCode clearAnswer = plugin.host->SendEntryClear();
-    if (clearAnswer != ResultOk && status == 0)
+    if (!played) return played.error().status;
+    if (clearAnswer != ResultOk)
         return Fail(ExitRefused,
                     "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));
-    return status;
+    return 0;
 }
 
 }  // namespace hostsim

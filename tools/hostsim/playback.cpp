@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "animation_recorder.h"
@@ -53,17 +54,17 @@ struct SavedFrame {
     RgbImage picture;
 };
 
-int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& saved) {
-    int status = 0;
+// Saves the chosen frames as --frames and --strip ask; a file that cannot be written leaves its
+// line among the failure's and the others are still written.
+result::Result<void, std::vector<std::string>> SavePictures(const HostOptions& options,
+                                                            const std::vector<SavedFrame>& saved) {
+    std::vector<std::string> failures;
     if (!options.framesDirectory.empty()) {
         for (const SavedFrame& one : saved) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%04u.bmp", static_cast<unsigned>(one.frame));
             const std::string path = options.framesDirectory + "\\" + name;
-            if (!SaveBmp(path, one.picture)) {
-                std::fprintf(stderr, "hostsim: cannot write %s\n", path.c_str());
-                status = 2;
-            }
+            if (!SaveBmp(path, one.picture)) failures.push_back("cannot write " + path);
         }
         std::printf("saved %u frames in %s\n", static_cast<unsigned>(saved.size()),
                     options.framesDirectory.c_str());
@@ -72,14 +73,14 @@ int SavePictures(const HostOptions& options, const std::vector<SavedFrame>& save
         std::vector<RgbImage> pictures;
         for (const SavedFrame& one : saved) pictures.push_back(one.picture);
         if (!SavePng(options.stripPath, JoinSideBySide(pictures, 6, 0x181818))) {
-            std::fprintf(stderr, "hostsim: cannot write %s\n", options.stripPath.c_str());
-            status = 2;
+            failures.push_back("cannot write " + options.stripPath);
         } else {
             std::printf("saved a strip of %u frames as %s\n", static_cast<unsigned>(saved.size()),
                         options.stripPath.c_str());
         }
     }
-    return status;
+    if (!failures.empty()) return result::Failure(std::move(failures));
+    return {};
 }
 
 double Seconds(LONGLONG ticks) {
@@ -98,7 +99,7 @@ public:
           watch_(setup.watch),
           plugin_(plugin) {}
 
-    int Play(Playlist& playlist);
+    result::Result<void, PlayFailure> Play(Playlist& playlist);
 
 private:
     PluginHost& Host() { return *plugin_.host; }
@@ -107,7 +108,7 @@ private:
     }
 
     // The instance's messages from its "init" to the first frame, and back.
-    bool StartInstance(bool announce);
+    result::Result<void> StartInstance(bool announce);
     void SendShow(FourCharCode code);
     void EndInstance();
     void Announce(FourCharCode code);
@@ -188,21 +189,18 @@ private:
     double secondsInAll_ = 0;
 };
 
-bool Player::StartInstance(bool announce) {
+result::Result<void> Player::StartInstance(bool announce) {
     const ResultCode created = Host().CreateInstance();
-    if (created != ResultOk) {
-        std::fprintf(stderr,
-                     "hostsim: the plug-in refused to create an instance: its handler answered "
-                     "\"init\" with %s\n",
-                     AnswerText(created).c_str());
-        return false;
-    }
+    if (created != ResultOk)
+        return result::Failure(
+            "the plug-in refused to create an instance: its handler answered \"init\" with " +
+            AnswerText(created));
     live_ = true;
     if (!window_.Minimised()) SendShow(CodeShow);
     window_.Pump();
     if (announce) Announce(CodeVply);
     if (paused_) Send(CodeVpau);
-    return true;
+    return {};
 }
 
 void Player::SendShow(FourCharCode code) {
@@ -393,7 +391,9 @@ void Player::Reload() {
     std::printf("reloaded %s: \"%s\" plays on at %s of %s\n", watch_->Path().c_str(), name.c_str(),
                 ClockText(SongPosition()).c_str(), song_.name.c_str());
     std::fflush(stdout);
-    StartInstance(true);
+    // Without an instance the playback goes on, its frames unsent, until the next build.
+    if (const auto started = StartInstance(true); !started)
+        std::fprintf(stderr, "hostsim: %s\n", started.error().c_str());
 }
 
 void Player::Wait(double seconds) {
@@ -517,25 +517,22 @@ void Player::PlaySong(size_t index) {
     EndProgressLine();
 }
 
-int Player::Play(Playlist& playlist) {
+result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
     song_ = std::move(playlist.first);
     recording_ = !options_.animationPath.empty();
     if (recording_) {
         if (const auto opened = animation_.Open(options_.animationPath, options_.animationFps,
                                                 Frames().SampleFrames(), Frames().SampleRate(),
                                                 window_.ClientWidth(), window_.ClientHeight());
-            !opened) {
-            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
-            return 2;
-        }
+            !opened)
+            return result::Failure(PlayFailure{2, {opened.error()}});
     }
     if (!options_.timingPath.empty()) {
-        if (const auto opened = timing_.Open(options_.timingPath); !opened) {
-            std::fprintf(stderr, "hostsim: %s\n", opened.error().c_str());
-            return 2;
-        }
+        if (const auto opened = timing_.Open(options_.timingPath); !opened)
+            return result::Failure(PlayFailure{2, {opened.error()}});
     }
-    if (!StartInstance(false)) return 1;
+    if (const auto started = StartInstance(false); !started)
+        return result::Failure(PlayFailure{1, {started.error()}});
     window_.onHeld = [this] { StepWhileHeld(); };
     Announce(CodeVply);
 
@@ -574,11 +571,12 @@ int Player::Play(Playlist& playlist) {
     if (skipped_ > 0)
         std::printf(", %u skipped as they fell behind the sound", static_cast<unsigned>(skipped_));
     std::printf("\n");
-    int saveStatus = SavePictures(options_, saved_);
+    std::vector<std::string> failures;
+    if (auto pictures = SavePictures(options_, saved_); !pictures)
+        failures = std::move(pictures).error();
     if (recording_) {
         if (const auto finished = animation_.Finish(); !finished) {
-            std::fprintf(stderr, "hostsim: %s\n", finished.error().c_str());
-            saveStatus = 2;
+            failures.push_back(finished.error());
         } else {
             std::printf("saved an animation of %u frames at %u a second as %s\n",
                         static_cast<unsigned>(animation_.FramesWritten()), options_.animationFps,
@@ -587,19 +585,19 @@ int Player::Play(Playlist& playlist) {
     }
     const int refused = refusedBefore_ + Host().RefusedAnswers();
     if (refused > 0) {
-        std::fprintf(stderr,
-                     "hostsim: the plug-in answered %d messages with something other than ok (see "
-                     "--trace)\n",
-                     refused);
-        return 1;
+        failures.push_back("the plug-in answered " + std::to_string(refused) +
+                           " messages with something other than ok (see --trace)");
+        return result::Failure(PlayFailure{1, std::move(failures)});
     }
-    if (songFailed_) return 2;
-    return saveStatus;
+    if (songFailed_ || !failures.empty())
+        return result::Failure(PlayFailure{2, std::move(failures)});
+    return {};
 }
 
 }  // namespace
 
-int PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin, Playlist& playlist) {
+result::Result<void, PlayFailure> PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin,
+                                               Playlist& playlist) {
     return Player(setup, plugin).Play(playlist);
 }
 

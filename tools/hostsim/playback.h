@@ -45,9 +45,18 @@ struct PlayerSetup {
     PluginWatch* watch;    // none: the plug-in stays as it was loaded
 };
 
+// How a playback failed: the exit status it calls for, 1 when the plug-in refused a message, 2
+// when the pictures could not be saved or a song could not be played; and the lines that say why,
+// in their order (none for a song left out, whose line was said when it was left out).
+struct PlayFailure {
+    int status = 0;
+    std::vector<std::string> lines;
+};
+
 // Plays the playlist to `plugin` (which a watch may replace) and saves the chosen frames of the
-// first song. Returns the exit status: 0, 1 when the plug-in refused a message, 2 when the
-// pictures could not be saved or a song could not be played.
-int PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin, Playlist& playlist);
+// first song. A song that cannot be played, or a new build that cannot, is said on stderr as it
+// happens and the playback goes on.
+result::Result<void, PlayFailure> PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin,
+                                               Playlist& playlist);
 
 }  // namespace hostsim

@@ -417,28 +417,29 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
 namespace {
 
 // The file of a report, opened before the checks run so that one that cannot be written is known
-// before, not after; or null with the line already said.
-owner::UniqueFile OpenReport(const std::string& path) {
-    if (path.empty()) return {};
+// before, not after.
+result::Result<owner::UniqueFile> OpenReport(const std::string& path) {
+    if (path.empty()) return owner::UniqueFile();
     owner::UniqueFile file(win32::OpenFile(path, "wb"));
-    if (!file) std::fprintf(stderr, "hostsim: cannot write the report %s\n", path.c_str());
+    if (!file) return result::Failure("cannot write the report " + path);
     return file;
 }
 
-bool WriteReport(owner::UniqueFile& file, const std::string& text, const std::string& path) {
+result::Result<void> WriteReport(owner::UniqueFile& file, const std::string& text,
+                                 const std::string& path) {
     bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
     written = owner::CloseWritten(file) && written;
-    if (!written) std::fprintf(stderr, "hostsim: cannot write the report %s\n", path.c_str());
-    return written;
+    if (!written) return result::Failure("cannot write the report " + path);
+    return {};
 }
 
 }  // namespace
 
-int Validate(const ValidationOptions& options) {
-    owner::UniqueFile json = OpenReport(options.reportPath);
-    if (!options.reportPath.empty() && !json) return 2;
-    owner::UniqueFile junit = OpenReport(options.junitPath);
-    if (!options.junitPath.empty() && !junit) return 2;
+result::Result<int> Validate(const ValidationOptions& options) {
+    auto json = OpenReport(options.reportPath);
+    if (!json) return result::Failure(json.error());
+    auto junit = OpenReport(options.junitPath);
+    if (!junit) return result::Failure(junit.error());
     ValidationOptions seeded = options;
     if (!seeded.seed) seeded.seed = ClockSeed();
     std::fputs(
@@ -455,8 +456,14 @@ int Validate(const ValidationOptions& options) {
     std::fputs("\n", stdout);
     std::fputs(ReportSummary(report).c_str(), stdout);
     std::fflush(stdout);
-    if (json && !WriteReport(json, ReportJson(report), options.reportPath)) return 2;
-    if (junit && !WriteReport(junit, ReportJunit(report), options.junitPath)) return 2;
+    if (*json) {
+        if (auto written = WriteReport(*json, ReportJson(report), options.reportPath); !written)
+            return result::Failure(std::move(written).error());
+    }
+    if (*junit) {
+        if (auto written = WriteReport(*junit, ReportJunit(report), options.junitPath); !written)
+            return result::Failure(std::move(written).error());
+    }
     return report.ExitStatus();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "check_table.h"
+#include "result/result.h"
 
 namespace hostsim {
 
@@ -55,7 +56,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
                                const std::function<void(const CheckReport&)>& onCheck);
 
 // The whole of hostsim --validate: the table on standard output as the checks end, the summary,
-// the JSON report. Returns the exit status.
-int Validate(const ValidationOptions& options);
+// the JSON report. Returns the exit status the verdicts call for (ValidationReport::ExitStatus),
+// or the line that says why a report cannot be written.
+result::Result<int> Validate(const ValidationOptions& options);
 
 }  // namespace hostsim
