@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "pcm_ahead.h"
 #include "pcm_mixdown.h"
 #include "win32/system_message.h"
 #include "text_format/text_format.h"
@@ -247,8 +248,8 @@ public:
     result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) override;
 
 private:
-    // Decodes one more buffer onto the end of ahead_, or finds the end.
-    result::Result<void> DecodeMore();
+    // Decodes one more buffer onto the end of `into`, or finds the end.
+    result::Result<void> DecodeMore(std::vector<uint8_t>& into);
 
     MediaFoundationApi api_;
     MediaFoundationSession session_;  // after api_, before reader_: it ends after the reader
@@ -257,8 +258,7 @@ private:
     PcmFormat pcm_;
     std::string description_;
     StreamLength length_;
-    std::vector<uint8_t> ahead_;  // decoded frames not yet given
-    size_t aheadAt_ = 0;          // of which those before this have been given
+    PcmAhead ahead_;  // decoded frames not yet given
     bool ended_ = false;
     uint64_t framesDecoded_ = 0;
 };
@@ -311,13 +311,15 @@ result::Result<void> SystemStream::Open(const std::string& path) {
                    (duration.uhVal.QuadPart * format_.sampleRate + 5'000'000) / 10'000'000};
     PropVariantClear(&duration);
 
-    while (ahead_.empty() && !ended_)
-        if (auto more = DecodeMore(); !more) return more;
-    if (ahead_.empty()) return Failure("the system decodes no samples from it");
+    // The first frames, so that a file without one is refused before it is played.
+    if (auto first = ahead_.Fill(1, ended_, [this](auto& into) { return DecodeMore(into); });
+        !first)
+        return first;
+    if (ahead_.Ready() == 0) return Failure("the system decodes no samples from it");
     return {};
 }
 
-result::Result<void> SystemStream::DecodeMore() {
+result::Result<void> SystemStream::DecodeMore(std::vector<uint8_t>& into) {
     DWORD flags = 0;
     IMFSample* rawSample = nullptr;
     HRESULT result =
@@ -352,7 +354,7 @@ result::Result<void> SystemStream::DecodeMore() {
         const size_t frameBytes = pcm_.FrameBytes();
         const std::span<const uint8_t> whole =
             bytes.Bytes().first(bytes.Bytes().size() / frameBytes * frameBytes);
-        ahead_.insert(ahead_.end(), whole.begin(), whole.end());
+        into.insert(into.end(), whole.begin(), whole.end());
         framesDecoded_ += whole.size() / frameBytes;
     }
     if (flags & MF_SOURCE_READERF_ENDOFSTREAM) ended_ = true;
@@ -364,17 +366,10 @@ result::Result<size_t> SystemStream::Read(size_t maxFrames, AudioBlock& block) {
     block.render.sampleRate = pcm_.sampleRate;
     const size_t frameBytes = pcm_.FrameBytes();
     const size_t wanted = maxFrames * frameBytes;
-    if (ahead_.size() - aheadAt_ < wanted && !ended_) {
-        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
-        aheadAt_ = 0;
-        while (ahead_.size() < wanted && !ended_) {
-            if (auto more = DecodeMore(); !more) return Failure(more.error());
-        }
-    }
-    const size_t take = std::min(wanted, ahead_.size() - aheadAt_);
-    const auto from = ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_);
-    block.pcm.assign(from, from + static_cast<std::ptrdiff_t>(take));
-    aheadAt_ += take;
+    if (auto filled = ahead_.Fill(wanted, ended_, [this](auto& into) { return DecodeMore(into); });
+        !filled)
+        return Failure(filled.error());
+    const size_t take = ahead_.Take(wanted, frameBytes, block.pcm);
     try {
         AppendMixedDown(block.pcm, format_.layout, block.render);
     } catch (const std::bad_alloc&) {

@@ -260,7 +260,7 @@ result::Result<std::unique_ptr<WavStream>> WavStream::Open(std::unique_ptr<ByteS
             else if (!toTheEnd)
                 stream->length_ = {StreamLength::Kind::Estimated, size / frameBytes};
             // The first frames, so that a file without one is refused before it is played.
-            const auto first = stream->ReadSamples(ReadAheadBytes, stream->ahead_);
+            const auto first = stream->ReadSamples(ReadAheadBytes, stream->ahead_.Bytes());
             if (!first) return Failure(first.error());
             if (*first < frameBytes) {
                 if (!stream->warning_.empty()) return Failure(stream->warning_);
@@ -339,19 +339,12 @@ result::Result<size_t> WavStream::Read(size_t maxFrames, AudioBlock& block) {
     block.render.sampleRate = pcm_.sampleRate;
     const size_t frameBytes = pcm_.FrameBytes();
     const size_t wanted = maxFrames * frameBytes;
-    if (ahead_.size() - aheadAt_ < wanted && !ended_) {
-        ahead_.erase(ahead_.begin(), ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_));
-        aheadAt_ = 0;
-        while (ahead_.size() < wanted && !ended_) {
-            const auto read = ReadSamples(std::max(ReadAheadBytes, wanted - ahead_.size()), ahead_);
-            if (!read) return Failure(read.error());
-        }
-    }
+    const auto filled = ahead_.Fill(wanted, ended_, [&](std::vector<uint8_t>& into) {
+        return ReadSamples(std::max(ReadAheadBytes, wanted - into.size()), into);
+    });
+    if (!filled) return Failure(filled.error());
     // At the end, a partial frame is dropped.
-    const size_t take = std::min(wanted, (ahead_.size() - aheadAt_) / frameBytes * frameBytes);
-    const auto from = ahead_.begin() + static_cast<std::ptrdiff_t>(aheadAt_);
-    block.pcm.assign(from, from + static_cast<std::ptrdiff_t>(take));
-    aheadAt_ += take;
+    const size_t take = ahead_.Take(wanted, frameBytes, block.pcm);
     AppendMixedDown(block.pcm, pcm_.Layout(), block.render);
     return take / frameBytes;
 }

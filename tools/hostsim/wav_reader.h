@@ -60,6 +60,7 @@
 
 #include "audio.h"
 #include "audio_stream.h"
+#include "pcm_ahead.h"
 #include "pcm_mixdown.h"
 #include "result/result.h"
 
@@ -133,9 +134,8 @@ private:
     std::optional<uint64_t> dataLeft_;  // bytes of samples still to come; none: to the end
     uint64_t dataCounted_ = 0;          // the "data" chunk's size, when it gives one
     uint64_t dataRead_ = 0;             // bytes of samples read so far
-    std::vector<uint8_t> ahead_;        // samples read before they were asked for
-    size_t aheadAt_ = 0;                // of which those before this have been given
-    bool cutKnown_ = false;             // the cut has been found (and warned of) already
+    PcmAhead ahead_;
+    bool cutKnown_ = false;  // the cut has been found (and warned of) already
     bool ended_ = false;
     std::string warning_;
 };
