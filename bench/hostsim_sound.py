@@ -3,7 +3,7 @@
 - picture to sound: a 30-second song of clicks, each at the start of a render frame; for each,
   the time from hostsim sending the frame that carries it (the "vrnd" the plug-in paints) to the
   click reaching the sink's recording; median and worst, positive when the sound comes after the
-  picture (tools/hostsim/tests/sound_bed.py has the measuring);
+  picture (tools/hostsim/player/tests/sound_bed.py has the measuring);
 - hostsim's own processor time per second of playback: user and system time of the hostsim
   process alone (not the wineserver's, not the sound server's), playing to a plug-in that does
   nothing (hostsim_fixture_sound.dll without its log), the difference between a 22-second and a
@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
-sys.path.insert(0, os.path.join(ROOT, "tools", "hostsim", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "hostsim", "player", "tests"))
 import sound_bed  # noqa: E402
 
 

@@ -220,6 +220,10 @@ struct RegistrationMessage {
 static_assert(sizeof(RegistrationMessage) == 124);
 static_assert(offsetof(RegistrationMessage, registration) == 12);
 
+// The numbers of the registration's header: the plug-in sends them, the host checks them.
+constexpr uint32_t RegistrationMajorNumber = 10;
+constexpr uint32_t RegistrationMinorNumber = 5;
+
 // ---------------------------------------------------------------------------------------------
 // The records of the visual messages (the host owns them; the handler reads them during the
 // call only). Bytes that a table does not list are not read.

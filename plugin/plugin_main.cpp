@@ -19,8 +19,6 @@ static_assert(sizeof(DisplayName) - 1 <= DisplayNameCapacity);
 
 constexpr FourCharCode PluginCode = MakeFourCharCode("????");
 static_assert(PluginCode == 0x3F3F3F3F);
-constexpr uint32_t RegistrationMajorNumber = 10;
-constexpr uint32_t RegistrationMinorNumber = 5;
 // Every message record that the plug-in sends is a RegistrationMessage, so the header always
 // announces that size.
 constexpr uint32_t SentRecordSize = sizeof(RegistrationMessage);

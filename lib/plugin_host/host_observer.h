@@ -4,7 +4,7 @@
 #pragma once
 
 #include "plugin/host_interface.h"
-#include "plugin_host/host_call.h"
+#include "host_call.h"
 
 namespace plugin_host {
 

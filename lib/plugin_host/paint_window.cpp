@@ -1,4 +1,4 @@
-#include "plugin_host/paint_window.h"
+#include "paint_window.h"
 
 #include "imagefiles/dc_capture.h"
 

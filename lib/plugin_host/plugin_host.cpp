@@ -1,4 +1,4 @@
-#include "plugin_host/plugin_host.h"
+#include "plugin_host.h"
 
 #include <algorithm>
 #include <cstring>

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "plugin/host_interface.h"
-#include "plugin_host/host_call.h"
-#include "plugin_host/host_observer.h"
+#include "host_call.h"
+#include "host_observer.h"
 #include "result/result.h"
 #include "win32/unique_handle.h"
 

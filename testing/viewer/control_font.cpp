@@ -1,6 +1,6 @@
 #include "control_font.h"
 
-#include "font_probe/font_probe.h"
+#include "testing/viewer/font_probe/font_probe.h"
 #include "win32/child_process.h"
 #include "win32/program_folder.h"
 #include "win32/unique_handle.h"

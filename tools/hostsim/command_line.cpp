@@ -53,13 +53,14 @@ bool ParseFrameList(const std::string& text, std::vector<size_t>& frames) {
     return true;
 }
 
-template <bool HostOptions::*Field>
+// A field of the options, or of the playback's options inside them.
+template <auto Field>
 result::Result<void> TakeFlag(Parsing& parsing, const Option&, const std::string&) {
     parsing.options.*Field = true;
     return {};
 }
 
-template <std::string HostOptions::*Field>
+template <auto Field>
 result::Result<void> TakePath(Parsing& parsing, const Option& option, const std::string& value) {
     if (value.empty()) return Failure(std::string(option.name) + " needs a value");
     parsing.options.*Field = value;
@@ -293,23 +294,6 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
     if (parsing.fpsGiven && options.animationPath.empty())
         return Failure("--fps sets the rate of --animation, which is not given");
     return parsing.options;
-}
-
-std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount) {
-    std::vector<size_t> chosen;
-    if (!requested.empty()) {
-        for (const size_t frame : requested)
-            if (frame <= frameCount) chosen.push_back(frame);
-        return chosen;
-    }
-    constexpr size_t Spread = 8;
-    const size_t count = std::min(Spread, frameCount);
-    for (size_t i = 0; i < count; ++i) {
-        // The middle of each of `count` equal parts of the run.
-        const size_t frame = (2 * i + 1) * frameCount / (2 * count) + 1;
-        if (chosen.empty() || chosen.back() != frame) chosen.push_back(frame);
-    }
-    return chosen;
 }
 
 }  // namespace hostsim

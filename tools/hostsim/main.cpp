@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "audio_file.h"
-#include "audio_stream.h"
+#include "tools/hostsim/songs/audio_file.h"
+#include "tools/hostsim/songs/audio_stream.h"
 #include "command_line.h"
-#include "host_window.h"
-#include "playback.h"
-#include "playback_clock.h"
-#include "player_actions.h"
+#include "tools/hostsim/player/host_window.h"
+#include "tools/hostsim/player/playback.h"
+#include "tools/hostsim/sound/playback_clock.h"
+#include "tools/hostsim/player/player_actions.h"
 #include "tools/hostsim/validate/pe_image.h"
-#include "playlist.h"
-#include "plugin_host.h"
-#include "plugin_watch.h"
+#include "tools/hostsim/songs/playlist.h"
+#include "tools/hostsim/player/player_host.h"
+#include "tools/hostsim/player/plugin_watch.h"
 #include "win32/program_folder.h"
-#include "registration_report.h"
-#include "sound_clock.h"
-#include "song_frames.h"
-#include "test_signal.h"
+#include "plugin_host/registration_report.h"
+#include "tools/hostsim/sound/sound_clock.h"
+#include "tools/hostsim/songs/song_frames.h"
+#include "tools/hostsim/songs/test_signal.h"
 #include "owner/unique_file.h"
 #include "win32/utf8.h"
 #include "tools/hostsim/validate/validation_child.h"
@@ -193,23 +193,23 @@ int Main(const std::vector<std::string>& arguments) {
         if (!loaded) return Fail(ExitBadInput, loaded.error());
         plugin = std::move(*loaded);
     } else {
-        plugin.host = std::make_unique<PluginHost>();
+        plugin.host = std::make_unique<PlayerHost>();
         plugin.host->SetTrace(options.trace);
         if (const auto loaded = plugin.host->Load(options.pluginPath); !loaded)
             return Fail(ExitBadInput, loaded.error());
     }
-    PluginHost& host = *plugin.host;
+    PlayerHost& host = *plugin.host;
     std::printf("plug-in: %s%s\n", options.pluginPath.c_str(),
                 options.watch ? " (watched: each new build is loaded in its place)" : "");
     std::fflush(stdout);
 
     const ResultCode initAnswer = host.SendEntryInit();
-    const ReceivedRegistration& received = host.Received();
+    const plugin_host::ReceivedRegistration& received = host.Received();
     if (received.calls > 0 && received.hadRecord)
-        for (const std::string& line : DescribeRegistration(received.message))
+        for (const std::string& line : plugin_host::DescribeRegistration(received.message))
             std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    const std::vector<std::string> complaints = LayoutComplaints(received);
+    const std::vector<std::string> complaints = plugin_host::LayoutComplaints(received);
     for (const std::string& complaint : complaints)
         std::fprintf(stderr, "hostsim: %s\n", complaint.c_str());
     if (!complaints.empty()) return ExitBadInput;
@@ -217,12 +217,12 @@ int Main(const std::vector<std::string>& arguments) {
         return Fail(ExitBadInput,
                     "the registered handler address does not lie in the plug-in's code");
     if (initAnswer != ResultOk)
-        return Fail(ExitRefused,
-                    "the plug-in answered the entry \"init\" with " + AnswerText(initAnswer));
+        return Fail(ExitRefused, "the plug-in answered the entry \"init\" with " +
+                                     plugin_host::AnswerText(initAnswer));
 
     HostWindow window;
-    if (const auto created =
-            window.Create("hostsim: " + DisplayName(received.message.registration), !pictures);
+    if (const auto created = window.Create(
+            "hostsim: " + plugin_host::DisplayName(received.message.registration), !pictures);
         !created)
         return Fail(ExitBadInput, created.error());
     const HostRect target = window.TargetRect();
@@ -245,8 +245,8 @@ int Main(const std::vector<std::string>& arguments) {
     const ResultCode clearAnswer = plugin.host->SendEntryClear();
     if (!played) return played.error().status;
     if (clearAnswer != ResultOk)
-        return Fail(ExitRefused,
-                    "the plug-in answered the entry \"clr \" with " + AnswerText(clearAnswer));
+        return Fail(ExitRefused, "the plug-in answered the entry \"clr \" with " +
+                                     plugin_host::AnswerText(clearAnswer));
     return 0;
 }
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <ostream>
 
-#include "tools/hostsim/audio_file.h"
+#include "tools/hostsim/songs/audio_file.h"
 #include "run_hostsim.h"
 #include "songs.h"
-#include "wav_builder.h"
+#include "tools/hostsim/songs/tests/wav_builder.h"
 
 namespace {
 

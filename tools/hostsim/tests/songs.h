@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/hostsim/audio.h"
+#include "tools/hostsim/songs/audio.h"
 #include "run_hostsim.h"
 
 inline std::string SongPath(const std::string& name) {

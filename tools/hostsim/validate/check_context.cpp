@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tools/hostsim/registration_report.h"
+#include "plugin_host/registration_report.h"
 #include "plugin_probe/resource_watch.h"
 #include "text_format/text_format.h"
 
@@ -73,7 +73,7 @@ CheckOutcome NotRun(std::string why) { return {Verdict::NotRun, std::move(why), 
 
 std::string NoInstance(ResultCode answer) {
     if (answer == ResultOk) return "\"init\" answered 0 (ok) but wrote no instance reference";
-    return "\"init\" answered " + AnswerText(answer);
+    return "\"init\" answered " + plugin_host::AnswerText(answer);
 }
 
 std::optional<CheckOutcome> WithoutHandler(CheckContext& context) {
@@ -164,7 +164,7 @@ std::string Quoted(FourCharCode code) {
         const auto c = static_cast<unsigned char>(code >> shift);
         if (c < 0x20 || c > 0x7E) return Hex(code);
     }
-    return QuotedCode(code);
+    return plugin_host::QuotedCode(code);
 }
 
 std::string Grouped(uint64_t value) {

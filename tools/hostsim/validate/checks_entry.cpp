@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "checks.h"
-#include "tools/hostsim/registration_report.h"
+#include "plugin_host/registration_report.h"
 #include "text_format/text_format.h"
 
 namespace hostsim {
@@ -26,12 +26,12 @@ std::optional<CheckOutcome> WithoutEntry(CheckContext& context) {
 
 // Fields of the registration that do not fit its layout, one line each.
 std::vector<std::string> RegistrationFaults(const HostCall& call, const ProbeHost& host) {
-    ReceivedRegistration received;
+    plugin_host::ReceivedRegistration received;
     received.calls = 1;  // how many calls there were is the entry.init check's business
     received.code = call.code;
     received.hadRecord = call.hadRecord;
     received.message = call.message;
-    std::vector<std::string> faults = LayoutComplaints(received);
+    std::vector<std::string> faults = plugin_host::LayoutComplaints(received);
     if (!call.hadRecord || call.recordSize != sizeof(RegistrationMessage)) return faults;
 
     const VisualRegistration& r = call.message.registration;
@@ -99,11 +99,12 @@ std::string DescribeFields(const HostCall& call, const ProbeHost& host) {
         "\"%s\" (%u characters), plug-in code %s, version bytes %u %u %u %u, options 0x%08X, "
         "counts %u and %u, "
         "extents %u to %u and %u to %u, handler at %s",
-        DisplayName(r).c_str(), unsigned{r.displayNameLength}, QuotedCode(r.pluginCode).c_str(),
-        unsigned{r.versionBytes[0]}, unsigned{r.versionBytes[1]}, unsigned{r.versionBytes[2]},
-        unsigned{r.versionBytes[3]}, unsigned{r.optionBits}, unsigned{r.countA}, unsigned{r.countB},
-        unsigned{r.minExtentA}, unsigned{r.maxExtentA}, unsigned{r.minExtentB},
-        unsigned{r.maxExtentB}, host.Locate(reinterpret_cast<uintptr_t>(r.visualHandler)).c_str());
+        plugin_host::DisplayName(r).c_str(), unsigned{r.displayNameLength},
+        plugin_host::QuotedCode(r.pluginCode).c_str(), unsigned{r.versionBytes[0]},
+        unsigned{r.versionBytes[1]}, unsigned{r.versionBytes[2]}, unsigned{r.versionBytes[3]},
+        unsigned{r.optionBits}, unsigned{r.countA}, unsigned{r.countB}, unsigned{r.minExtentA},
+        unsigned{r.maxExtentA}, unsigned{r.minExtentB}, unsigned{r.maxExtentB},
+        host.Locate(reinterpret_cast<uintptr_t>(r.visualHandler)).c_str());
     return text;
 }
 
@@ -115,7 +116,7 @@ CheckOutcome CheckEntryInit(CheckContext& context) {
     // The plug-in does not judge the host's answer: whatever it is, "init" passes it on.
     for (const ResultCode hostAnswer : {ResultOk, ResultUnhandled}) {
         const EntryInitResult init = context.host.SendEntryInit(hostAnswer);
-        const std::string when = "when the host answered " + AnswerText(hostAnswer);
+        const std::string when = "when the host answered " + plugin_host::AnswerText(hostAnswer);
         if (init.calls.size() != 1) {
             faults.push_back(init.calls.empty()
                                  ? "it did not call the host procedure " + when
@@ -129,7 +130,8 @@ CheckOutcome CheckEntryInit(CheckContext& context) {
             faults.push_back("its \"rvis\" came without a record");
         }
         if (init.answer != hostAnswer)
-            faults.push_back("\"init\" answered " + AnswerText(init.answer) + " " + when);
+            faults.push_back("\"init\" answered " + plugin_host::AnswerText(init.answer) + " " +
+                             when);
         if (!faults.empty()) break;
     }
     if (!faults.empty()) return Failed(Joined(faults, "; "));
@@ -170,7 +172,7 @@ CheckOutcome CheckEntryOtherCodes(CheckContext& context) {
         const ResultCode answer = context.host.SendEntry(code, &record.info);
         const size_t calls = context.host.HostCalls().size() - callsBefore;
         if (answer != ResultUnhandled)
-            faults.push_back(Quoted(code) + " answered " + AnswerText(answer));
+            faults.push_back(Quoted(code) + " answered " + plugin_host::AnswerText(answer));
         if (calls != 0) faults.push_back(Quoted(code) + " called the host procedure");
     }
     if (!faults.empty()) return Failed(Joined(faults, "; "));
@@ -186,7 +188,8 @@ CheckOutcome CheckEntryClear(CheckContext& context) {
         const size_t callsBefore = context.host.HostCalls().size();
         const ResultCode answer = context.host.SendEntry(CodeClr, nullptr);
         if (answer != ResultOk)
-            faults.push_back(std::string("\"clr \" ") + when + " answered " + AnswerText(answer));
+            faults.push_back(std::string("\"clr \" ") + when + " answered " +
+                             plugin_host::AnswerText(answer));
         if (context.host.HostCalls().size() != callsBefore)
             faults.push_back(std::string("\"clr \" ") + when + " called the host procedure");
     };
@@ -219,17 +222,17 @@ CheckOutcome CheckEntryRepeat(CheckContext& context) {
         faults.push_back("the second registration differs from the first");
     }
     if (again.answer != ResultOk)
-        faults.push_back("the second \"init\" answered " + AnswerText(again.answer));
+        faults.push_back("the second \"init\" answered " + plugin_host::AnswerText(again.answer));
     for (uint32_t frame = 1; frame <= 10; ++frame) {
         const ResultCode rendered = instance.Render(&SampleRender(frame), frame * 11);
         if (rendered != ResultOk) {
             faults.push_back("afterwards the instance made before it answered \"vrnd\" with " +
-                             AnswerText(rendered));
+                             plugin_host::AnswerText(rendered));
             break;
         }
     }
     if (const ResultCode cleared = instance.Clear(); cleared != ResultOk)
-        faults.push_back("afterwards its \"clr \" answered " + AnswerText(cleared));
+        faults.push_back("afterwards its \"clr \" answered " + plugin_host::AnswerText(cleared));
     if (!faults.empty()) return Failed(Joined(faults, "; "));
     return Passed(
         "the second \"init\" sent the same 124 bytes; the instance made before it went on "

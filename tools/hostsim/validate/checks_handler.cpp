@@ -108,7 +108,7 @@ CheckOutcome CheckHandlerInstances(CheckContext& context) {
         void* ref = context.host.CreateInstance(&answer);
         if (answer != ResultOk) {
             faults.push_back("\"init\" " + std::to_string(i + 1) + " answered " +
-                             AnswerText(answer));
+                             plugin_host::AnswerText(answer));
         } else if (!ref) {
             faults.push_back("\"init\" " + std::to_string(i + 1) +
                              " answered 0 but wrote no instance reference");
@@ -123,10 +123,12 @@ CheckOutcome CheckHandlerInstances(CheckContext& context) {
     for (void* ref : made) {
         refs += (refs.empty() ? "" : ", ") + Address(ref);
         if (const ResultCode answer = context.host.Send(ref, CodeClr); answer != ResultOk)
-            faults.push_back("\"clr \" of " + Address(ref) + " answered " + AnswerText(answer));
+            faults.push_back("\"clr \" of " + Address(ref) + " answered " +
+                             plugin_host::AnswerText(answer));
     }
     if (const ResultCode answer = context.host.Send(nullptr, CodeClr); answer != ResultOk)
-        faults.push_back("\"clr \" without an instance answered " + AnswerText(answer));
+        faults.push_back("\"clr \" without an instance answered " +
+                         plugin_host::AnswerText(answer));
     ResultCode answer = ResultOk;
     if (void* again = context.host.CreateInstance(&answer))
         context.host.Send(again, CodeClr);
@@ -152,14 +154,14 @@ CheckOutcome CheckHandlerAnswers(CheckContext& context) {
             const ResultCode answer = SendStep(instance, steps[i], window, stamp += 11);
             if (answer != steps[i].answer)
                 faults.push_back(std::string(how) + ", " + Quoted(steps[i].code) + " answered " +
-                                 AnswerText(answer) + " (the protocol's answer is " +
+                                 plugin_host::AnswerText(answer) + " (the protocol's answer is " +
                                  std::to_string(steps[i].answer) + ")");
         }
     };
     run(withWindow, std::size(withWindow), "with a target window");
     run(withoutWindow, std::size(withoutWindow), "without a target window");
     if (const ResultCode answer = instance.Clear(); answer != ResultOk)
-        faults.push_back("\"clr \" answered " + AnswerText(answer));
+        faults.push_back("\"clr \" answered " + plugin_host::AnswerText(answer));
     if (!faults.empty()) return Failed(Joined(faults, "; "));
     return Passed(std::to_string(sent + 2) +
                   " messages, with a target window and without: each answered 0, "
@@ -177,7 +179,7 @@ CheckOutcome CheckHandlerUnknownCodes(CheckContext& context) {
     std::vector<std::string> faults;
     for (const FourCharCode code : unknownCodes)
         if (const ResultCode answer = instance.Send(code); answer != ResultUnhandled)
-            faults.push_back(Quoted(code) + " answered " + AnswerText(answer));
+            faults.push_back(Quoted(code) + " answered " + plugin_host::AnswerText(answer));
     if (const auto change = ChangedOutside(window.Picture(), RgbOf(Background), std::nullopt))
         faults.push_back("they drew into the window (" + std::to_string(change->pixels) +
                          " pixels changed)");

@@ -144,10 +144,11 @@ CheckOutcome CheckRobustIndependentInstances(CheckContext& context) {
             if (at < firstAt) {
                 firstAt = at;
                 aloneSeen = seen;
-                difference = seen.answer != together[k][index].answer
-                                 ? "it answered " + AnswerText(together[k][index].answer) +
-                                       " where alone it answered " + AnswerText(seen.answer)
-                                 : std::string("its drawing differed from what it drew alone");
+                difference =
+                    seen.answer != together[k][index].answer
+                        ? "it answered " + plugin_host::AnswerText(together[k][index].answer) +
+                              " where alone it answered " + plugin_host::AnswerText(seen.answer)
+                        : std::string("its drawing differed from what it drew alone");
             }
             break;
         }

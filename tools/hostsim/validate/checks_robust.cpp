@@ -158,7 +158,8 @@ CheckOutcome CheckRobustRandomMessages(CheckContext& context) {
         if (random.Chance(2)) {
             const ResultCode answer = instance.Clear();
             live.erase(live.begin() + static_cast<std::ptrdiff_t>(which));
-            if (answer != ResultOk) fault = "\"clr \" answered " + AnswerText(answer) + at;
+            if (answer != ResultOk)
+                fault = "\"clr \" answered " + plugin_host::AnswerText(answer) + at;
             continue;
         }
         FourCharCode code =
@@ -169,7 +170,7 @@ CheckOutcome CheckRobustRandomMessages(CheckContext& context) {
         }
         const ResultCode answer = SendRandom(instance, code, random, windows, stamp += 11);
         if (answer != ResultOk && answer != ResultUnhandled)
-            fault = Quoted(code) + " answered " + AnswerText(answer) + at;
+            fault = Quoted(code) + " answered " + plugin_host::AnswerText(answer) + at;
     }
     for (void* ref : live) context.host.Send(ref, CodeClr);
     const std::string seed = "seed " + std::to_string(context.seed);
@@ -198,20 +199,22 @@ CheckOutcome CheckRobustNoMemory(CheckContext& context) {
     if (refused == 0) {
         // Nothing to refuse: an instance that needs no memory of the heap.
         if (answer != ResultOk)
-            faults.push_back("\"init\" asked for no memory but answered " + AnswerText(answer));
+            faults.push_back("\"init\" asked for no memory but answered " +
+                             plugin_host::AnswerText(answer));
         else
             context.host.Send(info.instanceRef, CodeClr);
         how = "\"init\" asked for no heap memory, so none could fail";
     } else {
         if (answer != ResultNoMemory)
-            faults.push_back("\"init\" whose allocation failed answered " + AnswerText(answer) +
-                             ", not -108 (no memory)");
+            faults.push_back("\"init\" whose allocation failed answered " +
+                             plugin_host::AnswerText(answer) + ", not -108 (no memory)");
         if (info.instanceRef != untouched)
             faults.push_back("\"init\" whose allocation failed wrote an instance reference");
         how = "\"init\" whose allocation failed answered -108 and left the reference alone";
     }
     if (const ResultCode cleared = context.host.Send(nullptr, CodeClr); cleared != ResultOk)
-        faults.push_back("\"clr \" without an instance answered " + AnswerText(cleared));
+        faults.push_back("\"clr \" without an instance answered " +
+                         plugin_host::AnswerText(cleared));
     ResultCode created = ResultOk;
     const Instance instance{&context.host, context.host.CreateInstance(&created)};
     if (!instance.ref) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/hostsim/answer_text.h"
+#include "plugin_host/answer_text.h"
 #include "call_guard.h"
 #include "plugin/host_interface.h"
 #include "plugin_host/plugin_host.h"

@@ -1,0 +1,62 @@
+// A playback as the player runs it, in the order a player sends its messages: the handler's
+// "init", "show" with the host's window, "vply" with a track and a stream record for the first
+// song and "ctrk" with those of each song after it, one "vrnd" per frame of audio with a "null"
+// after each, then "vpau", "vunp", "vstp", "hide" and the handler's "clr ". In between, what the
+// user does: a new size of the window sends "swin", minimising "hide" and restoring "show"; a
+// pause "vpau" and a resume "vunp"; skipping "ctrk" with the next song; closing the window ends
+// the playback with "vstp", "hide" and "clr ". With a watch, each new build of the plug-in takes
+// the old one's place at the same point of the song.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <memory>
+
+#include "host_window.h"
+#include "tools/hostsim/sound/playback_clock.h"
+#include "player_actions.h"
+#include "player_options.h"
+#include "plugin_watch.h"
+#include "result/result.h"
+#include "tools/hostsim/songs/song_frames.h"
+
+namespace hostsim {
+
+struct Song {
+    std::string source;  // the path, or what the test signal is called: the track record's text
+    std::string name;    // what the title bar calls it
+    std::unique_ptr<SongFrames> frames;
+};
+
+struct Playlist {
+    size_t count = 0;
+    Song first;  // opened already
+    // Opens song `index` (from 1), printing its "audio:" line, or says why it cannot be played.
+    std::function<result::Result<Song>(size_t index)> open;
+};
+
+struct PlayerSetup {
+    const PlayerOptions& options;
+    std::vector<PlayerAction> actions;  // in the order of their times
+    HostWindow& window;
+    PlaybackClock& clock;  // ignored with --fast, which goes by the frames sent
+    PluginWatch* watch;    // none: the plug-in stays as it was loaded
+};
+
+// How a playback failed: the exit status it calls for, 1 when the plug-in refused a message, 2
+// when the pictures could not be saved or a song could not be played; and the lines that say why,
+// in their order (none for a song left out, whose line was said when it was left out).
+struct PlayFailure {
+    int status = 0;
+    std::vector<std::string> lines;
+};
+
+// Plays the playlist to `plugin` (which a watch may replace) and saves the chosen frames of the
+// first song. A song that cannot be played, or a new build that cannot, is said on stderr as it
+// happens and the playback goes on.
+result::Result<void, PlayFailure> PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin,
+                                               Playlist& playlist);
+
+}  // namespace hostsim

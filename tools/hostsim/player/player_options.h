@@ -1,0 +1,28 @@
+// What the command line asks of a playback: how it is paced, what it prints and which pictures
+// and logs it keeps.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+struct PlayerOptions {
+    bool fast = false;               // frames as fast as they go instead of in real time
+    bool mute = false;               // in real time, but without sound
+    std::string timingPath;          // when each frame was sent and what had been heard; empty: none
+    std::string framesDirectory;     // where to save BMP pictures of chosen frames; empty: none
+    std::string stripPath;           // a PNG of the chosen frames side by side; empty: none
+    std::vector<size_t> saveFrames;  // frame numbers from 1; empty: eight spread over the run
+    std::string animationPath;       // an animated PNG of the whole playback; empty: none
+    unsigned animationFps = 25;      // the animation's frames a second of playback
+    bool trace = false;              // every message with its answer
+    bool quiet = false;              // no progress line
+};
+
+// The frames to capture for a run of `frameCount` frames: the requested ones that exist, or
+// eight spread evenly over the run (fewer when the run is shorter). Numbers from 1, ascending.
+std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount);
+
+}  // namespace hostsim

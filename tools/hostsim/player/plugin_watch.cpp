@@ -1,0 +1,139 @@
+#include "plugin_watch.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "win32/system_message.h"
+#include "win32/utf8.h"
+
+namespace hostsim {
+
+using result::Failure;
+
+PluginCopy& PluginCopy::operator=(PluginCopy&& other) noexcept {
+    if (this != &other) {
+        if (!path_.empty()) DeleteFileW(win32::Wide(path_).c_str());
+        path_ = std::exchange(other.path_, {});
+    }
+    return *this;
+}
+
+PluginCopy::~PluginCopy() {
+    if (!path_.empty()) DeleteFileW(win32::Wide(path_).c_str());
+}
+
+void LoadedPlugin::Replace(LoadedPlugin&& other) {
+    host.reset();  // the library goes before its file can
+    copy = std::move(other.copy);
+    host = std::move(other.host);
+}
+
+std::optional<std::string> RegistrationProblem(const PlayerHost& host, ResultCode initAnswer) {
+    const std::vector<std::string> complaints = plugin_host::LayoutComplaints(host.Received());
+    if (!complaints.empty()) return complaints.front();
+    if (!host.HandlerLiesInLibrary())
+        return std::string("the registered handler address does not lie in the plug-in's code");
+    if (initAnswer != ResultOk)
+        return "the plug-in answered the entry \"init\" with " +
+               plugin_host::AnswerText(initAnswer);
+    return std::nullopt;
+}
+
+bool PluginWatch::Stamp::operator==(const Stamp& other) const {
+    return present == other.present && size == other.size &&
+           CompareFileTime(&written, &other.written) == 0;
+}
+
+PluginWatch::Stamp PluginWatch::Look() const {
+    Stamp stamp;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(win32::Wide(path_).c_str(), GetFileExInfoStandard, &data))
+        return stamp;
+    stamp.present = true;
+    stamp.written = data.ftLastWriteTime;
+    stamp.size = (ULONGLONG{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    return stamp;
+}
+
+std::string PluginWatch::Folder() {
+    if (!folder_.empty()) return folder_;
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return "";
+    const std::string folder = win32::Utf8(std::wstring_view(temp, length)) + "hostsim-watch-" +
+                               std::to_string(GetCurrentProcessId());
+    if (!CreateDirectoryW(win32::Wide(folder).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+        return "";
+    folder_ = folder;
+    return folder_;
+}
+
+PluginWatch::~PluginWatch() {
+    // Empty once the copies have gone with their libraries.
+    if (!folder_.empty()) RemoveDirectoryW(win32::Wide(folder_).c_str());
+}
+
+result::Result<PluginCopy> PluginWatch::TakeCopy() {
+    const std::string folder = Folder();
+    if (folder.empty())
+        return Failure(std::string("cannot make a folder for the plug-in's copies"));
+    const Stamp before = Look();
+    // The copy has a name of its own, so that the system never takes it for a build already loaded.
+    const std::string name = path_.substr(path_.find_last_of("\\/") + 1);
+    const size_t dot = std::min(name.find_last_of('.'), name.size());
+    const std::string copy =
+        folder + "\\" + name.substr(0, dot) + "." + std::to_string(++copies_) + name.substr(dot);
+    if (!CopyFileW(win32::Wide(path_).c_str(), win32::Wide(copy).c_str(), FALSE))
+        return Failure("cannot copy " + path_ + ": " + win32::SystemErrorText(GetLastError()));
+    taken_ = before;
+    seen_.reset();
+    return PluginCopy(copy);
+}
+
+bool PluginWatch::Changed() {
+    const Stamp now = Look();
+    if (!now.present || now == taken_) {
+        seen_.reset();
+        return false;
+    }
+    const bool settled = seen_ && *seen_ == now;
+    seen_ = now;
+    return settled;
+}
+
+result::Result<LoadedPlugin> PluginWatch::LoadCopy(bool trace) {
+    auto copy = TakeCopy();
+    if (!copy) return Failure(copy.error());
+    LoadedPlugin plugin{std::move(*copy), std::make_unique<PlayerHost>()};
+    plugin.host->SetTrace(trace);
+    if (auto loaded = plugin.host->Load(plugin.copy.Path()); !loaded) {
+        std::string why = loaded.error();
+        // Name the file the user built, not our copy of it.
+        for (size_t at; (at = why.find(plugin.copy.Path())) != std::string::npos;)
+            why.replace(at, plugin.copy.Path().size(), path_);
+        return Failure(why);
+    }
+    return plugin;
+}
+
+result::Result<LoadedPlugin> PluginWatch::LoadFirstBuild(bool trace) {
+    const DWORD attributes = GetFileAttributesW(win32::Wide(path_).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no plug-in at " + path_);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Failure(path_ + " is a folder, not a plug-in");
+    return LoadCopy(trace);
+}
+
+result::Result<LoadedPlugin> PluginWatch::LoadNewBuild(bool trace) {
+    auto plugin = LoadCopy(trace);
+    if (!plugin) return plugin;
+    const ResultCode answer = plugin->host->SendEntryInit();
+    if (const auto problem = RegistrationProblem(*plugin->host, answer)) {
+        plugin->host->SendEntryClear();
+        return Failure(*problem);
+    }
+    return plugin;
+}
+
+}  // namespace hostsim

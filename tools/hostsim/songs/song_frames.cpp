@@ -1,0 +1,69 @@
+#include "song_frames.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace hostsim {
+
+namespace {
+
+constexpr size_t BlockFrames = 4096;  // sample frames a read asks for
+constexpr size_t FrameSamples = static_cast<size_t>(RenderSamples);
+
+}  // namespace
+
+SongFrames::SongFrames(AudioStreamPointer stream, std::function<void(const std::string&)> warn)
+    : stream_(std::move(stream)), warn_(std::move(warn)) {}
+
+result::Result<void> SongFrames::ReadAhead(
+    size_t frames, const std::function<void(std::span<const uint8_t>)>& played) {
+    const size_t wanted = std::max<size_t>(frames, 1) * FrameSamples;
+    while (!ended_ && channel_[0].size() < wanted) {
+        const auto read = stream_->Read(BlockFrames, block_);
+        if (const std::string warning = stream_->TakeWarning(); !warning.empty()) warn_(warning);
+        if (!read) {
+            ended_ = true;
+            return result::Failure(read.error());
+        }
+        if (*read == 0) {
+            ended_ = true;
+            break;
+        }
+        framesRead_ += *read;
+        for (int k = 0; k < 2; ++k)
+            channel_[k].insert(channel_[k].end(), block_.render.channel[k].begin(),
+                               block_.render.channel[k].end());
+        if (played) played(block_.pcm);
+    }
+    return {};
+}
+
+void SongFrames::TakeFrame(RenderData& record) {
+    std::memset(&record, 0, sizeof record);
+    for (int k = 0; k < RenderChannels; ++k) {
+        std::deque<uint8_t>& samples = channel_[k];
+        const size_t have = std::min(samples.size(), FrameSamples);
+        std::copy_n(samples.begin(), have, record.wave[k]);
+        std::fill(record.wave[k] + have, record.wave[k] + FrameSamples, uint8_t{128});
+        samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(have));
+    }
+}
+
+bool SongFrames::LengthKnown() const {
+    return ended_ || stream_->Length().kind != StreamLength::Kind::Unknown;
+}
+
+uint64_t SongFrames::SampleFrames() const {
+    return ended_ || !LengthKnown() ? framesRead_ : stream_->Length().frames;
+}
+
+size_t SongFrames::FrameCount() const {
+    return static_cast<size_t>((SampleFrames() + FrameSamples - 1) / FrameSamples);
+}
+
+double SongFrames::Seconds() const {
+    if (!LengthKnown() || SampleRate() == 0) return 0;
+    return static_cast<double>(SampleFrames()) / SampleRate();
+}
+
+}  // namespace hostsim

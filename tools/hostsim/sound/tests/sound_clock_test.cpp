@@ -1,0 +1,80 @@
+// The clock that paces hostsim's frames, muted: the same counting as a device's, by the
+// performance counter. What it must never do, whatever the timing: count frames it was not given,
+// move while paused, or go back.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <vector>
+
+#include "tools/hostsim/sound/audio_output.h"
+#include "tools/hostsim/sound/sound_clock.h"
+#include "win32/wait_until.h"
+
+namespace {
+
+using hostsim::PcmFormat;
+using hostsim::SampleKind;
+
+constexpr PcmFormat Stereo16{SampleKind::Integer, 2, 16, 44100, 0};
+constexpr DWORD Generous = 10000;  // milliseconds: far beyond what the counting takes
+
+std::vector<uint8_t> Frames(size_t count) { return std::vector<uint8_t>(count * 4, 0x11); }
+
+TEST(ClockOutput, CountsOnlyWhatItWasGivenAndStandsStillWhilePaused) {
+    auto output = hostsim::MakeClockOutput();
+    ASSERT_TRUE(output->Open(Stereo16).has_value());
+    EXPECT_EQ(*output->PlayedFrames(), 0u);
+    // It takes a fifth of a second ahead at most, and nothing more until some of it is heard.
+    const size_t room = output->Room();
+    EXPECT_EQ(room, 44100u / 5);
+    ASSERT_TRUE(output->Write(Frames(room)).has_value());
+    EXPECT_EQ(output->Room(), 0u);
+    // Counted up to what was written, and no further however long it waits.
+    ASSERT_TRUE(win32::WaitUntil([&] { return *output->PlayedFrames() == room; }, Generous));
+    Sleep(50);
+    EXPECT_EQ(*output->PlayedFrames(), room);
+    EXPECT_EQ(output->Room(), room);
+
+    ASSERT_TRUE(output->Write(Frames(room)).has_value());
+    output->Pause();
+    const uint64_t paused = *output->PlayedFrames();
+    Sleep(60);
+    EXPECT_EQ(*output->PlayedFrames(), paused);
+    output->Resume();
+    ASSERT_TRUE(win32::WaitUntil([&] { return *output->PlayedFrames() > paused; }, Generous));
+    EXPECT_LE(*output->PlayedFrames(), 2 * room);
+}
+
+TEST(SoundClock, MutedItPlaysTheFramesHandedOverAndStopsWhereTheyEnd) {
+    hostsim::SoundClock clock(hostsim::OutputChoice::Mute, false);
+    clock.Start(Stereo16);
+    EXPECT_EQ(clock.Position(), 0.0);
+    clock.Play(Frames(4410));  // a tenth of a second
+    double last = 0;
+    ASSERT_TRUE(win32::WaitUntil(
+        [&] {
+            const double now = clock.Position();
+            EXPECT_GE(now, last);  // never back
+            last = now;
+            return now >= 0.1;
+        },
+        Generous, 1));
+    Sleep(50);
+    EXPECT_DOUBLE_EQ(clock.Position(), 0.1);  // nothing beyond what it was given
+
+    clock.Play(Frames(44100));
+    ASSERT_TRUE(win32::WaitUntil([&] { return clock.Position() > 0.1; }, Generous, 1));
+    clock.Pause();
+    const double paused = clock.Position();
+    Sleep(60);
+    EXPECT_EQ(clock.Position(), paused);
+    clock.Resume();
+    ASSERT_TRUE(win32::WaitUntil([&] { return clock.Position() > paused; }, Generous, 1));
+    clock.Stop();
+    const double stopped = clock.Position();
+    Sleep(30);
+    EXPECT_EQ(clock.Position(), stopped);
+}
+
+}  // namespace
