@@ -6,8 +6,6 @@
 
 namespace plugin_host {
 
-using text_format::Hex;
-
 namespace {
 
 template <typename... Values>
@@ -31,12 +29,12 @@ std::string SetBits(uint32_t value) {
 }  // namespace
 
 std::string QuotedCode(FourCharCode code) {
-    std::string text = "\"";
+    std::string text;
     for (int shift = 24; shift >= 0; shift -= 8) {
         const auto c = static_cast<unsigned char>(code >> shift);
         text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
     }
-    return text + "\"";
+    return text_format::Quoted(text);
 }
 
 std::string DisplayName(const VisualRegistration& registration) {
@@ -55,45 +53,6 @@ std::string DisplayName(const VisualRegistration& registration) {
         }
     }
     return name;
-}
-
-std::vector<std::string> LayoutComplaints(const ReceivedRegistration& received) {
-    std::vector<std::string> complaints;
-    if (received.calls == 0) {
-        complaints.push_back(
-            "the plug-in sent no registration: it did not call the host procedure during \"init\"");
-        return complaints;
-    }
-    if (received.calls > 1)
-        complaints.push_back("the plug-in called the host procedure " +
-                             std::to_string(received.calls) +
-                             " times during \"init\"; the protocol has exactly one \"rvis\"");
-    if (received.code != CodeRvis)
-        complaints.push_back("the plug-in called the host procedure with " +
-                             QuotedCode(received.code) + " (" + Hex(received.code) +
-                             ") instead of \"rvis\"");
-    if (!received.hadRecord) {
-        complaints.push_back("the registration came without a record");
-        return complaints;
-    }
-    const HostMessageHeader& header = received.message.header;
-    if (header.recordSize != sizeof(RegistrationMessage))
-        complaints.push_back("the registration record says it is " +
-                             std::to_string(header.recordSize) + " bytes; the layout has " +
-                             std::to_string(sizeof(RegistrationMessage)));
-    if (header.majorNumber != RegistrationMajorNumber ||
-        header.minorNumber != RegistrationMinorNumber)
-        complaints.push_back("the registration header carries the numbers " +
-                             std::to_string(header.majorNumber) + " and " +
-                             std::to_string(header.minorNumber) + "; the layout has 10 and 5");
-    const VisualRegistration& registration = received.message.registration;
-    if (registration.displayNameLength > DisplayNameCapacity)
-        complaints.push_back("the display name length " +
-                             std::to_string(registration.displayNameLength) +
-                             " does not fit the 63 bytes of its field");
-    if (header.recordSize == sizeof(RegistrationMessage) && registration.visualHandler == nullptr)
-        complaints.push_back("the registration carries no handler address");
-    return complaints;
 }
 
 std::vector<std::string> DescribeRegistration(const RegistrationMessage& message) {

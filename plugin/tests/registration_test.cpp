@@ -103,9 +103,9 @@ TEST_P(Registration, SendsOneRecordOfTheTablesAndReturnsTheHostsAnswer) {
     const HostCall& call = capture.calls[0];
     EXPECT_EQ(call.code, CodeRvis);
     EXPECT_EQ(call.hostCookie, GetParam().hostCookie);
-    const auto handler = reinterpret_cast<const void*>(call.record.registration.visualHandler);
+    const auto handler = reinterpret_cast<const void*>(call.message.registration.visualHandler);
     EXPECT_TRUE(LiesInModule(module_.get(), handler));
-    ExpectSameBytes(BytesOf(call.record),
+    ExpectSameBytes(BytesOf(call.message),
                     ExpectedRegistration(reinterpret_cast<uint32_t>(handler)));
 }
 
@@ -119,7 +119,7 @@ TEST_F(PluginTest, SecondEntryInitSendsASecondIdenticalRegistration) {
     ASSERT_EQ(second.RunEntryInit(pluginMain_), ResultOk);
     ASSERT_EQ(first.calls.size(), 1u);
     ASSERT_EQ(second.calls.size(), 1u);
-    ExpectSameBytes(BytesOf(second.calls[0].record), BytesOf(first.calls[0].record));
+    ExpectSameBytes(BytesOf(second.calls[0].message), BytesOf(first.calls[0].message));
     EXPECT_EQ(second.calls[0].code, CodeRvis);
 }
 

@@ -1,25 +1,16 @@
 #include "host_double.h"
 
-#include <cstring>
-
 #include "plugin_host/plugin_host.h"
 
 namespace tintvis_test {
 namespace {
 
-// Keeps each call of the host procedure in the capture, with the first 124 bytes of its record
-// as they are during the call.
+// Keeps each call of the host procedure in the capture, with its record as it is during the call.
 class Recorder : public plugin_host::HostObserver {
 public:
     explicit Recorder(RegistrationCapture& capture) : capture_(capture) {}
 
-    void Called(const plugin_host::HostCall& call, ResultCode&) override {
-        HostCall kept{call.hostCookie, call.code, call.recordAddress, {}};
-        if (call.recordAddress != nullptr) {
-            std::memcpy(&kept.record, call.recordAddress, sizeof kept.record);
-        }
-        capture_.calls.push_back(kept);
-    }
+    void Called(const HostCall& call, ResultCode&) override { capture_.calls.push_back(call); }
 
 private:
     RegistrationCapture& capture_;
@@ -38,7 +29,7 @@ ResultCode RegistrationCapture::RunEntryInit(PluginMainProc pluginMain, uint32_t
 }
 
 VisualHandlerProc RegistrationCapture::LastHandler() const {
-    return calls.empty() ? nullptr : calls.back().record.registration.visualHandler;
+    return calls.empty() ? nullptr : calls.back().message.registration.visualHandler;
 }
 
 HostProc HostProcedure() { return plugin_host::Host::Procedure(); }

@@ -5,17 +5,14 @@
 #include <vector>
 
 #include "plugin/host_interface.h"
+#include "plugin_host/host_call.h"
 
 namespace tintvis_test {
 
-// One call of the host procedure: its arguments and a copy of the first 124 bytes of the record
-// (the size of the only record the plug-in sends), taken during the call.
-struct HostCall {
-    uint32_t hostCookie;
-    FourCharCode code;
-    const void* recordAddress;
-    RegistrationMessage record;
-};
+// One call of the host procedure: its arguments and a copy of the record as far as its header
+// says it reaches (at most the 124 bytes of the only record the plug-in sends), taken during the
+// call.
+using HostCall = plugin_host::HostCall;
 
 // RunEntryInit sends the entry "init" with a PluginInitInfo whose hostProc is HostProcedure()
 // and whose other bytes are a fixed pattern; while it runs, every call of that procedure is

@@ -22,6 +22,7 @@
 #include "tools/hostsim/player/plugin_watch.h"
 #include "win32/program_folder.h"
 #include "plugin_host/registration_report.h"
+#include "plugin_host/registration_rules.h"
 #include "tools/hostsim/sound/sound_clock.h"
 #include "tools/hostsim/songs/song_frames.h"
 #include "tools/hostsim/songs/test_signal.h"
@@ -204,21 +205,18 @@ int Main(const std::vector<std::string>& arguments) {
     std::fflush(stdout);
 
     const ResultCode initAnswer = host.SendEntryInit();
-    const plugin_host::ReceivedRegistration& received = host.Received();
-    if (received.calls > 0 && received.hadRecord)
+    const plugin_host::HostCall& received = host.Received();
+    if (received.hadRecord)
         for (const std::string& line : plugin_host::DescribeRegistration(received.message))
             std::printf("%s\n", line.c_str());
     std::fflush(stdout);
-    const std::vector<std::string> complaints = plugin_host::LayoutComplaints(received);
-    for (const std::string& complaint : complaints)
-        std::fprintf(stderr, "hostsim: %s\n", complaint.c_str());
-    if (!complaints.empty()) return ExitBadInput;
-    if (!host.HandlerLiesInLibrary())
-        return Fail(ExitBadInput,
-                    "the registered handler address does not lie in the plug-in's code");
-    if (initAnswer != ResultOk)
-        return Fail(ExitRefused, "the plug-in answered the entry \"init\" with " +
-                                     plugin_host::AnswerText(initAnswer));
+    const std::vector<plugin_host::BrokenRule> broken =
+        plugin_host::BrokenRules(host.Seen(initAnswer), plugin_host::Judge::Player);
+    for (const plugin_host::BrokenRule& rule : broken)
+        std::fprintf(stderr, "hostsim: %s\n", rule.line.c_str());
+    if (!broken.empty())
+        return broken.front().rule->player == plugin_host::ForPlayer::RefusesAnswer ? ExitRefused
+                                                                                    : ExitBadInput;
 
     HostWindow window;
     if (const auto created = window.Create(

@@ -1,4 +1,4 @@
-// Lists and hexadecimal numbers as the reports print them.
+// Lists, hexadecimal numbers and quoted names as the reports print them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +37,26 @@ TEST(TextFormatHex, WritesUpperCaseDigitsPaddedToTheWidth) {
     };
     for (const Case& c : cases) EXPECT_EQ(text_format::Hex(c.value, c.digits), c.text);
     EXPECT_EQ(text_format::Hex(0x28), "0x00000028");  // eight digits unless told
+}
+
+TEST(TextFormatQuoted, PutsATextBetweenDoubleQuotesAsItStands) {
+    EXPECT_EQ(text_format::Quoted("data"), "\"data\"");
+    EXPECT_EQ(text_format::Quoted(""), "\"\"");
+    EXPECT_EQ(text_format::Quoted(std::string("a \"b\"")), "\"a \"b\"\"");
+}
+
+// A code reads from its top byte; one that is not four printable characters is a number.
+TEST(TextFormatQuoted, WritesACodeAsItsCharactersOrInHex) {
+    struct Case {
+        uint32_t code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0x76726E64, "\"vrnd\""},   {0x636C7220, "\"clr \""},   {0x20202020, "\"    \""},
+        {0x7E7E7E7E, "\"~~~~\""},   {0x636C7200, "0x636C7200"}, {0x7F726E64, "0x7F726E64"},
+        {0x76726E1F, "0x76726E1F"}, {0, "0x00000000"},          {0xFFFFFFFF, "0xFFFFFFFF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_format::Quoted(c.code), c.text);
 }
 
 }  // namespace

@@ -27,13 +27,14 @@ result::Result<void> PlayerHost::Load(const std::string& path) {
 }
 
 void PlayerHost::Called(const plugin_host::HostCall& call, ResultCode& answer) {
+    // The first call of the entry's "init" is the registration, taken when it keeps the rules
+    // that its call alone can be judged by; any other is not the player's.
     answer = ResultUnhandled;
-    if (call.duringEntryInit && ++received_.calls == 1) {
-        received_.code = call.code;
-        received_.hadRecord = call.hadRecord;
-        received_.message = call.message;
-        if (plugin_host::LayoutComplaints(received_).empty()) answer = ResultOk;
-    }
+    if (call.duringEntryInit && host_.EntryInitCalls().size() == 1 &&
+        plugin_host::BrokenRules(Seen(ResultOk), plugin_host::Judge::Player,
+                                 plugin_host::RuleStage::Call)
+            .empty())
+        answer = ResultOk;
     Trace("host", call.code, call.hadRecord ? "(record)" : "(no record)", answer);
 }
 
@@ -56,18 +57,18 @@ void PlayerHost::Trace(const char* to, FourCharCode code, const char* detail,
 }
 
 ResultCode PlayerHost::SendEntryInit() {
-    received_ = plugin_host::ReceivedRegistration{};
     const ResultCode answer = host_.SendEntryInit();
     // The handler is what the registration says, as far as its bytes reach (zeros behind).
-    host_.UseHandler(received_.message.registration.visualHandler);
+    host_.UseHandler(Received().message.registration.visualHandler);
     return answer;
 }
 
 ResultCode PlayerHost::SendEntryClear() { return host_.SendEntry(CodeClr, nullptr); }
 
-bool PlayerHost::HandlerLiesInLibrary() const {
-    return host_.InModuleCode(
-        reinterpret_cast<const void*>(received_.message.registration.visualHandler));
+const plugin_host::HostCall& PlayerHost::Received() const {
+    static const plugin_host::HostCall none;
+    const plugin_host::HostCall* registration = host_.Registration();
+    return registration ? *registration : none;
 }
 
 ResultCode PlayerHost::SendToHandler(FourCharCode code, void* record, const char* detail) {

@@ -1,6 +1,7 @@
 // hostsim's player on the host side of the protocol (lib/plugin_host): what it adds is the
-// checks before loading, one current instance, the count of refused answers, the registration's
-// answer from its layout and, with tracing on, every message printed with its answer.
+// checks before loading, one current instance, the count of refused answers, the answer to the
+// registration by its rules (registration_rules.h) and, with tracing on, every message printed
+// with its answer.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include "plugin/host_interface.h"
 #include "plugin_host/plugin_host.h"
 #include "plugin_host/registration_report.h"
+#include "plugin_host/registration_rules.h"
 #include "result/result.h"
 
 namespace hostsim {
@@ -30,10 +32,14 @@ public:
     ResultCode SendEntryInit();
     // The entry-level "clr ", which ends the plug-in's use.
     ResultCode SendEntryClear();
-    const plugin_host::ReceivedRegistration& Received() const { return received_; }
-
-    // The registered handler is code of the loaded library; a host calls nothing else.
-    bool HandlerLiesInLibrary() const;
+    // The registration: the first call of the host procedure during the latest entry "init"; a
+    // call without a record (zeros) when there was none.
+    const plugin_host::HostCall& Received() const;
+    // What the latest entry "init" registered, for the rules of registration_rules.h; that
+    // "init" answered `initAnswer`.
+    plugin_host::SeenRegistration Seen(ResultCode initAnswer) const {
+        return plugin_host::SeenBy(host_, initAnswer);
+    }
 
     // Calls the visual handler for the current instance; `detail` describes the record for the
     // trace.
@@ -53,7 +59,6 @@ private:
     void Trace(const char* to, FourCharCode code, const char* detail, ResultCode answer) const;
 
     plugin_host::Host host_;
-    plugin_host::ReceivedRegistration received_;
     void* instance_ = nullptr;
     bool instanceLive_ = false;
     int refused_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "plugin_host/registration_rules.h"
 #include "win32/system_message.h"
 #include "win32/utf8.h"
 
@@ -26,17 +27,6 @@ void LoadedPlugin::Replace(LoadedPlugin&& other) {
     host.reset();  // the library goes before its file can
     copy = std::move(other.copy);
     host = std::move(other.host);
-}
-
-std::optional<std::string> RegistrationProblem(const PlayerHost& host, ResultCode initAnswer) {
-    const std::vector<std::string> complaints = plugin_host::LayoutComplaints(host.Received());
-    if (!complaints.empty()) return complaints.front();
-    if (!host.HandlerLiesInLibrary())
-        return std::string("the registered handler address does not lie in the plug-in's code");
-    if (initAnswer != ResultOk)
-        return "the plug-in answered the entry \"init\" with " +
-               plugin_host::AnswerText(initAnswer);
-    return std::nullopt;
 }
 
 bool PluginWatch::Stamp::operator==(const Stamp& other) const {
@@ -129,9 +119,11 @@ result::Result<LoadedPlugin> PluginWatch::LoadNewBuild(bool trace) {
     auto plugin = LoadCopy(trace);
     if (!plugin) return plugin;
     const ResultCode answer = plugin->host->SendEntryInit();
-    if (const auto problem = RegistrationProblem(*plugin->host, answer)) {
+    const std::vector<plugin_host::BrokenRule> broken =
+        plugin_host::BrokenRules(plugin->host->Seen(answer), plugin_host::Judge::Player);
+    if (!broken.empty()) {
         plugin->host->SendEntryClear();
-        return Failure(*problem);
+        return Failure(broken.front().line);
     }
     return plugin;
 }

@@ -41,10 +41,6 @@ struct LoadedPlugin {
     void Replace(LoadedPlugin&& other);
 };
 
-// Why a registration cannot be used, in one line, or nothing when it can: the answer of the entry
-// "init", the layout of the record, and where its handler lies.
-std::optional<std::string> RegistrationProblem(const PlayerHost& host, ResultCode initAnswer);
-
 class PluginWatch {
 public:
     explicit PluginWatch(std::string path) : path_(std::move(path)) {}

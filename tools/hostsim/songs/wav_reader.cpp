@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bytes/little_endian.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
 
@@ -13,6 +14,7 @@ namespace {
 
 using little_endian::Get16;
 using little_endian::Get32;
+using text_format::Quoted;
 using Bytes = std::span<const uint8_t>;
 
 constexpr uint32_t MinSampleRate = 1000;
@@ -43,8 +45,6 @@ std::string TagText(Bytes in, size_t at) {
 }
 
 bool TagIs(Bytes in, size_t at, const char (&tag)[5]) { return std::memcmp(&in[at], tag, 4) == 0; }
-
-std::string Quoted(const std::string& tag) { return "\"" + tag + "\""; }
 
 std::string Number(uint64_t value) { return std::to_string(value); }
 

@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "plugin_host/registration_report.h"
 #include "plugin_probe/resource_watch.h"
 #include "text_format/text_format.h"
 
@@ -15,8 +14,6 @@ namespace {
 constexpr wchar_t WindowTitle[] = L"hostsim --validate";
 
 }  // namespace
-
-using text_format::Hex;
 
 CheckContext::CheckContext(ProbeHost& probe, const Strictness& strictness, uint64_t randomSeed,
                            std::string plugin)
@@ -157,14 +154,6 @@ ResultCode Instance::Render(const RenderData* data, uint32_t stamp) const {
 ResultCode Instance::Play(bool withTrack, bool withStream, FourCharCode code) const {
     PlaybackInfo info{withTrack ? &SampleTrack() : nullptr, withStream ? &SampleStream() : nullptr};
     return Send(code, &info);
-}
-
-std::string Quoted(FourCharCode code) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const auto c = static_cast<unsigned char>(code >> shift);
-        if (c < 0x20 || c > 0x7E) return Hex(code);
-    }
-    return plugin_host::QuotedCode(code);
 }
 
 std::string Grouped(uint64_t value) {

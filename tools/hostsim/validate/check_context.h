@@ -11,6 +11,7 @@
 #include "plugin/host_interface.h"
 #include "plugin_host/paint_window.h"
 #include "probe_host.h"
+#include "text_format/text_format.h"
 
 namespace plugin_probe {
 class ResourceWatch;
@@ -103,8 +104,8 @@ struct Instance {
 };
 
 // "\"vrnd\"": a code as the protocol writes it; one that is no four printable characters in hex,
-// "0xFFFFFFFF".
-std::string Quoted(FourCharCode code);
+// "0xFFFFFFFF" (and a text between double quotes).
+using text_format::Quoted;
 
 // Numbers for people: 25000 as "25,000".
 std::string Grouped(uint64_t value);

@@ -1,10 +1,12 @@
 // The entry, JukoraPluginMain: "init" registers through the host procedure, exactly once, with a
-// record that fits its layout; "clr " is harmless; every other code is refused.
+// record that keeps the registration's rules (plugin_host/registration_rules.h); "clr " is
+// harmless; every other code is refused.
 #include <cstdio>
 #include <cstring>
 
 #include "checks.h"
 #include "plugin_host/registration_report.h"
+#include "plugin_host/registration_rules.h"
 #include "text_format/text_format.h"
 
 namespace hostsim {
@@ -22,73 +24,6 @@ std::string CodesOf(const std::vector<HostCall>& calls) {
 std::optional<CheckOutcome> WithoutEntry(CheckContext& context) {
     if (context.host.Entry()) return std::nullopt;
     return NotRun("the DLL has no JukoraPluginMain");
-}
-
-// Fields of the registration that do not fit its layout, one line each.
-std::vector<std::string> RegistrationFaults(const HostCall& call, const ProbeHost& host) {
-    plugin_host::ReceivedRegistration received;
-    received.calls = 1;  // how many calls there were is the entry.init check's business
-    received.code = call.code;
-    received.hadRecord = call.hadRecord;
-    received.message = call.message;
-    std::vector<std::string> faults = plugin_host::LayoutComplaints(received);
-    if (!call.hadRecord || call.recordSize != sizeof(RegistrationMessage)) return faults;
-
-    const VisualRegistration& r = call.message.registration;
-    const size_t length = r.displayNameLength;
-    if (length == 0) faults.push_back("the display name is empty");
-    // Characters of 8 bits: any byte but the control characters (below 32, and 127) and NUL.
-    for (size_t i = 0; i < length && i < DisplayNameCapacity; ++i) {
-        const auto c = static_cast<unsigned char>(r.displayName[i]);
-        if (c >= 0x20 && c != 0x7F) continue;
-        char text[128];
-        if (c == 0)
-            std::snprintf(text, sizeof text,
-                          "the display name holds a NUL (0x00) at character %u of the name, within "
-                          "its length of %u",
-                          static_cast<unsigned>(i + 1), static_cast<unsigned>(length));
-        else
-            std::snprintf(text, sizeof text,
-                          "the display name holds the control character 0x%02X at character %u of "
-                          "the name",
-                          static_cast<unsigned>(c), static_cast<unsigned>(i + 1));
-        faults.push_back(text);
-        break;
-    }
-    for (size_t i = length; i < DisplayNameCapacity; ++i)
-        if (r.displayName[i] != 0) {
-            faults.push_back(
-                "the bytes behind the display name are not all zero (the first at byte " +
-                std::to_string(offsetof(RegistrationMessage, registration) + 1 + i) +
-                " of the record)");
-            break;
-        }
-    const auto count = [&](const char* name, uint32_t value) {
-        if (value > RenderChannels)
-            faults.push_back(std::string(name) + " is " + std::to_string(value) +
-                             "; the render record carries two channels, so a count is 0, 1 or 2");
-    };
-    count("countA", r.countA);
-    count("countB", r.countB);
-    const auto extents = [&](const char* pair, uint16_t least, uint16_t most) {
-        if (most == 0 || most > 0x7FFF || least > most)
-            faults.push_back(std::string("the extents ") + pair + " run from " +
-                             std::to_string(least) + " to " + std::to_string(most) +
-                             "; an extent is 1 to 32767, the least not above the most");
-    };
-    extents("A", r.minExtentA, r.maxExtentA);
-    extents("B", r.minExtentB, r.maxExtentB);
-    if (r.zeroWordA != 0 || r.zeroWordB != 0 || r.zeroWordC != 0)
-        faults.push_back("the zero words hold " + std::to_string(r.zeroWordA) + ", " +
-                         std::to_string(r.zeroWordB) + ", " + std::to_string(r.zeroWordC));
-    if (r.reserved[0] != 0 || r.reserved[1] != 0)
-        faults.push_back("the reserved bytes are not zero");
-    const auto handler = reinterpret_cast<const void*>(r.visualHandler);
-    if (handler != nullptr && !host.InModuleCode(handler))
-        faults.push_back("the handler address " +
-                         host.Locate(reinterpret_cast<uintptr_t>(handler)) +
-                         " does not lie in the DLL's code");
-    return faults;
 }
 
 std::string DescribeFields(const HostCall& call, const ProbeHost& host) {
@@ -143,12 +78,17 @@ CheckOutcome CheckEntryInit(CheckContext& context) {
 CheckOutcome CheckEntryRegistration(CheckContext& context) {
     if (auto skip = WithoutEntry(context)) return *skip;
     const EntryInitResult init = context.host.SendEntryInit();
-    if (init.calls.empty())
-        return Failed("no registration: the entry's \"init\" did not call the host procedure");
-    const HostCall& call = init.calls.front();
-    const std::vector<std::string> faults = RegistrationFaults(call, context.host);
+    plugin_host::SeenRegistration seen = plugin_host::SeenBy(context.host.Host(), init.answer);
+    if (!init.calls.empty())
+        seen.handlerPlace = context.host.Locate(
+            reinterpret_cast<uintptr_t>(init.calls.front().message.registration.visualHandler));
+    std::vector<std::string> faults;
+    for (const plugin_host::BrokenRule& broken :
+         plugin_host::BrokenRules(seen, plugin_host::Judge::Validator))
+        faults.push_back(broken.line);
     if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed("124 bytes, header 10 and 5; " + DescribeFields(call, context.host));
+    return Passed("124 bytes, header 10 and 5; " +
+                  DescribeFields(init.calls.front(), context.host));
 }
 
 CheckOutcome CheckEntryOtherCodes(CheckContext& context) {
