@@ -9,11 +9,11 @@
 namespace hostsim {
 
 struct PlayerOptions {
-    bool fast = false;               // frames as fast as they go instead of in real time
-    bool mute = false;               // in real time, but without sound
-    std::string timingPath;          // when each frame was sent and what had been heard; empty: none
-    std::string framesDirectory;     // where to save BMP pictures of chosen frames; empty: none
-    std::string stripPath;           // a PNG of the chosen frames side by side; empty: none
+    bool fast = false;            // frames as fast as they go instead of in real time
+    bool mute = false;            // in real time, but without sound
+    std::string timingPath;       // when each frame was sent and what had been heard; empty: none
+    std::string framesDirectory;  // where to save BMP pictures of chosen frames; empty: none
+    std::string stripPath;        // a PNG of the chosen frames side by side; empty: none
     std::vector<size_t> saveFrames;  // frame numbers from 1; empty: eight spread over the run
     std::string animationPath;       // an animated PNG of the whole playback; empty: none
     unsigned animationFps = 25;      // the animation's frames a second of playback
