@@ -24,6 +24,7 @@
 #include "plugin_host/registration_report.h"
 #include "plugin_host/registration_rules.h"
 #include "tools/hostsim/sound/sound_clock.h"
+#include "tools/hostsim/sound/warning_sink.h"
 #include "tools/hostsim/songs/song_frames.h"
 #include "tools/hostsim/songs/test_signal.h"
 #include "owner/unique_file.h"
@@ -234,8 +235,13 @@ int Main(const std::vector<std::string>& arguments) {
                                 : options.audioOutput == "wasapi"  ? OutputChoice::Wasapi
                                 : options.audioOutput == "waveout" ? OutputChoice::WaveOut
                                                                    : OutputChoice::Any;
-    SoundClock clock(output, options.trace);
-    const PlayerSetup setup{options, std::move(actions), window, clock, watch ? &*watch : nullptr};
+    const WarningSink warn = [](const std::string& line) {
+        std::fprintf(stderr, "hostsim: %s\n", line.c_str());
+        std::fflush(stderr);
+    };
+    SoundClock clock(output, options.trace, warn);
+    const PlayerSetup setup{options, std::move(actions),        window,
+                            clock,   watch ? &*watch : nullptr, warn};
     const auto played = PlayToPlugin(setup, plugin, playlist);
     if (!played)
         for (const std::string& line : played.error().lines)

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "animation_recorder.h"
-#include "imagefiles/bmp_file.h"
-#include "frame_capture.h"
-#include "imagefiles/png_file.h"
+#include "message_order.h"
+#include "playback_recorder.h"
+#include "player_channel.h"
 #include "tools/hostsim/songs/frame_timing.h"
-#include "timing_log.h"
 #include "window_title.h"
 
 namespace hostsim {
@@ -49,46 +47,12 @@ std::string FrameLabel(size_t frame, const SongFrames& song) {
     return text;
 }
 
-struct SavedFrame {
-    size_t frame;
-    RgbImage picture;
-};
-
-// Saves the chosen frames as --frames and --strip ask; a file that cannot be written leaves its
-// line among the failure's and the others are still written.
-result::Result<void, std::vector<std::string>> SavePictures(const PlayerOptions& options,
-                                                            const std::vector<SavedFrame>& saved) {
-    std::vector<std::string> failures;
-    if (!options.framesDirectory.empty()) {
-        for (const SavedFrame& one : saved) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%04u.bmp", static_cast<unsigned>(one.frame));
-            const std::string path = options.framesDirectory + "\\" + name;
-            if (!SaveBmp(path, one.picture)) failures.push_back("cannot write " + path);
-        }
-        std::printf("saved %u frames in %s\n", static_cast<unsigned>(saved.size()),
-                    options.framesDirectory.c_str());
-    }
-    if (!options.stripPath.empty()) {
-        std::vector<RgbImage> pictures;
-        for (const SavedFrame& one : saved) pictures.push_back(one.picture);
-        if (!SavePng(options.stripPath, JoinSideBySide(pictures, 6, 0x181818))) {
-            failures.push_back("cannot write " + options.stripPath);
-        } else {
-            std::printf("saved a strip of %u frames as %s\n", static_cast<unsigned>(saved.size()),
-                        options.stripPath.c_str());
-        }
-    }
-    if (!failures.empty()) return result::Failure(std::move(failures));
-    return {};
-}
-
 double Seconds(LONGLONG ticks) {
     return static_cast<double>(ticks) / static_cast<double>(PerformanceFrequency());
 }
 
-// One playback: the player's state between the messages, and what turns the user's doing into
-// them.
+// One playback: the real-time loop that paces the frames by the clock, and what turns the
+// user's doing, the playlist and a new build into the order's messages.
 class Player {
 public:
     Player(const PlayerSetup& setup, LoadedPlugin& plugin)
@@ -97,30 +61,27 @@ public:
           window_(setup.window),
           clock_(setup.clock),
           watch_(setup.watch),
-          plugin_(plugin) {}
+          warn_(setup.warn),
+          plugin_(plugin),
+          channel_(plugin, setup.window),
+          order_(channel_),
+          recorder_(setup.options, setup.window) {}
 
     result::Result<void, PlayFailure> Play(Playlist& playlist);
 
 private:
     PlayerHost& Host() { return *plugin_.host; }
-    ResultCode Send(FourCharCode code, void* record = nullptr, const char* detail = "") {
-        return Host().SendToHandler(code, record, detail);
-    }
 
-    // The instance's messages from its "init" to the first frame, and back.
-    result::Result<void> StartInstance(bool announce);
-    void SendShow(FourCharCode code);
-    void EndInstance();
-    void Announce(FourCharCode code);
+    // The song's track and stream records, for "vply" and "ctrk".
+    PlaybackInfo& Describe();
+    // A warning on a line of its own.
+    void Warn(const std::string& line);
 
     SongFrames& Frames() { return *song_.frames; }
     void PlaySong(size_t index);
     // Reads the song ahead of the frames by what the clock wants; false when it cannot go on.
     bool ReadAhead();
     void SendFrame();
-    bool ShowsProgress() const { return !options_.quiet && !options_.trace; }
-    bool SavesPictures() const { return songIndex_ == 0 && (!chosen_.empty() || recording_); }
-    void EndProgressLine();
     double SongPosition();
     // Frames of the song heard by now: for the timing log.
     uint64_t Heard();
@@ -149,21 +110,20 @@ private:
     HostWindow& window_;
     PlaybackClock& clock_;
     PluginWatch* watch_;
+    const WarningSink& warn_;
     LoadedPlugin& plugin_;
+    PlayerChannel channel_;
+    MessageOrder order_;
+    PlaybackRecorder recorder_;
 
     // The song playing.
     Song song_;
-    size_t songIndex_ = 0;
-    size_t frame_ = 0;  // the next frame to send, from 0
-    bool progressShown_ = false;
+    size_t frame_ = 0;       // the next frame to send, from 0
     bool holdable_ = false;  // in a pump from which StepWhileHeld may run
     TrackRecord track_{};
     StreamRecord stream_{};
     PlaybackInfo playback_{&track_, &stream_};
 
-    bool live_ = false;   // the plug-in has an instance
-    bool shown_ = false;  // it has the window: "show" sent, no "hide" since
-    bool paused_ = false;
     bool skipping_ = false;
     bool closing_ = false;
     double songsBefore_ = 0;  // seconds played of the songs before this one
@@ -174,61 +134,21 @@ private:
     int refusedBefore_ = 0;  // answers refused by builds already unloaded
     bool songFailed_ = false;
 
-    // The pictures, of the first song.
-    AnimationRecorder animation_;
-    bool recording_ = false;
-    std::vector<size_t> chosen_;
-    std::vector<SavedFrame> saved_;
-    size_t nextChosen_ = 0;
-
     RenderData record_{};
     size_t sent_ = 0;
     size_t skipped_ = 0;
-    TimingLog timing_;
     size_t framesInAll_ = 0;
     double secondsInAll_ = 0;
 };
 
-result::Result<void> Player::StartInstance(bool announce) {
-    const ResultCode created = Host().CreateInstance();
-    if (created != ResultOk)
-        return result::Failure(
-            "the plug-in refused to create an instance: its handler answered \"init\" with " +
-            plugin_host::AnswerText(created));
-    live_ = true;
-    if (!window_.Minimised()) SendShow(CodeShow);
-    window_.Pump();
-    if (announce) Announce(CodeVply);
-    if (paused_) Send(CodeVpau);
-    return {};
-}
-
-void Player::SendShow(FourCharCode code) {
-    WindowInfo target{};
-    target.window = window_.Handle();
-    target.rect = window_.TargetRect();
-    char detail[96] = "(WindowInfo)";
-    if (code == CodeSwin)
-        std::snprintf(detail, sizeof detail, "(WindowInfo, client area %d x %d, rect %d %d %d %d)",
-                      window_.ClientWidth(), window_.ClientHeight(), target.rect.top,
-                      target.rect.left, target.rect.bottom, target.rect.right);
-    Send(code, &target, detail);
-    shown_ = true;
-}
-
-void Player::Announce(FourCharCode code) {
+PlaybackInfo& Player::Describe() {
     DescribeTrack(song_.source, Frames(), track_, stream_);
-    Send(code, &playback_, "(PlaybackInfo)");
+    return playback_;
 }
 
-void Player::EndInstance() {
-    if (!live_) return;
-    Send(CodeVstp);
-    window_.Pump();
-    if (shown_) Send(CodeHide);
-    shown_ = false;
-    Send(CodeClr);
-    live_ = false;
+void Player::Warn(const std::string& line) {
+    recorder_.EndProgressLine();
+    warn_(line);
 }
 
 double Player::SongPosition() {
@@ -245,42 +165,39 @@ uint64_t Player::Heard() {
 }
 
 double Player::SessionSeconds() {
-    const LONGLONG paused = pausedTicks_ + (paused_ ? PerformanceNow() - pausedSince_ : 0);
+    const LONGLONG paused = pausedTicks_ + (order_.Paused() ? PerformanceNow() - pausedSince_ : 0);
     return songsBefore_ + SongPosition() + Seconds(paused);
 }
 
 void Player::Pause() {
-    if (paused_) return;
+    if (order_.Paused()) return;
     if (!options_.fast) clock_.Pause();
-    paused_ = true;
     pausedSince_ = PerformanceNow();
-    if (live_) Send(CodeVpau);
+    order_.Pause();
     ShowTitle();
 }
 
 void Player::Resume() {
-    if (!paused_) return;
+    if (!order_.Paused()) return;
     pausedTicks_ += PerformanceNow() - pausedSince_;
-    paused_ = false;
     if (!options_.fast) clock_.Resume();
-    if (live_) Send(CodeVunp);
+    order_.Resume();
     ShowTitle();
 }
 
 void Player::HandleEvent(const WindowEvent& event) {
     switch (event.kind) {
         case WindowEventKind::Resized:
-            if (live_ && shown_) SendShow(CodeSwin);
+            order_.Resized();
             break;
         case WindowEventKind::Minimised:
-            if (live_ && shown_) Send(CodeHide);
-            shown_ = false;
+            order_.Minimised();
             break;
         case WindowEventKind::Restored:
-            if (live_ && !shown_) SendShow(CodeShow);
+            order_.Restored();
             break;
         case WindowEventKind::PauseKey:
-            paused_ ? Resume() : Pause();
+            order_.Paused() ? Resume() : Pause();
             break;
         case WindowEventKind::NextKey:
             skipping_ = true;
@@ -289,7 +206,7 @@ void Player::HandleEvent(const WindowEvent& event) {
             closing_ = true;
             break;
         case WindowEventKind::Repaint:
-            if (live_ && shown_) Send(CodeVupd, nullptr, "(window repaint)");
+            order_.Repaint();
             break;
     }
 }
@@ -345,7 +262,7 @@ void Player::StepWhileHeld() {
     if (!holdable_ || options_.fast) return;
     holdable_ = false;  // no step within a step
     HandleEvents();
-    if (!paused_ && !closing_ && !skipping_) {
+    if (!order_.Paused() && !closing_ && !skipping_) {
         if (!ReadAhead()) {
             skipping_ = true;  // the song ends here, as when the loop's own read fails
         } else {
@@ -376,24 +293,21 @@ void Player::HandleOutside() {
 void Player::Reload() {
     auto fresh = watch_->LoadNewBuild(options_.trace);
     if (!fresh) {
-        EndProgressLine();
-        std::fprintf(stderr, "hostsim: the new build of %s cannot play: %s; the old one plays on\n",
-                     watch_->Path().c_str(), fresh.error().c_str());
-        std::fflush(stderr);
+        Warn("the new build of " + watch_->Path() + " cannot play: " + fresh.error() +
+             "; the old one plays on");
         return;
     }
-    EndInstance();
+    order_.Stop();
     Host().SendEntryClear();
     refusedBefore_ += Host().RefusedAnswers();
     plugin_.Replace(std::move(*fresh));
     const std::string name = plugin_host::DisplayName(Host().Received().message.registration);
-    EndProgressLine();
+    recorder_.EndProgressLine();
     std::printf("reloaded %s: \"%s\" plays on at %s of %s\n", watch_->Path().c_str(), name.c_str(),
                 ClockText(SongPosition()).c_str(), song_.name.c_str());
     std::fflush(stdout);
     // Without an instance the playback goes on, its frames unsent, until the next build.
-    if (const auto started = StartInstance(true); !started)
-        std::fprintf(stderr, "hostsim: %s\n", started.error().c_str());
+    if (const auto started = order_.Start(Describe()); !started) Warn(started.error());
 }
 
 void Player::Wait(double seconds) {
@@ -406,50 +320,27 @@ void Player::Wait(double seconds) {
 
 void Player::ShowTitle() {
     window_.SetTitle(WindowTitle(song_.name, SongPosition(),
-                                 Frames().LengthKnown() ? Frames().Seconds() : -1, paused_,
+                                 Frames().LengthKnown() ? Frames().Seconds() : -1, order_.Paused(),
                                  plugin_host::DisplayName(Host().Received().message.registration)));
 }
 
 void Player::SendFrame() {
     const size_t frame = frame_ + 1;  // counted from 1 where people see it
-    const bool pictures = songIndex_ == 0;
     Frames().TakeFrame(record_);
-    if (live_ && shown_) {
+    if (order_.Painting()) {
         RenderInfo render{&record_, FrameStampMilliseconds(Frames().SampleRate(), frame_)};
         char detail[48];
         std::snprintf(detail, sizeof detail, "(frame %u, stamp %u)", static_cast<unsigned>(frame),
                       static_cast<unsigned>(render.renderStamp));
-        if (timing_.IsOpen()) timing_.Frame(songIndex_ + 1, frame, PerformanceNow(), Heard());
-        Send(CodeVrnd, &render, detail);
+        recorder_.Sending(frame, [this] { return Heard(); });
+        order_.Frame(render, detail, [&] {
+            window_.SetLabel(FrameLabel(frame, Frames()));
+            recorder_.Painted(frame);
+        });
         ++sent_;
-        window_.SetLabel(FrameLabel(frame, Frames()));
-        if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) {
-            window_.Pump();
-            saved_.push_back({frame, CaptureClientArea(window_.Handle())});
-        }
-        if (pictures && recording_ && animation_.Wants(frame_)) {
-            window_.Pump();
-            animation_.Add(frame_, CaptureClientArea(window_.Handle()));
-        }
-        Send(CodeNull);
     }
-    if (pictures && nextChosen_ < chosen_.size() && chosen_[nextChosen_] == frame) ++nextChosen_;
     ++frame_;
-    if (ShowsProgress() && (frame % 8 == 0 || (Frames().Ended() && !Frames().HasFrame()))) {
-        const double at = FrameDueSeconds(Frames().SampleRate(), frame);
-        progressShown_ = true;
-        if (Frames().LengthKnown())
-            std::fprintf(stderr, "\rhostsim: frame %u of %u, %.2f s of %.2f s",
-                         static_cast<unsigned>(frame), static_cast<unsigned>(Frames().FrameCount()),
-                         std::min(at, Frames().Seconds()), Frames().Seconds());
-        else
-            std::fprintf(stderr, "\rhostsim: frame %u, %.2f s", static_cast<unsigned>(frame), at);
-    }
-}
-
-void Player::EndProgressLine() {
-    if (progressShown_) std::fprintf(stderr, "\n");
-    progressShown_ = false;
+    recorder_.Passed(frame, Frames());
 }
 
 bool Player::ReadAhead() {
@@ -459,26 +350,25 @@ bool Player::ReadAhead() {
         if (!options_.fast) clock_.Play(pcm);
     });
     if (read) return true;
-    EndProgressLine();
-    std::fprintf(stderr, "hostsim: %s: %s\n", song_.source.c_str(), read.error().c_str());
+    Warn(song_.source + ": " + read.error());
     songFailed_ = true;
     return false;
 }
 
 void Player::PlaySong(size_t index) {
-    songIndex_ = index;
     frame_ = 0;
     skipping_ = false;
+    recorder_.BeginSong(index);
     if (!options_.fast) {
         clock_.Start(Frames().Format());
-        if (paused_) clock_.Pause();
+        if (order_.Paused()) clock_.Pause();
     }
     ShowTitle();
     while (!closing_ && !skipping_) {
         HandleOutside();
         if (closing_ || skipping_) break;
         ShowTitle();
-        if (paused_) {
+        if (order_.Paused()) {
             Wait(1.0);
             continue;
         }
@@ -494,7 +384,7 @@ void Player::PlaySong(size_t index) {
                 // A frame whose samples have all been heard already is behind the sound: a
                 // player skips it and paints the one being heard. Not where pictures are saved,
                 // which name frames.
-                if (!SavesPictures() &&
+                if (!recorder_.KeepsEveryFrame() &&
                     position >= FrameDueSeconds(Frames().SampleRate(), frame_ + 1)) {
                     Frames().TakeFrame(record_);
                     ++frame_;
@@ -514,56 +404,38 @@ void Player::PlaySong(size_t index) {
     framesInAll_ += Frames().FrameCount();
     secondsInAll_ += Frames().Seconds();
     if (!options_.fast) clock_.Stop();
-    EndProgressLine();
+    recorder_.EndProgressLine();
 }
 
 result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
     song_ = std::move(playlist.first);
-    recording_ = !options_.animationPath.empty();
-    if (recording_) {
-        if (const auto opened = animation_.Open(options_.animationPath, options_.animationFps,
-                                                Frames().SampleFrames(), Frames().SampleRate(),
-                                                window_.ClientWidth(), window_.ClientHeight());
-            !opened)
-            return result::Failure(PlayFailure{2, {opened.error()}});
-    }
-    if (!options_.timingPath.empty()) {
-        if (const auto opened = timing_.Open(options_.timingPath); !opened)
-            return result::Failure(PlayFailure{2, {opened.error()}});
-    }
-    if (const auto started = StartInstance(false); !started)
+    if (const auto opened = recorder_.Open(Frames()); !opened)
+        return result::Failure(PlayFailure{2, {opened.error()}});
+    if (const auto started = order_.Start(Describe()); !started)
         return result::Failure(PlayFailure{1, {started.error()}});
     window_.onHeld = [this] { StepWhileHeld(); };
-    Announce(CodeVply);
 
-    if (!options_.framesDirectory.empty() || !options_.stripPath.empty())
-        chosen_ = ChosenFrames(options_.saveFrames, Frames().FrameCount());
     const LONGLONG start = PerformanceNow();
     for (size_t index = 0; index < playlist.count && !closing_; ++index) {
         if (index > 0) {
             auto next = playlist.open(index);
             if (!next) {
-                EndProgressLine();
-                std::fprintf(stderr, "hostsim: %s\n", next.error().c_str());
+                Warn(next.error());
                 songFailed_ = true;
                 continue;
             }
             song_ = std::move(*next);
-            Announce(CodeCtrk);
+            order_.NextSong(Describe());
         }
         PlaySong(index);
     }
     const double elapsed = Seconds(PerformanceNow() - start);
 
     window_.onHeld = nullptr;
-    if (closing_) {
-        EndInstance();
-    } else if (live_) {
-        Send(CodeVpau);
-        window_.Pump();
-        Send(CodeVunp);
-        EndInstance();
-    }
+    if (closing_)
+        order_.Stop();
+    else
+        order_.PlayedOut();
 
     std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s",
                 static_cast<unsigned>(sent_), static_cast<unsigned>(framesInAll_), secondsInAll_,
@@ -571,18 +443,7 @@ result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
     if (skipped_ > 0)
         std::printf(", %u skipped as they fell behind the sound", static_cast<unsigned>(skipped_));
     std::printf("\n");
-    std::vector<std::string> failures;
-    if (auto pictures = SavePictures(options_, saved_); !pictures)
-        failures = std::move(pictures).error();
-    if (recording_) {
-        if (const auto finished = animation_.Finish(); !finished) {
-            failures.push_back(finished.error());
-        } else {
-            std::printf("saved an animation of %u frames at %u a second as %s\n",
-                        static_cast<unsigned>(animation_.FramesWritten()), options_.animationFps,
-                        options_.animationPath.c_str());
-        }
-    }
+    std::vector<std::string> failures = recorder_.Finish();
     const int refused = refusedBefore_ + Host().RefusedAnswers();
     if (refused > 0) {
         failures.push_back("the plug-in answered " + std::to_string(refused) +

@@ -1,26 +1,22 @@
-// A playback as the player runs it, in the order a player sends its messages: the handler's
-// "init", "show" with the host's window, "vply" with a track and a stream record for the first
-// song and "ctrk" with those of each song after it, one "vrnd" per frame of audio with a "null"
-// after each, then "vpau", "vunp", "vstp", "hide" and the handler's "clr ". In between, what the
-// user does: a new size of the window sends "swin", minimising "hide" and restoring "show"; a
-// pause "vpau" and a resume "vunp"; skipping "ctrk" with the next song; closing the window ends
-// the playback with "vstp", "hide" and "clr ". With a watch, each new build of the plug-in takes
-// the old one's place at the same point of the song.
+// A playback as the player runs it: the songs of a playlist sent to the plug-in frame by frame as
+// their sound is heard, in the order of messages of message_order.h; what the user does to the
+// window or asks with --actions in between; the pictures and logs it keeps (playback_recorder.h);
+// and with a watch, each new build of the plug-in put in the old one's place.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <memory>
-
 #include "host_window.h"
-#include "tools/hostsim/sound/playback_clock.h"
 #include "player_actions.h"
 #include "player_options.h"
 #include "plugin_watch.h"
 #include "result/result.h"
 #include "tools/hostsim/songs/song_frames.h"
+#include "tools/hostsim/sound/playback_clock.h"
+#include "tools/hostsim/sound/warning_sink.h"
 
 namespace hostsim {
 
@@ -43,6 +39,7 @@ struct PlayerSetup {
     HostWindow& window;
     PlaybackClock& clock;  // ignored with --fast, which goes by the frames sent
     PluginWatch* watch;    // none: the plug-in stays as it was loaded
+    WarningSink warn;      // hears a song or a build that cannot play, as it happens
 };
 
 // How a playback failed: the exit status it calls for, 1 when the plug-in refused a message, 2
@@ -54,8 +51,8 @@ struct PlayFailure {
 };
 
 // Plays the playlist to `plugin` (which a watch may replace) and saves the chosen frames of the
-// first song. A song that cannot be played, or a new build that cannot, is said on stderr as it
-// happens and the playback goes on.
+// first song. A song that cannot be played, or a new build that cannot, goes to the setup's
+// warnings as it happens and the playback goes on.
 result::Result<void, PlayFailure> PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin,
                                                Playlist& playlist);
 

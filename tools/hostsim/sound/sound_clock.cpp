@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace hostsim {
 
@@ -29,9 +28,8 @@ void SoundClock::Start(const PcmFormat& format) {
     OpenedOutput opened = OpenAudioOutput(format, choice_);
     output_ = std::move(opened.output);
     if (!opened.fallbackNote.empty() && !toldNoOutput_) {
-        std::fprintf(stderr, "hostsim: no audio output: playing silently, paced by the clock\n");
-        if (trace_) std::fprintf(stderr, "hostsim: (%s)\n", opened.fallbackNote.c_str());
-        std::fflush(stderr);
+        warn_("no audio output: playing silently, paced by the clock");
+        if (trace_) warn_("(" + opened.fallbackNote + ")");
         toldNoOutput_ = true;
     }
 }
@@ -89,10 +87,7 @@ double SoundClock::Position() {
 // The frames written to the lost output and not heard are counted again by the clock, which
 // needs only their number.
 void SoundClock::FallBackToClock(const std::string& why) {
-    std::fprintf(stderr,
-                 "hostsim: audio output lost (%s): playing on silently, paced by the clock\n",
-                 why.c_str());
-    std::fflush(stderr);
+    warn_("audio output lost (" + why + "): playing on silently, paced by the clock");
     output_->Close();
     base_ = heard_;
     output_ = MakeClockOutput();

@@ -2,24 +2,28 @@
 // frames the audio output reports as heard, so that a frame sent when the clock reaches it
 // carries the samples being heard as it is painted. Muted, or with no output to be had, the
 // output is the performance counter's clock, which counts frames the same way; the first time no
-// output can be had it says so in one line. An output lost while playing (a sound server that
-// went away) is replaced by the clock at the place reached, with one line.
+// output can be had it says so in a warning. An output lost while playing (a sound server that
+// went away) is replaced by the clock at the place reached, with a warning.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio_output.h"
 #include "playback_clock.h"
+#include "warning_sink.h"
 
 namespace hostsim {
 
 class SoundClock final : public PlaybackClock {
 public:
-    // `choice`: the outputs that may play. `trace`: the line about no output is followed by why.
-    SoundClock(OutputChoice choice, bool trace) : choice_(choice), trace_(trace) {}
+    // `choice`: the outputs that may play. `trace`: the warning about no output is followed by
+    // one that says why. `warn` hears the warnings.
+    SoundClock(OutputChoice choice, bool trace, WarningSink warn)
+        : choice_(choice), trace_(trace), warn_(std::move(warn)) {}
 
     void Start(const PcmFormat& format) override;
     void Play(std::span<const uint8_t> pcm) override;
@@ -38,6 +42,7 @@ private:
 
     OutputChoice choice_;
     bool trace_;
+    WarningSink warn_;
     bool toldNoOutput_ = false;
     PcmFormat format_;
     std::unique_ptr<AudioOutput> output_;  // none before Start and after Stop

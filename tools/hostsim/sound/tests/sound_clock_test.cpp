@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "tools/hostsim/sound/audio_output.h"
@@ -47,7 +48,10 @@ TEST(ClockOutput, CountsOnlyWhatItWasGivenAndStandsStillWhilePaused) {
 }
 
 TEST(SoundClock, MutedItPlaysTheFramesHandedOverAndStopsWhereTheyEnd) {
-    hostsim::SoundClock clock(hostsim::OutputChoice::Mute, false);
+    // Muted is asked for: it is not an output that could not be had, and says nothing.
+    std::vector<std::string> warnings;
+    hostsim::SoundClock clock(hostsim::OutputChoice::Mute, true,
+                              [&](const std::string& line) { warnings.push_back(line); });
     clock.Start(Stereo16);
     EXPECT_EQ(clock.Position(), 0.0);
     clock.Play(Frames(4410));  // a tenth of a second
@@ -75,6 +79,7 @@ TEST(SoundClock, MutedItPlaysTheFramesHandedOverAndStopsWhereTheyEnd) {
     const double stopped = clock.Position();
     Sleep(30);
     EXPECT_EQ(clock.Position(), stopped);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 }  // namespace

@@ -1,0 +1,274 @@
+// The player's order of messages, driven through a channel that records what it is sent instead
+// of a plug-in: what happens to a playback against the codes that reach the handler, each in
+// its place. The expected sequences are the order that message_order.h gives, written out.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "plugin/host_interface.h"
+#include "tools/hostsim/player/message_order.h"
+
+namespace {
+
+using hostsim::MessageOrder;
+using hostsim::TargetWindow;
+
+// "vstp" for CodeVstp: the code's four characters, the most significant byte first.
+std::string CodeText(FourCharCode code) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((code >> shift) & 0xFF);
+    return text;
+}
+
+// Keeps, in order, each code sent, "pump" for each time the window was let handle what waits,
+// and "painted" where a frame's pictures were taken; and the records that came with them.
+class RecordingChannel final : public hostsim::PluginChannel {
+public:
+    struct Sent {
+        FourCharCode code;
+        void* record;
+        std::string detail;
+        WindowInfo window;  // a copy, with "show" and "swin": the record lives only for the call
+    };
+
+    ResultCode CreateInstance() override {
+        Send(CodeInit, nullptr, "");
+        return initAnswer;
+    }
+    ResultCode Send(FourCharCode code, void* record, const char* detail) override {
+        Sent one{code, record, detail, {}};
+        if ((code == CodeShow || code == CodeSwin) && record)
+            one.window = *static_cast<const WindowInfo*>(record);
+        sent.push_back(one);
+        log.push_back(CodeText(code));
+        return ResultOk;
+    }
+    TargetWindow Window() const override { return window; }
+    void Pump() override { log.push_back("pump"); }
+
+    ResultCode initAnswer = ResultOk;
+    TargetWindow window{reinterpret_cast<HWND>(0x5150), {10, 12, 140, 228}, 240, 150, false};
+    std::vector<Sent> sent;
+    std::vector<std::string> log;
+};
+
+// What happens to the playback, as the player hands it to the order.
+enum class Step {
+    Start,  // an instance joins: the first one, or a new build's
+    Frame,
+    NextSong,
+    Resize,
+    Minimise,  // the window goes to the taskbar, then the order hears of it
+    Restore,   // and comes back
+    Repaint,
+    Pause,
+    Resume,
+    Stop,  // closed, or the build is replaced
+    PlayedOut,
+};
+
+struct OrderCase {
+    const char* what;
+    bool refuseInit;  // the handler answers "init" with ResultNoMemory
+    std::vector<Step> steps;
+    std::vector<std::string> log;
+};
+
+using Codes = std::vector<std::string>;
+
+Codes Join(std::initializer_list<Codes> parts) {
+    Codes joined;
+    for (const Codes& part : parts) joined.insert(joined.end(), part.begin(), part.end());
+    return joined;
+}
+
+// The opening and the closing of an instance that has the window, and a frame, as they recur.
+const Codes Opening = {"init", "show", "pump", "vply"};
+const Codes OneFrame = {"vrnd", "painted", "null"};
+const Codes Closing = {"vstp", "pump", "hide", "clr "};
+const Codes EndOfPlaylist = Join({{"vpau", "pump", "vunp"}, Closing});
+
+using enum Step;
+
+const OrderCase OrderCases[] = {
+    {"a song played to its end",
+     false,
+     {Start, Frame, Frame, PlayedOut},
+     Join({Opening, OneFrame, OneFrame, EndOfPlaylist})},
+    {"closed while playing", false, {Start, Frame, Stop}, Join({Opening, OneFrame, Closing})},
+    {"the next song",
+     false,
+     {Start, Frame, NextSong, Frame, PlayedOut},
+     Join({Opening, OneFrame, {"ctrk"}, OneFrame, EndOfPlaylist})},
+    {"a new size and a repaint",
+     false,
+     {Start, Resize, Repaint, Frame, Stop},
+     Join({Opening, {"swin", "vupd"}, OneFrame, Closing})},
+    {"minimised: no frames, repaints or sizes until restored",
+     false,
+     {Start, Minimise, Frame, Repaint, Resize, Minimise, Restore, Frame, PlayedOut},
+     Join({Opening, {"hide", "show"}, OneFrame, EndOfPlaylist})},
+    {"closed while minimised: no second hide",
+     false,
+     {Start, Minimise, Stop},
+     Join({Opening, {"hide", "vstp", "pump", "clr "}})},
+    {"restored while shown: nothing", false, {Start, Restore, Stop}, Join({Opening, Closing})},
+    {"started minimised: the window follows on restoring",
+     false,
+     {Minimise, Start, Frame, Restore, Frame, Stop},
+     Join({{"init", "pump", "vply", "show"}, OneFrame, Closing})},
+    {"paused and resumed, each once",
+     false,
+     {Start, Pause, Pause, Resume, Resume, Stop},
+     Join({Opening, {"vpau", "vunp"}, Closing})},
+    {"a new build takes the old one's place",
+     false,
+     {Start, Frame, Stop, Start, Frame, PlayedOut},
+     Join({Opening, OneFrame, Closing, Opening, OneFrame, EndOfPlaylist})},
+    {"a new build joins a paused playback paused",
+     false,
+     {Start, Pause, Stop, Start, Resume, Stop},
+     Join({Opening, {"vpau"}, Closing, Opening, {"vpau", "vunp"}, Closing})},
+    {"between builds: nothing",
+     false,
+     {Start, Stop, Frame, Repaint, Resize, Minimise, Restore, Pause, Resume, Stop, PlayedOut},
+     Join({Opening, Closing})},
+    {"a refused init: nothing after it",
+     true,
+     {Start, Frame, Resize, Minimise, Restore, Repaint, Pause, Resume, Stop, PlayedOut},
+     {"init"}},
+};
+
+TEST(MessageOrder, SendsTheCodesThatWhatHappensCallsFor) {
+    for (const OrderCase& c : OrderCases) {
+        SCOPED_TRACE(c.what);
+        RecordingChannel channel;
+        if (c.refuseInit) channel.initAnswer = ResultNoMemory;
+        MessageOrder order(channel);
+        TrackRecord track{};
+        StreamRecord stream{};
+        PlaybackInfo playing{&track, &stream};
+        RenderData data{};
+        RenderInfo render{&data, 0};
+        for (const Step step : c.steps) {
+            switch (step) {
+                case Start:
+                    EXPECT_EQ(order.Start(playing).has_value(), !c.refuseInit);
+                    break;
+                case Frame:
+                    order.Frame(render, "", [&] { channel.log.push_back("painted"); });
+                    break;
+                case NextSong:
+                    order.NextSong(playing);
+                    break;
+                case Resize:
+                    order.Resized();
+                    break;
+                case Minimise:
+                    channel.window.minimised = true;
+                    order.Minimised();
+                    break;
+                case Restore:
+                    channel.window.minimised = false;
+                    order.Restored();
+                    break;
+                case Repaint:
+                    order.Repaint();
+                    break;
+                case Pause:
+                    order.Pause();
+                    break;
+                case Resume:
+                    order.Resume();
+                    break;
+                case Stop:
+                    order.Stop();
+                    break;
+                case PlayedOut:
+                    order.PlayedOut();
+                    break;
+            }
+        }
+        EXPECT_EQ(channel.log, c.log);
+        EXPECT_FALSE(order.Live());
+    }
+}
+
+TEST(MessageOrder, EachCodeCarriesItsRecordAndTheWindowAsItStandsNow) {
+    RecordingChannel channel;
+    MessageOrder order(channel);
+    TrackRecord track{};
+    StreamRecord stream{};
+    PlaybackInfo first{&track, &stream}, second{&track, &stream};
+    RenderData data{};
+    RenderInfo render{&data, 23};
+    ASSERT_TRUE(order.Start(first).has_value());
+    channel.window.rect = {10, 12, 290, 388};  // the client area is now 400 x 300
+    channel.window.clientWidth = 400;
+    channel.window.clientHeight = 300;
+    order.Resized();
+    order.NextSong(second);
+    order.Frame(render, "(frame 1, stamp 23)", [] {});
+    order.Stop();
+
+    const struct {
+        FourCharCode code;
+        void* record;
+        const char* detail;
+    } expected[] = {
+        {CodeInit, nullptr, ""},
+        {CodeShow, nullptr, "(WindowInfo)"},
+        {CodeVply, &first, "(PlaybackInfo)"},
+        {CodeSwin, nullptr, "(WindowInfo, client area 400 x 300, rect 10 12 290 388)"},
+        {CodeCtrk, &second, "(PlaybackInfo)"},
+        {CodeVrnd, &render, "(frame 1, stamp 23)"},
+        {CodeNull, nullptr, ""},
+        {CodeVstp, nullptr, ""},
+        {CodeHide, nullptr, ""},
+        {CodeClr, nullptr, ""},
+    };
+    ASSERT_EQ(channel.sent.size(), std::size(expected));
+    for (size_t i = 0; i < channel.sent.size(); ++i) {
+        const RecordingChannel::Sent& sent = channel.sent[i];
+        SCOPED_TRACE(CodeText(sent.code));
+        EXPECT_EQ(sent.code, expected[i].code);
+        EXPECT_EQ(sent.detail, expected[i].detail);
+        if (sent.code == CodeShow || sent.code == CodeSwin) {
+            EXPECT_NE(sent.record, nullptr);
+            EXPECT_EQ(sent.window.window, channel.window.handle);
+        } else {
+            EXPECT_EQ(sent.record, expected[i].record);
+        }
+    }
+    // "show" went with the rectangle that the window had then, "swin" with its new one.
+    const HostRect opened = channel.sent[1].window.rect, resized = channel.sent[3].window.rect;
+    EXPECT_EQ((std::vector<int>{opened.top, opened.left, opened.bottom, opened.right}),
+              (std::vector<int>{10, 12, 140, 228}));
+    EXPECT_EQ((std::vector<int>{resized.top, resized.left, resized.bottom, resized.right}),
+              (std::vector<int>{10, 12, 290, 388}));
+}
+
+TEST(MessageOrder, APauseHeldWithoutAnInstanceIsKeptForTheNextOne) {
+    RecordingChannel channel;
+    MessageOrder order(channel);
+    TrackRecord track{};
+    StreamRecord stream{};
+    PlaybackInfo playing{&track, &stream};
+    order.Pause();
+    EXPECT_TRUE(order.Paused());
+    EXPECT_TRUE(channel.log.empty());
+    ASSERT_TRUE(order.Start(playing).has_value());
+    EXPECT_TRUE(order.Live());
+    EXPECT_TRUE(order.Painting());
+    EXPECT_EQ(channel.log, (std::vector<std::string>{"init", "show", "pump", "vply", "vpau"}));
+    order.Minimised();
+    EXPECT_FALSE(order.Shown());
+    EXPECT_FALSE(order.Painting());
+    EXPECT_TRUE(order.Live());
+}
+
+}  // namespace
