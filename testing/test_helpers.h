@@ -11,6 +11,9 @@
 //   win32::PathBeside(name)             (program_folder.h): where blockpeek.exe, tintvis.dll lie
 //   win32::WaitUntil(condition,         asks `condition` every pollMs until it holds or timeoutMs
 //                    timeoutMs, pollMs)  have passed (wait_until.h)
+//   test_helpers::ModuleResources(m)    every resource a module carries, "TYPE NAME" each
+//                                       (module_resources.h)
+//
 //   win32::UniqueHandle, UniqueModule,  owners that close a handle, free a module, delete a
 //          UniqueGdiObject<T> ...       GDI object when they go (unique_handle.h)
 #pragma once

@@ -1,11 +1,13 @@
 // The shape of the shipped DLL, read from its own headers as loaded: one export found by name,
-// system libraries only, no entry point and no writable data of its own.
+// system libraries only, no entry point and no writable data of its own, one resource.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "testing/module_resources.h"
 #include "testing/plugin/tintvis_test_support.h"
 
 namespace tintvis_test {
@@ -130,6 +132,12 @@ TEST_F(PluginModule, HasNoEntryPointTlsOrWritableDataOfItsOwn) {
                                   imports < section->VirtualAddress + section->Misc.VirtualSize;
         EXPECT_TRUE(holdsImports) << "writable section " << name;
     }
+}
+
+// Its one resource is its version, which Windows shows in the file's properties; the section that
+// holds it is read-only (the test above).
+TEST_F(PluginModule, CarriesItsVersionAsItsOneResource) {
+    EXPECT_EQ(test_helpers::ModuleResources(module_), std::vector<std::string>{"#16 #1"});
 }
 
 TEST_F(PluginModule, LoadsAndUnloadsRepeatedly) {

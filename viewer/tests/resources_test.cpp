@@ -1,14 +1,17 @@
-// The resources inside blockpeek.exe, read from the file as data: the form description and
-// the application icon.
+// The resources inside blockpeek.exe, read from the file as data: the form description, the
+// application icon, and beside them the version and nothing else.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include "testing/module_resources.h"
 #include "win32/program_folder.h"
 #include "win32/unique_handle.h"
 
@@ -29,6 +32,7 @@ protected:
         const auto* bytes = static_cast<const uint8_t*>(LockResource(loaded));
         return {bytes, SizeofResource(module_.get(), found)};
     }
+    HMODULE Module() const { return module_.get(); }
 
 private:
     win32::UniqueModule module_;
@@ -80,6 +84,18 @@ TEST_F(ViewerResources, MainIconHoldsOne32By32ImageOf16Colours) {
     EXPECT_EQ(Word(image, 14), 4u) << "bits per pixel";
     // Header, 16 palette entries, 32 rows of 16 bytes of colour, 32 rows of 4 bytes of mask.
     EXPECT_EQ(image.size(), 40u + 16u * 4u + 32u * 16u + 32u * 4u);
+}
+
+// The form, the icon (its group and the one image the group names) and the version that
+// Windows shows in the file's properties: no other resource.
+TEST_F(ViewerResources, CarriesItsFormItsIconAndItsVersionAndNothingElse) {
+    const auto group = Resource("MAINICON", MAKEINTRESOURCEA(14));  // RT_GROUP_ICON
+    ASSERT_EQ(group.size(), 6u + 14u) << "no RT_GROUP_ICON resource MAINICON of one image";
+    std::string image = "#3 #";
+    image += std::to_string(Word(group, 6 + 12));
+    std::vector<std::string> expected = {"#10 TFORM1", "#14 MAINICON", image, "#16 #1"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test_helpers::ModuleResources(Module()), expected);
 }
 
 }  // namespace
