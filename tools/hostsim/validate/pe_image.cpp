@@ -1,5 +1,7 @@
 #include "pe_image.h"
 
+#include <algorithm>
+
 #include "text_format/text_format.h"
 #include "win32/unique_handle.h"
 #include "win32/utf8.h"
@@ -76,9 +78,17 @@ result::Result<std::string> ReadFileFormat(const std::string& path) {
         return Failure("the file cannot be opened (error " + std::to_string(GetLastError()) + ")");
     LARGE_INTEGER size{};
     GetFileSizeEx(file.get(), &size);
+    if (size.QuadPart == 0) return Failure("not a Windows program file: the file is empty");
     IMAGE_DOS_HEADER dos{};
-    if (!ReadAt(file.get(), 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE)
+    // A file shorter than the header is read as far as it goes, to tell one that starts as a
+    // program but is cut off from one that is none.
+    const auto headerBytes = static_cast<DWORD>(std::min<LONGLONG>(size.QuadPart, sizeof dos));
+    if (!ReadAt(file.get(), 0, &dos, headerBytes) || dos.e_magic != IMAGE_DOS_SIGNATURE)
         return Failure("not a Windows program file: it does not start with \"MZ\"");
+    if (headerBytes < sizeof dos)
+        return Failure("not a Windows program file: it starts with \"MZ\" but holds only " +
+                       std::to_string(size.QuadPart) + " bytes, too few for the " +
+                       std::to_string(sizeof dos) + "-byte header that begins every one");
     const auto headerAt = static_cast<uint32_t>(dos.e_lfanew);
     DWORD signature = 0;
     IMAGE_FILE_HEADER header{};

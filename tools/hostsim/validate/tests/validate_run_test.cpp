@@ -309,12 +309,23 @@ TEST(Validate, EndsWithTwoWhenTheDllCannotBeLoadedAndOneWhenItIsNoPlugin) {
     ASSERT_TRUE(WriteFileBytes(text, {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't'}));
     const std::string dll64 = Joined(folder, "x64.dll");
     ASSERT_TRUE(WriteFileBytes(dll64, Dll64Bytes()));
+    // The first ten bytes of a DLL, and nothing of the 64-byte header they begin.
+    const std::string shortMz = Joined(folder, "short.dll");
+    std::vector<uint8_t> shortBytes = Dll64Bytes();
+    shortBytes.resize(10);
+    ASSERT_TRUE(WriteFileBytes(shortMz, shortBytes));
+    const std::string empty = Joined(folder, "empty.dll");
+    ASSERT_TRUE(WriteFileBytes(empty, {}));
     const RefusalCase cases[] = {
         // The name made full against the current folder, where the user meant it.
         {"no file", "no_such_plugin.dll", 2, "file.format",
          "no file at " + Joined(BinFolder(), "no_such_plugin.dll")},
         {"a text file", text, 2, "file.format",
          "not a Windows program file: it does not start with \"MZ\""},
+        {"an MZ file shorter than its header", shortMz, 2, "file.format",
+         "not a Windows program file: it starts with \"MZ\" but holds only 10 bytes, too few for "
+         "the 64-byte header that begins every one"},
+        {"an empty file", empty, 2, "file.format", "not a Windows program file: the file is empty"},
         {"a program", "hostsim.exe", 2, "file.format", "a PE32 program, not a DLL, for x86 (i386)"},
         {"a 64-bit DLL", dll64, 2, "file.format",
          "a PE32+ (64-bit) DLL for x64, 0 sections, 512 bytes: a 32-bit host cannot load it"},
