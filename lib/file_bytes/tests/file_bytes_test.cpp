@@ -41,14 +41,23 @@ TEST(FileBytes, WhatIsSavedLoadsBackByteForByte) {
     EXPECT_TRUE(DeleteFileA(path.c_str()));
 }
 
-TEST(FileBytes, SaysWhichFileCannotBeWrittenOrRead) {
+TEST(FileBytes, SaysWhichFileCannotBeWrittenOrReadAndWhy) {
+    // The C library's words for ENOENT and EACCES.
     const std::string missing = FreshPath("no_such_folder") + "\\file.bin";
     const auto saved = file_bytes::Save(missing, {1, 2, 3});
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "cannot write " + missing);
+    EXPECT_EQ(saved.error(), "cannot write " + missing + ": No such file or directory");
     const auto loaded = file_bytes::Load(missing);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error(), "cannot read " + missing);
+    EXPECT_EQ(loaded.error(), "cannot read " + missing + ": No such file or directory");
+
+    // A folder is no file to write.
+    const std::string folder = FreshPath("a_folder");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const auto onFolder = file_bytes::Save(folder, {1});
+    ASSERT_FALSE(onFolder);
+    EXPECT_EQ(onFolder.error(), "cannot write " + folder + ": Permission denied");
+    EXPECT_TRUE(RemoveDirectoryA(folder.c_str()));
 }
 
 }  // namespace
