@@ -11,6 +11,7 @@
 #include "publisher.h"
 #include "shared_block.h"
 #include "stop_signal.h"
+#include "win32/utf8.h"
 
 namespace blockpub {
 
@@ -28,8 +29,9 @@ int Fail(const std::string& why) {
 
 }  // namespace
 
-int Main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+// `arguments` in UTF-8; what blockpub prints is UTF-8 as well.
+int Main(const std::vector<std::string>& utf8Arguments) {
+    const std::vector<std::string_view> arguments(utf8Arguments.begin(), utf8Arguments.end());
     const auto parsed = ParseArguments(arguments);
     if (!parsed) {
         std::fprintf(stderr, "blockpub: %s (see blockpub --help)\n", parsed.error().c_str());
@@ -48,6 +50,8 @@ int Main(int argc, char** argv) {
             break;
     }
 
+    for (const std::string& warning : TextWarnings(options))
+        std::fprintf(stderr, "blockpub: %s\n", warning.c_str());
     auto block = info_block::SharedBlock::Create();
     if (!block) return Fail(block.error().message);
     Publisher publisher(options, std::move(*block));
@@ -61,4 +65,7 @@ int Main(int argc, char** argv) {
 
 }  // namespace blockpub
 
-int main(int argc, char** argv) { return blockpub::Main(argc, argv); }
+int main() {
+    SetConsoleOutputCP(CP_UTF8);
+    return blockpub::Main(win32::Utf8Arguments());
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "option_table/option_table.h"
+#include "win32/code_page.h"
 
 namespace blockpub {
 
@@ -54,10 +55,13 @@ result::Result<void> TakeText(Options& options, const Option& option, const std:
     const auto split = SplitIndexed(option, value, InfoTextCount);
     if (!split) return Failure(split.error());
     const auto [index, text] = *split;
-    if (text.size() > InfoTextSize)
+    // The viewer reads the block's texts in the system's code page; the limit is of its bytes.
+    win32::CodePageText bytes = win32::ToCodePage(text);
+    if (bytes.bytes.size() > InfoTextSize)
         return Failure(std::string(option.name) + " " + std::to_string(index) +
-                       ": at most 255 bytes (got " + std::to_string(text.size()) + ")");
-    options.texts[index] = std::string(text);
+                       ": at most 255 bytes (got " + std::to_string(bytes.bytes.size()) + ")");
+    options.texts[index] = std::move(bytes.bytes);
+    options.textsCut[index] = bytes.whole ? std::string() : std::string(text);
     return {};
 }
 
@@ -96,7 +100,9 @@ result::Result<void> TakeCommand(Options& options, const Option& option, const s
 const Option OptionTable[] = {
     {.name = "--text",
      .value = "N=TEXT",
-     .help = "text N (0 to 3), at most 255 bytes; default \"text[N]\"",
+     .help = "text N (0 to 3), at most 255 bytes in the system's code page, in which the block "
+             "holds it (a character outside it becomes \"?\", with a warning); default "
+             "\"text[N]\"",
      .take = TakeText,
      .needs = "N=TEXT",
      .repeats = true},
@@ -126,15 +132,20 @@ const Option OptionTable[] = {
      .take = TakeCommand,
      .tag = {Command::Stop},
      .alone = true},
-    {.name = "--help", .take = TakeCommand, .tag = {Command::Help}, .alias = "-h", .alone = true},
+    {.name = "--help",
+     .help = "print this help and end, whatever else is given",
+     .take = TakeCommand,
+     .tag = {Command::Help},
+     .aliases = "-h /?",
+     .wins = true},
 };
 
 constexpr char UsageLead[] = "usage: blockpub ";
 constexpr char UsageTail[] =
     "Stop it with Ctrl+C, by closing its console, or with blockpub --stop.\n"
-    "Exit status: 0 done, 1 the block could not be published, 2 bad arguments.\n";
+    "Exit status: 0 done; 1 the block could not be published, or --stop found no\n"
+    "publisher running; 2 bad arguments.\n";
 constexpr std::size_t SynopsisWidth = 80;  // the synopsis wraps before it reaches this column
-constexpr std::size_t HelpColumn = 21;     // where the description of each option begins
 
 std::string BuildUsage() {
     // The synopsis: the options that publish, wrapped, then each command on a line of its own.
@@ -142,7 +153,7 @@ std::string BuildUsage() {
     std::string text;
     std::string line = lead;
     for (const Option& option : OptionTable) {
-        if (option.alone) continue;
+        if (option.alone || option.wins) continue;
         std::string item = std::string("[") + option.name + " " + option.value + "]";
         if (option.repeats) item += "...";
         if (line.size() > lead.size() && line.size() + 1 + item.size() >= SynopsisWidth) {
@@ -155,11 +166,12 @@ std::string BuildUsage() {
     }
     text += line + "\n";
     for (const Option& option : OptionTable)
-        if (option.alone) text += "       blockpub " + std::string(option.name) + "\n";
+        if (option.alone || option.wins)
+            text += "       blockpub " + std::string(option.name) + "\n";
 
     text += "\nCreates the shared block " + std::string(InfoBlockName) + " (" +
             std::to_string(InfoBlockSize) + " bytes) and keeps it until stopped.\n";
-    text += option_table::OptionList(OptionTable, HelpColumn);
+    text += option_table::OptionList(OptionTable);
     return text + UsageTail;
 }
 
@@ -177,6 +189,19 @@ result::Result<Options> ParseArguments(std::span<const std::string_view> argumen
         return Failure(std::move(parsed).error());
     return options;
 }
+
+std::vector<std::string> TextWarnings(const Options& options) {
+    std::vector<std::string> warnings;
+    for (std::size_t i = 0; i < InfoTextCount; ++i)
+        if (!options.textsCut[i].empty())
+            warnings.push_back("text " + std::to_string(i) + " \"" + options.textsCut[i] +
+                               "\" has characters outside the system's code page (" +
+                               std::to_string(GetACP()) + "), published as \"" +
+                               win32::FromCodePage(options.texts[i]) + "\"");
+    return warnings;
+}
+
+std::vector<std::string> OptionHeads() { return option_table::Heads(OptionTable); }
 
 std::string_view UsageText() {
     static const std::string usage = BuildUsage();

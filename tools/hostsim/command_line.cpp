@@ -153,35 +153,41 @@ result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::
 // Every option, once: the parser looks them up here, and the usage text lists them from here in
 // this order.
 const Option OptionTable[] = {
-    {"--help", nullptr, nullptr, TakeFlag<&HostOptions::help>, Use::Either},
-    {"-h", nullptr, nullptr, TakeFlag<&HostOptions::help>, Use::Either},
+    {.name = "--help",
+     .help = "print this help and end, whatever else is given",
+     .take = TakeFlag<&HostOptions::help>,
+     .tag = Use::Either,
+     .aliases = "-h /?",
+     .wins = true},
     {"--audio", "FILE",
-     "play an audio file instead of the test signal: a WAV file of integer PCM of 8,\n"
-     "16, 24 or 32 bits or float of 32 or 64 bits, plain or extensible, 1 to 8\n"
-     "channels (more than two are mixed down to left and right), 1000 to 384000 Hz;\n"
-     "any other file (MP3, AAC/M4A, WMA, FLAC, ...) through the system's decoders;\n"
-     "a folder (its songs by name) or an .m3u/.m3u8 playlist; given again, the\n"
-     "songs play one after another; - reads a song from standard input, and a pipe\n"
-     "or a FIFO plays as it comes",
+     "play an audio file instead of the test signal: a WAV file of integer PCM of 8, 16, 24 or 32 "
+     "bits or float of 32 or 64 bits, plain or extensible, 1 to 8 channels (more than two are "
+     "mixed down to left and right), 1000 to 384000 Hz; any other file (MP3, AAC/M4A, WMA, FLAC, "
+     "...) through the system's decoders; a folder (its songs by name) or an .m3u/.m3u8 "
+     "playlist; given again, the songs play one after another; - reads a song from standard "
+     "input, and a pipe or a FIFO plays as it comes",
      TakeSong, Use::Playing},
     {"--wav", "FILE", "the same as --audio", TakeSong, Use::Playing},
-    {"--seconds", "S", "length of the built-in test signal in seconds (default 3)", TakeSeconds,
-     Use::Playing},
+    {"--seconds", "S",
+     "length of the built-in test signal in seconds, above 0 and at most 3600 (default 3)",
+     TakeSeconds, Use::Playing},
     {"--fast", nullptr, "send the frames as fast as they go instead of in real time",
      TakeFlag<&HostOptions::fast>, Use::Playing},
     {"--mute", nullptr, "play in real time without sound", TakeFlag<&HostOptions::mute>,
      Use::Playing},
     {"--audio-output", "NAME",
-     "play through that output alone, wasapi or waveout (default: WASAPI, and\n"
-     "waveOut where WASAPI is missing)",
+     "play through that output alone, wasapi or waveout (default: WASAPI, and waveOut where "
+     "WASAPI is missing)",
      TakeAudioOutput, Use::Playing},
     {"--timing", "FILE",
-     "write when each frame was sent and how much of the song had been heard by then\n"
+     "write when each frame was sent and how much of the song had been heard by then "
      "(performance counter ticks and frames, one line a frame)",
      TakePath<&HostOptions::timingPath>, Use::Playing},
     {"--frames", "DIR", "save the window's client area as BMP after the chosen frames",
      TakePath<&HostOptions::framesDirectory>, Use::Playing},
-    {"--save", "LIST", "the chosen frames: numbers from 1, comma-separated (default: eight spread)",
+    {"--save", "LIST",
+     "the chosen frames of the first song: numbers from 1, comma-separated, each within the "
+     "song (default: eight spread over it)",
      TakeFrameList, Use::Playing},
     {"--strip", "FILE", "save the chosen frames side by side as one PNG picture",
      TakePath<&HostOptions::stripPath>, Use::Playing},
@@ -191,24 +197,24 @@ const Option OptionTable[] = {
     {"--trace", nullptr, "print every message with its answer", TakeFlag<&HostOptions::trace>,
      Use::Playing},
     {"--actions", "TEXT",
-     "replay a user's actions at times of the playback, as in\n"
-     "\"2.5:pause,3:resume,4:size=640x200,6:next,8:close\" (also minimise, restore),\n"
-     "or from a file of such lines",
+     "replay a user's actions at times of the playback, as in "
+     "\"2.5:pause,3:resume,4:size=640x200,6:next,8:close\" (also minimise, restore), or from a "
+     "file of such lines",
      TakePath<&HostOptions::actions>, Use::Playing},
     {"--watch", nullptr,
-     "play the plug-in from a copy and reload it whenever its file is rebuilt,\n"
-     "going on at the same place of the song",
+     "play the plug-in from a copy and reload it whenever its file is rebuilt, going on at the "
+     "same place of the song",
      TakeFlag<&HostOptions::watch>, Use::Playing},
     {"--quiet", nullptr, "no progress line", TakeFlag<&HostOptions::quiet>, Use::Playing},
     {"--validate", nullptr,
-     "check the plug-in against the rules of the protocol instead of playing: a\n"
-     "table of checks, each PASS or FAIL with what was seen, and a summary",
+     "check the plug-in against the rules of the protocol instead of playing: a table of checks, "
+     "each PASS or FAIL with what was seen, and a summary",
      TakeFlag<&HostOptions::validate>, Use::Either},
     {"--strictness", "N",
-     "how far the checks go, 1 to 10 (default 5); 10 runs every check, with the\nlongest soak",
+     "how far the checks go, 1 to 10 (default 5); 10 runs every check, with the longest soak",
      TakeStrictness, Use::Validating},
     {"--seed", "N",
-     "the seed of the checks' random message sequence, to replay a run (default:\na new one each "
+     "the seed of the checks' random message sequence, to replay a run (default: a new one each "
      "run, printed)",
      TakeSeed, Use::Validating},
     {"--report", "FILE", "also write the results of the checks as JSON",
@@ -216,32 +222,29 @@ const Option OptionTable[] = {
     {"--junit", "FILE", "also write the results of the checks as JUnit XML, for build pipelines",
      TakePath<&HostOptions::junitPath>, Use::Validating},
     {"--timeout", "S",
-     "how long one message may take before it counts as a hang, in seconds (default\n10); later "
+     "how long one message may take before it counts as a hang, in seconds (default 10); later "
      "checks skip a message that hung instead of waiting again",
      TakeTimeout, Use::Validating},
 };
 
 constexpr char UsageHead[] =
     "usage: hostsim [options] [PLUGIN.dll]\n"
-    "       hostsim --validate [--strictness N] [--seed N] [--timeout S] [--report FILE]\n"
-    "                          [--junit FILE] [PLUGIN.dll]\n"
-    "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its registration,\n"
-    "then plays audio to it in a window: \"vrnd\" frames of 512 samples per channel with \"null\"\n"
-    "between them, then pause, unpause, stop, hide and \"clr \".\n"
-    "In the window: Space pauses and resumes, N or Right skips to the next song, Esc or the\n"
-    "close box ends the playback; a new size, minimising and restoring reach the plug-in.\n";
+    "       hostsim --validate [--strictness N] [--seed N] [--timeout S]\n"
+    "                          [--report FILE] [--junit FILE] [PLUGIN.dll]\n"
+    "Loads a visual plug-in (tintvis.dll beside hostsim.exe by default), prints its\n"
+    "registration, then plays audio to it in a window: \"vrnd\" frames of 512 samples\n"
+    "per channel with \"null\" between them, then pause, unpause, stop, hide and\n"
+    "\"clr \". In the window: Space pauses and resumes, N or Right skips to the next\n"
+    "song, Esc or the close box ends the playback; a new size, minimising and\n"
+    "restoring reach the plug-in.\n";
 constexpr char UsageTail[] =
-    "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an audio file that\n"
-    "cannot be played, a missing plug-in or export, or a registration that does not fit its "
-    "layout.\n"
-    "With --validate: 0 every check passed; 1 a check failed, a DLL that does not load among "
-    "them;\n"
-    "2 no file, a file that is no 32-bit DLL, or bad arguments.\n";
-constexpr size_t HelpColumn = 19;  // where the description of each option begins
+    "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an\n"
+    "audio file that cannot be played, a missing plug-in or export, or a registration\n"
+    "that does not fit its layout.\n"
+    "With --validate: 0 every check passed; 1 a check failed, a DLL that does not\n"
+    "load among them; 2 no file, a file that is no 32-bit DLL, or bad arguments.\n";
 
-std::string BuildUsage() {
-    return UsageHead + option_table::OptionList(OptionTable, HelpColumn) + UsageTail;
-}
+std::string BuildUsage() { return UsageHead + option_table::OptionList(OptionTable) + UsageTail; }
 
 // Every argument that is not an option of the table: the plug-in, given once.
 result::Result<void> TakeOther(Parsing& parsing, std::string_view argument) {
@@ -263,6 +266,8 @@ void NoteUse(Parsing& parsing, const Option& option) {
 }
 
 }  // namespace
+
+std::vector<std::string> OptionHeads() { return option_table::Heads(OptionTable); }
 
 const std::string& HostsimUsage() {
     static const std::string usage = BuildUsage();

@@ -37,4 +37,7 @@ result::Result<HostOptions> ParseCommandLine(const std::vector<std::string>& arg
 // What hostsim --help prints: what hostsim does, every option and the exit statuses.
 const std::string& HostsimUsage();
 
+// What the usage text shows of each option before its help ("--audio FILE"), in its order.
+std::vector<std::string> OptionHeads();
+
 }  // namespace hostsim

@@ -1,66 +1,65 @@
 // viewershot: starts blockpeek.exe (beside this program), presses its Button1, prints the lines
 // that the press appended to its memo, saves a picture of its window as PNG and closes it.
-// Used by the demonstration; a publisher of the block must be running for the lines to come.
-//   viewershot OUT.png [--presses N]
-// Exit status: 0 saved; 1 the viewer did not start or a press was answered with a message box
-// (the picture is saved all the same); 2 bad arguments or the picture could not be written.
+// Used by the demonstration; see UsageText() for its options and exit statuses.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "imagefiles/png_file.h"
+#include "options.h"
 #include "screen_capture.h"
 #include "viewer/driver/viewer.h"
+#include "win32/code_page.h"
+#include "win32/utf8.h"
 
 namespace viewershot {
 
 namespace {
 
-int Usage(const char* why) {
-    std::fprintf(stderr, "viewershot: %s (usage: viewershot OUT.png [--presses N])\n", why);
-    return 2;
-}
+constexpr int ExitSaved = 0;
+constexpr int ExitViewer = 1;
+constexpr int ExitBadInput = 2;
 
 }  // namespace
 
-int Main(int argc, char** argv) {
-    std::string outPath;
-    long presses = 1;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--presses" && i + 1 < argc) {
-            char* end = nullptr;
-            presses = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || presses < 0 || presses > 100)
-                return Usage("--presses needs a number from 0 to 100");
-        } else if (!argument.empty() && argument[0] != '-' && outPath.empty()) {
-            outPath = argument;
-        } else {
-            return Usage(("unexpected argument " + argument).c_str());
-        }
+// `utf8Arguments` in UTF-8; what viewershot prints is UTF-8 as well, the viewer's text converted
+// from the code page in which its windows give it.
+int Main(const std::vector<std::string>& utf8Arguments) {
+    const std::vector<std::string_view> arguments(utf8Arguments.begin(), utf8Arguments.end());
+    const auto parsed = ParseArguments(arguments);
+    if (!parsed) {
+        std::fprintf(stderr, "viewershot: %s (see viewershot --help)\n", parsed.error().c_str());
+        return ExitBadInput;
     }
-    if (outPath.empty()) return Usage("no picture file given");
+    if (parsed->help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return ExitSaved;
+    }
+    const std::string& outPath = parsed->picturePath;
+    const long presses = parsed->presses;
 
     auto started = viewer_driver::Viewer::Start();
     if (!started) {
         std::fprintf(stderr, "viewershot: %s\n", started.error().c_str());
-        return 1;
+        return ExitViewer;
     }
     viewer_driver::Viewer& viewer = *started;
-    int status = 0;
+    int status = ExitSaved;
     for (long press = 1; press <= presses; ++press) {
         const viewer_driver::PressOutcome outcome = viewer.Press();
         if (outcome.box) {
-            std::printf("press %ld: a message box: \"%s\"\n", press, outcome.box->text.c_str());
-            status = 1;
+            std::printf("press %ld: a message box: \"%s\"\n", press,
+                        win32::FromCodePage(outcome.box->text).c_str());
+            status = ExitViewer;
         }
         for (const std::string& line : outcome.newLines)
-            std::printf("press %ld: %s\n", press, line.c_str());
+            std::printf("press %ld: %s\n", press, win32::FromCodePage(line).c_str());
         if (!outcome.settled) {
             std::fprintf(stderr, "viewershot: press %ld did not settle in time\n", press);
-            status = 1;
+            status = ExitViewer;
         }
     }
     // Let the viewer paint what the presses changed before the screen is read.
@@ -69,7 +68,7 @@ int Main(int argc, char** argv) {
     viewer.Sync();
     if (const auto saved = SavePng(outPath, CaptureWindowFromScreen(viewer.Form())); !saved) {
         std::fprintf(stderr, "viewershot: %s\n", saved.error().c_str());
-        return 2;
+        return ExitBadInput;
     }
     std::printf("saved a picture of the viewer as %s\n", outPath.c_str());
     std::fflush(stdout);
@@ -79,4 +78,7 @@ int Main(int argc, char** argv) {
 
 }  // namespace viewershot
 
-int main(int argc, char** argv) { return viewershot::Main(argc, argv); }
+int main() {
+    SetConsoleOutputCP(CP_UTF8);
+    return viewershot::Main(win32::Utf8Arguments());
+}

@@ -200,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"LoneCrLineEnds", "object A: TX\r  Top = 1\r  Left 1\rend\r", true, 1,
          ": line 3, column 8: expected '='"},
         {"NoInput", std::nullopt, true, 1, "formconv: cannot read "},
+        {"NoInputSaysWhy", std::nullopt, true, 1, ": No such file or directory"},
     }),
     [](const testing::TestParamInfo<RunCase>& param) { return param.param.name; });
 
@@ -222,8 +223,9 @@ TEST_F(Formconv, OutputThatCannotBeWrittenFailsAndLeavesNothing) {
     const fs::path unreachable = folder_ / "no such folder" / "form.bin";
     const RunResult run = Convert({input().string(), unreachable.string()});
     EXPECT_EQ(run.exitCode, std::optional<DWORD>(1u));
-    EXPECT_NE(run.errors.find("formconv: cannot write " + unreachable.string()), std::string::npos)
-        << run.errors;
+    // The file it could not make, and the system's reason.
+    EXPECT_EQ(run.errors, "formconv: cannot write " + unreachable.string() +
+                              ".tmp: No such file or directory\r\n");
     EXPECT_EQ(FilesLeft(), std::vector<std::string>{"form.dfm"});
 }
 

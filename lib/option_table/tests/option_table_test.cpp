@@ -42,6 +42,7 @@ const Option Table[] = {
     {"--file", "FILE", "a file,\nsaid on two lines", Take, 2},
     {"--count", "N", nullptr, Take, 3, nullptr, "a number"},
     {.name = "--stop", .help = "a command", .take = Take, .tag = 4, .alone = true},
+    {.name = "--help", .help = "this", .take = Take, .tag = 5, .aliases = "-h /?", .wins = true},
 };
 
 struct ParseCase {
@@ -64,6 +65,14 @@ TEST(OptionTableParse, TakesEachArgumentInItsOrder) {
         {{"--file", "--flag"}, {"--file=--flag"}, {}, {"--file/2"}},
         {{"--file", ""}, {"--file="}, {}, {"--file/2"}},
         {{"--stop"}, {"--stop="}, {}, {"--stop/4"}},
+        // What wins is taken alone, whatever stands before or after it, in any spelling ...
+        {{"--help"}, {"--help="}, {}, {"--help/5"}},
+        {{"--flag", "x", "-h", "--bogus"}, {"--help="}, {}, {"--help/5"}},
+        {{"--stop", "/?"}, {"--help="}, {}, {"--help/5"}},
+        {{"--file", "bad", "--help"}, {"--help="}, {}, {"--help/5"}},
+        // ... but not as the value of the option before it.
+        {{"--file", "--help"}, {"--file=--help"}, {}, {"--file/2"}},
+        {{"--file", "-h", "x"}, {"--file=-h"}, {"x"}, {"--file/2"}},
     };
     for (const ParseCase& c : cases) {
         Gathered gathered;
@@ -89,6 +98,7 @@ TEST(OptionTableParse, StopsAtTheFirstRefusal) {
         {{"--flag", "--stop"}, "--stop stands alone", {"--flag="}},
         {{"--bogus", "--flag"}, "unknown option --bogus", {}},
         {{"--file", "bad", "--flag"}, "--file refuses bad", {}},
+        {{"--file", "--help", "--stop"}, "--stop stands alone", {"--file=--help"}},
     };
     for (const RefusalCase& c : cases) {
         Gathered gathered;
@@ -104,18 +114,72 @@ TEST(OptionTableFind, FindsByNameOrAliasOnly) {
     EXPECT_EQ(option_table::Find(Table, "--flag"), &Table[0]);
     EXPECT_EQ(option_table::Find(Table, "-f"), &Table[0]);
     EXPECT_EQ(option_table::Find(Table, "--stop"), &Table[3]);
+    EXPECT_EQ(option_table::Find(Table, "-h"), &Table[4]);
+    EXPECT_EQ(option_table::Find(Table, "/?"), &Table[4]);
     EXPECT_EQ(option_table::Find(Table, "--fla"), nullptr);
+    EXPECT_EQ(option_table::Find(Table, "-h /?"), nullptr);
+    EXPECT_EQ(option_table::Find(Table, "/"), nullptr);
     EXPECT_EQ(option_table::Find(Table, ""), nullptr);
 }
 
-TEST(OptionTableList, ListsTheOptionsWithHelpAtTheirColumn) {
-    // Built by hand from the table: --count has no help; a name that reaches the column still
-    // gets one blank before its help.
-    EXPECT_EQ(option_table::OptionList(Table, 12),
-              "  --flag    a flag without a value\n"
-              "  --file FILE a file,\n"
-              "            said on two lines\n"
-              "  --stop    a command\n");
+TEST(OptionTableList, ListsEveryOptionWithItsHelpInOneColumn) {
+    // Built by hand from the table: the longest head, "--help, -h, /?" (14), puts the column at
+    // 2 + 14 + 2; --count has no help and shows its head alone.
+    EXPECT_EQ(option_table::Heads(Table),
+              (std::vector<std::string>{"--flag, -f", "--file FILE", "--count N", "--stop",
+                                        "--help, -h, /?"}));
+    EXPECT_EQ(option_table::OptionList(Table),
+              "  --flag, -f      a flag without a value\n"
+              "  --file FILE     a file,\n"
+              "                  said on two lines\n"
+              "  --count N\n"
+              "  --stop          a command\n"
+              "  --help, -h, /?  this\n");
+}
+
+// Text built by appending: GCC 12 warns of a false overlap when a literal is put in front of a
+// temporary string.
+std::string Repeated(const char* text, size_t times, const char* between = "") {
+    std::string repeated;
+    for (size_t i = 0; i < times; ++i) {
+        if (i > 0) repeated += between;
+        repeated += text;
+    }
+    return repeated;
+}
+
+TEST(OptionTableList, WrapsHelpBetweenWordsToEndByTheWidth) {
+    // 20 words of four letters: from column 10, a line holds 14 of them (10 + 14 * 5 - 1 = 79)
+    // and the next would end at 84.
+    const std::string help = Repeated("word", 20, " ");
+    std::string expected = "  --x     ";
+    expected += Repeated("word", 14, " ");
+    EXPECT_EQ(expected.size(), 79u);
+    expected += "\n";
+    expected += Repeated(" ", 10);
+    expected += Repeated("word", 6, " ");
+    expected += "\n";
+    EXPECT_EQ(option_table::OptionEntry("--x", help.c_str(), 10), expected);
+
+    // A word of exactly the room ends at the 80th column; one longer stands alone on its line.
+    const std::string fits = Repeated("a", 70);
+    EXPECT_EQ(option_table::OptionEntry("--x", fits.c_str(), 10), "  --x     " + fits + "\n");
+    const std::string tooLong = Repeated("a", 71);
+    std::string alone = "  --x     b\n";
+    alone += Repeated(" ", 10);
+    alone += tooLong;
+    alone += "\n";
+    EXPECT_EQ(option_table::OptionEntry("--x", ("b " + tooLong).c_str(), 10), alone);
+}
+
+TEST(OptionTableList, PutsTheHelpOfAHeadThatReachesTheColumnOnTheNextLine) {
+    // Eight characters of head after the indent of two fill the columns 0 to 9.
+    EXPECT_EQ(option_table::OptionEntry("--x NAME", "help", 10), "  --x NAME\n          help\n");
+    EXPECT_EQ(option_table::OptionEntry("--x NAM", "help", 10), "  --x NAM help\n");
+    // The column stops at MostHelpColumn, however long the longest head.
+    EXPECT_EQ(option_table::HelpColumn({"--a", std::string(60, 'b')}),
+              option_table::MostHelpColumn);
+    EXPECT_EQ(option_table::HelpColumn({"--a", "--bb VALUE"}), 14u);
 }
 
 }  // namespace

@@ -77,8 +77,6 @@ const BadArguments BadArgumentCases[] = {
     {"--tick zero", {"--tick", "0"}, "--tick 0: not a whole number from 1 to 60000"},
     {"--tick too slow", {"--tick", "60001"}, "--tick 60001: not a whole number from 1 to 60000"},
     {"--stop with other options", {"--stop", "--seconds", "1"}, "--stop stands alone"},
-    {"--help with other options", {"--value", "0=1", "--help"}, "--help stands alone"},
-    {"-h with other options", {"-h", "--tick", "5"}, "-h stands alone"},
     {"a bad option after good ones", {"--text", "0=fine", "--value", "9=1"}, "--value 9=1: N must be 0 to 7"},
 };
 // clang-format on
@@ -115,16 +113,18 @@ INSTANTIATE_TEST_SUITE_P(Table, BlockpubBadArguments, testing::ValuesIn(BadArgum
                              return CaseName(row.param.reason);
                          });
 
-TEST(BlockpubHelp, PrintsUsageAndEndsWithStatusZero) {
-    for (const char* help : {"--help", "-h"}) {
-        SCOPED_TRACE(help);
-        const RunResult run = RunBlockpub({help});
+// Every option and spelling of the help are held against the table of options with the other
+// programs' (tools/tests); here, that the help wins over the commands and options beside it.
+TEST(BlockpubHelp, PrintsUsageAndEndsWithStatusZeroWhateverStandsBesideIt) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--help"},
+                                                      {"--value", "0=1", "--help"},
+                                                      {"-h", "--tick", "5"},
+                                                      {"--stop", "/?"}}) {
+        SCOPED_TRACE(arguments.front());
+        const RunResult run = RunBlockpub(arguments);
         ASSERT_TRUE(run.exitCode.has_value());
         EXPECT_EQ(*run.exitCode, 0u);
         EXPECT_EQ(run.output.rfind("usage: blockpub", 0), 0u) << run.output;
-        for (const char* option :
-             {"--text", "--value", "--lead-word", "--seconds", "--tick", "--stop"})
-            EXPECT_NE(run.output.find(option), std::string::npos) << option;
         EXPECT_EQ(run.errors, "");
     }
 }

@@ -102,6 +102,41 @@ TEST_P(BlockpubPublishes, EachFieldAtItsOffset) {
 INSTANTIATE_TEST_SUITE_P(Table, BlockpubPublishes, testing::ValuesIn(Publications),
                          test_helpers::CaseName);
 
+std::string Repeated(const char* text, size_t count) {
+    std::string repeated;
+    for (size_t i = 0; i < count; ++i) repeated += text;
+    return repeated;
+}
+
+// The texts go into the block in the system's code page, as the viewer reads them; a character
+// that has no place there is "?" in the block, and said so in one line that names the text. The
+// arguments are UTF-8 here, as the source is.
+TEST(BlockpubCodePage, PublishesTheTextsInItAndWarnsOfWhatItLacks) {
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the texts are of code page 1252; this system's is " << GetACP();
+    // The euro sign is 0x80 in code page 1252; the capital omega has no place there.
+    ChildProcess publisher =
+        StartBlockpub({"--text", "0=\u20AC 5", "--text", "1=a\u03A9b", "--text",
+                       "2=" + Repeated("\u20AC", 255), "--text", "3=plain"});
+    const auto block = blockpub_test::WaitForPublishedBlock(publisher);
+    ASSERT_TRUE(block.has_value()) << "no block appeared; stderr: " << publisher.Errors();
+    EXPECT_EQ(BytesAt(*block, TextOffsets[0], 255), PaddedField("\x80 5"));
+    EXPECT_EQ(BytesAt(*block, TextOffsets[1], 255), PaddedField("a?b"));
+    // 255 characters of three bytes in UTF-8 fill the field of 255 bytes.
+    EXPECT_EQ(BytesAt(*block, TextOffsets[2], 255), std::string(255, '\x80'));
+    EXPECT_EQ(BytesAt(*block, TextOffsets[3], 255), PaddedField("plain"));
+    EXPECT_EQ(StopBlockpub(publisher), std::optional<DWORD>(0u));
+    EXPECT_EQ(publisher.Errors(),
+              "blockpub: text 1 \"a\u03A9b\" has characters outside the system's code page "
+              "(1252), published as \"a?b\"\r\n");
+
+    // One more than the field holds, counted in the code page's bytes.
+    ChildProcess tooLong = StartBlockpub({"--text", "2=" + Repeated("\u20AC", 256)});
+    EXPECT_EQ(tooLong.WaitForExit(ExitWaitMs), std::optional<DWORD>(2u));
+    EXPECT_EQ(tooLong.Errors(),
+              "blockpub: --text 2: at most 255 bytes (got 256) (see blockpub --help)\r\n");
+}
+
 TEST(BlockpubLifetime, SaysOnStdoutThatItPublishesAndHowToStopIt) {
     ChildProcess publisher = StartBlockpub({});
     ASSERT_TRUE(blockpub_test::WaitForPublishedBlock(publisher).has_value());

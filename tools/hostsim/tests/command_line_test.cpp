@@ -132,17 +132,42 @@ TEST(ParseCommandLine, TakesTheValidatorsOptions) {
     EXPECT_DOUBLE_EQ(plain->timeoutSeconds, 10);
 }
 
-TEST(ParseCommandLine, TakesAnAudioFileAndAskForHelpEitherWay) {
+TEST(ParseCommandLine, TakesAnAudioFileUnderEitherName) {
     for (const char* name : {"--audio", "--wav"}) {
         SCOPED_TRACE(name);
-        const auto parsed = ParseCommandLine({name, "a.mp3", "-h"});
+        const auto parsed = ParseCommandLine({name, "a.mp3"});
         ASSERT_TRUE(parsed.has_value()) << parsed.error();
         EXPECT_EQ(parsed->audioPaths, std::vector<std::string>{"a.mp3"});
-        EXPECT_TRUE(parsed->help);
+        EXPECT_FALSE(parsed->help);
     }
-    const auto longHelp = ParseCommandLine({"--help"});
-    ASSERT_TRUE(longHelp.has_value()) << longHelp.error();
-    EXPECT_TRUE(longHelp->help);
+}
+
+// The help is taken alone, whatever stands beside it: nothing else is read, not even as the
+// plug-in, and nothing beside it is refused.
+TEST(ParseCommandLine, TakesHelpInEverySpellingAloneWhateverStandsBesideIt) {
+    const std::vector<std::vector<std::string>> asked = {
+        {"--help"},
+        {"-h"},
+        {"/?"},
+        {"--help", "extra"},
+        {"extra", "/?"},
+        {"--audio", "a.mp3", "-h"},
+        {"--validate", "--fast", "--help"},
+        {"--bogus", "-h", "a.dll", "b.dll"},
+    };
+    for (const std::vector<std::string>& arguments : asked) {
+        SCOPED_TRACE(arguments.front() + " ... " + arguments.back());
+        const auto parsed = ParseCommandLine(arguments);
+        ASSERT_TRUE(parsed.has_value()) << parsed.error();
+        EXPECT_TRUE(parsed->help);
+        EXPECT_TRUE(parsed->pluginPath.empty());
+        EXPECT_TRUE(parsed->audioPaths.empty());
+    }
+    // As the value of an option, it is that value.
+    const auto value = ParseCommandLine({"--audio", "-h"});
+    ASSERT_TRUE(value.has_value()) << value.error();
+    EXPECT_FALSE(value->help);
+    EXPECT_EQ(value->audioPaths, std::vector<std::string>{"-h"});
 }
 
 TEST(ParseCommandLine, DefaultsToTheTestSignalInRealTime) {

@@ -155,38 +155,22 @@ TEST(Hostsim, PlaysAWavFileCutShortWithOneWarning) {
         << output.back();
 }
 
-TEST(Hostsim, HelpListsEveryOptionAndEndsWithStatusZero) {
-    for (const char* help : {"--help", "-h"}) {
-        SCOPED_TRACE(help);
-        const HostsimRun run = RunHostsim({help});
-        ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitCode, 0u);
-        const std::vector<std::string> lines = Lines(run.output);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), "usage: hostsim [options] [PLUGIN.dll]");
-        for (const char* option :
-             {"  --audio FILE     play an audio file", "  --wav FILE       the same as --audio",
-              "  --seconds S      length", "  --fast           send", "  --frames DIR     save",
-              "  --save LIST      the chosen", "  --strip FILE     save",
-              "  --animation FILE save the whole", "  --fps N          frames a second",
-              "  --trace          print", "  --actions TEXT   replay a user's actions",
-              "  --watch          play the plug-in from a copy", "  --quiet          no progress",
-              "  --validate       check the plug-in", "  --strictness N   how far",
-              "  --seed N         the seed", "  --report FILE    also write"}) {
-            const bool listed =
-                std::any_of(lines.begin(), lines.end(),
-                            [&](const std::string& line) { return line.rfind(option, 0) == 0; });
-            EXPECT_TRUE(listed) << option << " in\n" << run.output;
-        }
-        // The exit statuses end it, those of playing and then those of --validate.
-        ASSERT_GE(lines.size(), 4u);
-        EXPECT_EQ(lines[lines.size() - 3].rfind("cannot be played, a missing plug-in or export", 0),
-                  0u)
-            << run.output;
-        EXPECT_EQ(lines[lines.size() - 2].rfind("With --validate: 0 every check passed", 0), 0u)
-            << run.output;
-        EXPECT_EQ(run.errors, "");
-    }
+// Every option in its column, every spelling of --help and the 80 columns are held against the
+// table of options with the other programs' (tools/tests); here, what is hostsim's own.
+TEST(Hostsim, HelpTellsBothUsesAndEndsWithTheirExitStatuses) {
+    const HostsimRun run = RunHostsim({"--help"});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::vector<std::string> lines = Lines(run.output);
+    ASSERT_GE(lines.size(), 5u) << run.output;
+    EXPECT_EQ(lines[0], "usage: hostsim [options] [PLUGIN.dll]");
+    EXPECT_EQ(lines[1].rfind("       hostsim --validate [--strictness N]", 0), 0u) << lines[1];
+    // The exit statuses end it, those of playing and then those of --validate.
+    EXPECT_EQ(lines[lines.size() - 5].rfind("Exit status: 0 played; 1 the plug-in refused", 0), 0u)
+        << run.output;
+    EXPECT_EQ(lines[lines.size() - 2].rfind("With --validate: 0 every check passed", 0), 0u)
+        << run.output;
+    EXPECT_EQ(run.errors, "");
 }
 
 TEST(Hostsim, PrintsTheRegistrationItComplainsAbout) {
