@@ -16,6 +16,7 @@
 #include "tools/hostsim/player/playback.h"
 #include "tools/hostsim/sound/playback_clock.h"
 #include "tools/hostsim/player/player_actions.h"
+#include "tools/hostsim/player/player_options.h"
 #include "tools/hostsim/validate/pe_image.h"
 #include "tools/hostsim/songs/playlist.h"
 #include "tools/hostsim/player/player_host.h"
@@ -181,6 +182,12 @@ int Main(const std::vector<std::string>& arguments) {
             MakeMemoryStream(std::move(signal), "the test signal"), WarnAbout("the test signal"));
         playlist.count = 1;
     }
+    // The pictures are of the first song, whose length is known by now.
+    if (const auto within = CheckRequestedFrames(
+            options.saveFrames, playlist.first.frames->FrameCount(),
+            options.audioPaths.empty() ? "the test signal" : playlist.first.name);
+        !within)
+        return Fail(ExitBadInput, within.error());
     if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
         return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
 

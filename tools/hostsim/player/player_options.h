@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "result/result.h"
+
 namespace hostsim {
 
 struct PlayerOptions {
@@ -24,5 +26,10 @@ struct PlayerOptions {
 // The frames to capture for a run of `frameCount` frames: the requested ones that exist, or
 // eight spread evenly over the run (fewer when the run is shorter). Numbers from 1, ascending.
 std::vector<size_t> ChosenFrames(const std::vector<size_t>& requested, size_t frameCount);
+
+// Why `requested` cannot all be saved from `song`, a song of `frameCount` frames: the numbers past
+// its end. Nothing is wrong when all lie within it, or when none is requested.
+result::Result<void> CheckRequestedFrames(const std::vector<size_t>& requested, size_t frameCount,
+                                          const std::string& song);
 
 }  // namespace hostsim

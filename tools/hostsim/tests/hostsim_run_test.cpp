@@ -42,6 +42,10 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
     ASSERT_TRUE(WriteFileBytes(twelveBits, BuildWav(twelve)));
     const std::string emptySong = folder + "\\empty.mp3";
     ASSERT_TRUE(WriteFileBytes(emptySong, {}));
+    const std::string oneFrame = folder + "\\one_frame.wav";  // two samples a channel
+    WavShape one;
+    one.data = Samples16({1, 2, 3, 4});
+    ASSERT_TRUE(WriteFileBytes(oneFrame, BuildWav(one)));
 
     const FailureCase cases[] = {
         {"unknown option",
@@ -96,6 +100,17 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
          {"--wav", twelveBits, "hostsim_fixture_sound.dll"},
          2,
          "hostsim: " + twelveBits + ": 12-bit integer samples; 8, 16, 24 and 32 bits are played"},
+        // 0.1 s of the test signal at 44100 Hz is 4410 samples: 9 frames of 512.
+        {"frames past the song's end",
+         {"--fast", "--seconds", "0.1", "--frames", folder + "\\frames", "--save", "9999,1,10",
+          "hostsim_fixture_sound.dll"},
+         2,
+         "hostsim: --save asks for frames 10, 9999, but the test signal has 9 frames"},
+        {"a frame past a song's end",
+         {"--fast", "--wav", oneFrame, "--strip", folder + "\\strip.png", "--save", "2",
+          "hostsim_fixture_sound.dll"},
+         2,
+         "hostsim: --save asks for frame 2, but one_frame.wav has 1 frame"},
         {"animation in a missing folder",
          {"--fast", "--seconds", "0.1", "--animation", folder + "\\missing\\a.png",
           "hostsim_fixture_sound.dll"},
@@ -120,6 +135,10 @@ TEST(Hostsim, RefusesWithOneLineAndItsExitStatus) {
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_EQ(Lines(run.errors), std::vector<std::string>{c.error});
     }
+
+    // Nothing was saved for the frames past the end, not even their folder.
+    for (const char* name : {"\\frames", "\\strip.png"})
+        EXPECT_EQ(GetFileAttributesA((folder + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
 
     SCOPED_TRACE("a file that is no library");
     const HostsimRun run = RunHostsim({notALibrary});

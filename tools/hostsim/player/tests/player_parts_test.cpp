@@ -43,6 +43,31 @@ TEST(ChosenFrames, SpreadsEightOrKeepsTheRequestedOnes) {
     }
 }
 
+TEST(CheckRequestedFrames, NamesEveryFramePastTheEnd) {
+    const struct {
+        std::vector<size_t> requested;  // as the command line leaves them: ascending, once each
+        size_t frameCount;
+        const char* error;  // nullptr: all can be saved
+    } cases[] = {
+        {{}, 0, nullptr},  // none asked for: eight spread, or as many as there are
+        {{1, 259}, 259, nullptr},
+        {{1, 260}, 259, "--save asks for frame 260, but levels.wav has 259 frames"},
+        {{2, 3, 4}, 3, "--save asks for frame 4, but levels.wav has 3 frames"},
+        {{2, 9999}, 1, "--save asks for frames 2, 9999, but levels.wav has 1 frame"},
+        {{1}, 0, "--save asks for frame 1, but levels.wav has no frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameCount);
+        const auto checked = hostsim::CheckRequestedFrames(c.requested, c.frameCount, "levels.wav");
+        if (!c.error) {
+            EXPECT_TRUE(checked) << checked.error();
+        } else {
+            ASSERT_FALSE(checked);
+            EXPECT_EQ(checked.error(), c.error);
+        }
+    }
+}
+
 TEST(AnimationFrameCount, CountsEachPartOfAFrameBegun) {
     const struct {
         size_t samples;
