@@ -1,7 +1,8 @@
 // Every program's --help against its table of options: each answers --help, -h and /? alike, and
 // so with other arguments beside them, with exit status 0 and nothing on stderr; its text lists
 // every option of its table, each at the start of a line with its help in one column for all,
-// fits 80 columns and tells the exit statuses. So an option cannot be added without its line.
+// fits 80 columns and tells the exit statuses; and its page of the documentation shows that text.
+// So an option cannot be added without its line, there and in the documentation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,13 +23,14 @@ struct HelpCase {
     const char* name;     // the program, as its usage line names it
     const char* program;  // its file beside the test
     std::vector<std::string> (*heads)();
+    const char* page;  // the page of the documentation that shows its help, from the source tree
 };
 
 const HelpCase HelpCases[] = {
-    {"hostsim", "hostsim.exe", hostsim::OptionHeads},
-    {"blockpub", "blockpub.exe", blockpub::OptionHeads},
-    {"viewershot", "viewershot.exe", viewershot::OptionHeads},
-    {"formconv", "formconv.exe", formconv::OptionHeads},
+    {"hostsim", "hostsim.exe", hostsim::OptionHeads, "docs/hostsim.md"},
+    {"blockpub", "blockpub.exe", blockpub::OptionHeads, "docs/tools.md"},
+    {"viewershot", "viewershot.exe", viewershot::OptionHeads, "docs/tools.md"},
+    {"formconv", "formconv.exe", formconv::OptionHeads, "docs/tools.md"},
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -113,6 +115,21 @@ TEST_P(ProgramHelp, ListsEveryOptionOfItsTableInOneColumnWithin80Columns) {
     for (size_t i = last + 1; i < lines.size() && lines[i].rfind(std::string(column, ' '), 0) == 0;
          ++i)
         EXPECT_EQ(lines[i].find_first_not_of(' '), column) << lines[i];
+}
+
+// The page shows the help as the program prints it, in a block of its own, so that no option is
+// missing from the documentation either.
+TEST_P(ProgramHelp, IsShownOnItsPageAsItIsPrinted) {
+    const HelpCase& c = GetParam();
+    const ProgramRun run = Help(c);
+    ASSERT_TRUE(run.finished) << run.errors;
+    std::string printed;
+    for (const std::string& line : Lines(run.output)) printed += line + "\n";
+    const std::string page = ReadFileText(std::string(SOURCE_FOLDER) + "/" + c.page);
+    ASSERT_FALSE(page.empty()) << c.page;
+    EXPECT_NE(page.find("```\n" + printed + "```\n"), std::string::npos)
+        << c.page << " does not show, in a block of its own:\n"
+        << printed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramHelp, testing::ValuesIn(HelpCases), test_helpers::CaseName);
