@@ -19,6 +19,10 @@ using hostsim::SampleKind;
 
 constexpr PcmFormat Stereo16{SampleKind::Integer, 2, 16, 44100, 0};
 constexpr DWORD Generous = 10000;  // milliseconds: far beyond what the counting takes
+// The clock counts whole frames, and a time is its frames over the rate: exact to the frame.
+// (Compared exactly, a time need not equal itself: 32-bit x86 code may hold one in an 80-bit
+// register and another rounded to a double in memory.)
+constexpr double HalfAFrame = 0.5 / 44100;
 
 std::vector<uint8_t> Frames(size_t count) { return std::vector<uint8_t>(count * 4, 0x11); }
 
@@ -53,32 +57,40 @@ TEST(SoundClock, MutedItPlaysTheFramesHandedOverAndStopsWhereTheyEnd) {
     hostsim::SoundClock clock(hostsim::OutputChoice::Mute, true,
                               [&](const std::string& line) { warnings.push_back(line); });
     clock.Start(Stereo16);
-    EXPECT_EQ(clock.Position(), 0.0);
+    EXPECT_EQ(clock.PlayedFrames(), 0u);
+    EXPECT_NEAR(clock.Position(), 0.0, HalfAFrame);
     clock.Play(Frames(4410));  // a tenth of a second
-    double last = 0;
+    uint64_t last = 0;
     ASSERT_TRUE(win32::WaitUntil(
         [&] {
-            const double now = clock.Position();
+            const uint64_t now = clock.PlayedFrames();
             EXPECT_GE(now, last);  // never back
             last = now;
-            return now >= 0.1;
+            return now >= 4410;
         },
         Generous, 1));
     Sleep(50);
-    EXPECT_DOUBLE_EQ(clock.Position(), 0.1);  // nothing beyond what it was given
+    EXPECT_EQ(clock.PlayedFrames(), 4410u);  // nothing beyond what it was given
+    EXPECT_NEAR(clock.Position(), 0.1, HalfAFrame);
 
     clock.Play(Frames(44100));
-    ASSERT_TRUE(win32::WaitUntil([&] { return clock.Position() > 0.1; }, Generous, 1));
+    ASSERT_TRUE(win32::WaitUntil([&] { return clock.PlayedFrames() > 4410; }, Generous, 1));
     clock.Pause();
-    const double paused = clock.Position();
+    const uint64_t paused = clock.PlayedFrames();
+    const double pausedAt = clock.Position();
+    EXPECT_NEAR(pausedAt, static_cast<double>(paused) / 44100, HalfAFrame);
     Sleep(60);
-    EXPECT_EQ(clock.Position(), paused);
+    EXPECT_EQ(clock.PlayedFrames(), paused);
+    EXPECT_NEAR(clock.Position(), pausedAt, HalfAFrame);
     clock.Resume();
-    ASSERT_TRUE(win32::WaitUntil([&] { return clock.Position() > paused; }, Generous, 1));
+    ASSERT_TRUE(win32::WaitUntil([&] { return clock.PlayedFrames() > paused; }, Generous, 1));
     clock.Stop();
-    const double stopped = clock.Position();
+    const uint64_t stopped = clock.PlayedFrames();
+    const double stoppedAt = clock.Position();
+    EXPECT_NEAR(stoppedAt, static_cast<double>(stopped) / 44100, HalfAFrame);
     Sleep(30);
-    EXPECT_EQ(clock.Position(), stopped);
+    EXPECT_EQ(clock.PlayedFrames(), stopped);
+    EXPECT_NEAR(clock.Position(), stoppedAt, HalfAFrame);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
