@@ -8,18 +8,29 @@ set -euo pipefail
 build=$1
 bin=$build/bin
 
+# seconds START END: the time between two readings of `date +%s%N` (nanoseconds), to a tenth of
+# a second; "unmeasured" when either is no whole number (a date without nanoseconds).
+seconds() {
+    if [[ ! $1 =~ ^[0-9]+$ || ! $2 =~ ^[0-9]+$ ]]; then
+        echo unmeasured
+        return
+    fi
+    local tenths=$((($2 - $1 + 50000000) / 100000000))
+    echo "$((tenths / 10)).$((tenths % 10)) s"
+}
+
 run() {  # run STRICTNESS FILE: one line with the time, the exit status and the summary
     local strictness=$1 file=$2 start end status=0 summary
-    start=$(date +%s.%N)
+    start=$(date +%s%N)
     summary=$(cmake/wine-run "$bin/hostsim.exe" --validate --strictness "$strictness" "$bin/$file" \
         2>/dev/null | sed -n 's/^summary: //p') || status=$?
-    end=$(date +%s.%N)
-    printf '  %-40s %3s %7.1f s  %s  %s\n' "$file" "$strictness" "$(echo "$end - $start" | bc)" \
+    end=$(date +%s%N)
+    printf '  %-40s %3s %10s  %s  %s\n' "$file" "$strictness" "$(seconds "$start" "$end")" \
         "$status" "${summary:0:70}"
 }
 
 echo "hostsim --validate to its verdict (goal: under 120 s each at strictness 7; tintvis.dll at 10)"
-printf '  %-40s %3s %9s  %s  %s\n' plug-in level time exit summary
+printf '  %-40s %3s %10s  %s  %s\n' plug-in level time exit summary
 run 10 tintvis.dll
 for file in "$bin"/hostsim_broken_*.dll "$bin"/hostsim_faulty_c_*.dll; do
     run 7 "$(basename "$file")"
