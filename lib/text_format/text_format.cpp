@@ -1,6 +1,8 @@
 #include "text_format.h"
 
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace text_format {
 
@@ -33,6 +35,34 @@ std::string Quoted(uint32_t code) {
         text += static_cast<char>(c);
     }
     return Quoted(text);
+}
+
+std::string Grouped(uint64_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+std::string SizeText(uint64_t bytes) {
+    if (bytes < 1024) return Grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* const units[] = {"KB", "MB", "GB"};
+    double size = static_cast<double>(bytes) / 1024.0;
+    size_t unit = 0;
+    while (size >= 1024.0 && unit + 1 < std::size(units)) {
+        size /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    // Whole numbers from 10 on; one decimal below, without a trailing ".0".
+    if (size >= 10.0 || size == std::floor(size))
+        std::snprintf(text, sizeof text, "%.0f %s", size, units[unit]);
+    else
+        std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
+    return text;
 }
 
 }  // namespace text_format

@@ -1,5 +1,5 @@
-// Small pieces of the text our programs write for people: lists, hexadecimal numbers and
-// quoted names.
+// Small pieces of the text our programs write for people: lists, hexadecimal numbers, quoted
+// names, and counts and sizes with their thousands grouped.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +22,12 @@ std::string Quoted(std::string_view text);
 // A four-character code, its top byte first, between double quotes when all four bytes are
 // printable ASCII ("\"vrnd\"", "\"clr \""); any other in hexadecimal, "0xFFFFFFFF".
 std::string Quoted(uint32_t code);
+
+// A count with its thousands grouped by commas: Grouped(25000) is "25,000".
+std::string Grouped(uint64_t value);
+
+// A size in bytes for people, in steps of 1024: "1 byte", "1,000 bytes", "3.5 KB", "200 MB";
+// one decimal below 10 (none when it would be ".0"), whole numbers from 10 on, GB the largest.
+std::string SizeText(uint64_t bytes);
 
 }  // namespace text_format

@@ -1,6 +1,7 @@
-// Lists, hexadecimal numbers and quoted names as the reports print them.
+// Lists, hexadecimal numbers, quoted names, counts and sizes as the reports print them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,54 @@ TEST(TextFormatQuoted, WritesACodeAsItsCharactersOrInHex) {
     const Case cases[] = {
         {0x76726E64, "\"vrnd\""},   {0x636C7220, "\"clr \""},   {0x20202020, "\"    \""},
         {0x7E7E7E7E, "\"~~~~\""},   {0x636C7200, "0x636C7200"}, {0x7F726E64, "0x7F726E64"},
-        {0x76726E1F, "0x76726E1F"}, {0, "0x00000000"},          {0xFFFFFFFF, "0xFFFFFFFF"},
+        {0x76726E1F, "0x76726E1F"}, {0x80414243, "0x80414243"}, {0, "0x00000000"},
+        {0xFFFFFFFF, "0xFFFFFFFF"},
     };
     for (const Case& c : cases) EXPECT_EQ(text_format::Quoted(c.code), c.text);
+}
+
+TEST(TextFormatGrouped, PutsACommaBeforeEachGroupOfThreeDigits) {
+    struct Case {
+        uint64_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {7, "7"},
+        {999, "999"},
+        {1000, "1,000"},
+        {25000, "25,000"},
+        {100000, "100,000"},
+        {1234567, "1,234,567"},
+        {UINT64_MAX, "18,446,744,073,709,551,615"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_format::Grouped(c.value), c.text) << c.value;
+}
+
+TEST(TextFormatSizeText, CountsBytesThenStepsBy1024) {
+    constexpr uint64_t KB = 1024;
+    constexpr uint64_t MB = 1024 * KB;
+    constexpr uint64_t GB = 1024 * MB;
+    struct Case {
+        uint64_t bytes;
+        const char* text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0, "0 bytes", "none"},
+        {1, "1 byte", "one alone"},
+        {24, "24 bytes", "a few"},
+        {1023, "1,023 bytes", "the most still counted in bytes, grouped"},
+        {KB, "1 KB", "a whole number below 10 without its .0"},
+        {KB + KB / 2, "1.5 KB", "one decimal below 10"},
+        {3 * KB + KB / 2, "3.5 KB", "one decimal below 10"},
+        {10 * KB, "10 KB", "whole numbers from 10 on"},
+        {10 * KB + KB / 2, "10 KB", "no decimal from 10 on"},
+        {200 * MB, "200 MB", "the next step"},
+        {GB, "1 GB", "the largest step"},
+        {5 * 1024 * GB, "5120 GB", "no step beyond GB"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(text_format::SizeText(c.bytes), c.text) << c.why;
 }
 
 }  // namespace
