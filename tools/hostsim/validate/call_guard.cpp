@@ -8,8 +8,12 @@
 #include "call_stub.h"
 #include "check_context.h"
 #include "check_table.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
+
+using text_format::Quoted;
+
 namespace {
 
 // Of the last Window renders, this many over the budget is no bad moment of a busy machine but

@@ -2,11 +2,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "plugin_probe/resource_watch.h"
-#include "text_format/text_format.h"
 
 namespace hostsim {
 namespace {
@@ -41,6 +39,18 @@ bool CheckContext::AfterCheck() {
 }
 
 void CheckContext::StopWatching() { watch_.reset(); }
+
+// A render record and room behind it, for writes just past its end to land in.
+struct CheckContext::RenderSlot {
+    RenderData data{};
+    uint8_t slack[64]{};
+};
+
+RenderData& CheckContext::RenderBuffer(void* instance) {
+    std::unique_ptr<RenderSlot>& slot = renderSlots_[instance];
+    if (!slot) slot = std::make_unique<RenderSlot>();
+    return slot->data;
+}
 
 PaintWindow& CheckContext::FirstWindow() {
     if (!first_)
@@ -135,53 +145,15 @@ ResultCode Instance::Show(HWND window, HostRect rect, FourCharCode code) const {
 }
 
 ResultCode Instance::Render(const RenderData* data, uint32_t stamp) const {
-    // The samples go in a buffer of the host's for the instance, filled anew for each message as
-    // a player's is, so that a plug-in that writes into them (or just past them, into the slack)
-    // changes nothing that later messages get, and one that reads them again later reads its
-    // own; handler.records is the check that finds such uses.
-    struct Buffer {
-        RenderData data;
-        uint8_t slack[64];
-    };
-    static std::unordered_map<void*, std::unique_ptr<Buffer>> buffers;
-    std::unique_ptr<Buffer>& buffer = buffers[ref];
-    if (!buffer) buffer = std::make_unique<Buffer>();
-    if (data) buffer->data = *data;
-    RenderInfo info{data ? &buffer->data : nullptr, stamp};
+    RenderData& buffer = context->RenderBuffer(ref);
+    if (data) buffer = *data;
+    RenderInfo info{data ? &buffer : nullptr, stamp};
     return Send(CodeVrnd, &info);
 }
 
 ResultCode Instance::Play(bool withTrack, bool withStream, FourCharCode code) const {
     PlaybackInfo info{withTrack ? &SampleTrack() : nullptr, withStream ? &SampleStream() : nullptr};
     return Send(code, &info);
-}
-
-std::string Grouped(uint64_t value) {
-    const std::string digits = std::to_string(value);
-    std::string grouped;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
-std::string SizeText(uint64_t bytes) {
-    if (bytes < 1024) return Grouped(bytes) + (bytes == 1 ? " byte" : " bytes");
-    const char* const units[] = {"KB", "MB", "GB"};
-    double size = static_cast<double>(bytes) / 1024.0;
-    size_t unit = 0;
-    while (size >= 1024.0 && unit + 1 < std::size(units)) {
-        size /= 1024.0;
-        ++unit;
-    }
-    char text[32];
-    // Whole numbers from 10 on; one decimal below, without a trailing ".0".
-    if (size >= 10.0 || size == std::floor(size))
-        std::snprintf(text, sizeof text, "%.0f %s", size, units[unit]);
-    else
-        std::snprintf(text, sizeof text, "%.1f %s", size, units[unit]);
-    return text;
 }
 
 }  // namespace hostsim

@@ -6,12 +6,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "check_table.h"
 #include "plugin/host_interface.h"
 #include "plugin_host/paint_window.h"
 #include "probe_host.h"
-#include "text_format/text_format.h"
 
 namespace plugin_probe {
 class ResourceWatch;
@@ -50,12 +50,21 @@ struct CheckContext {
     // Before the DLL is unloaded: its imports are given back.
     void StopWatching();
 
+    // The host's buffer of render samples for `instance`, made when first asked for and kept as
+    // long as the context, as a player keeps one for each instance it plays to. Instance::Render
+    // fills it anew for each "vrnd", so that a plug-in that writes into the samples (or just past
+    // them, into the slack behind) changes nothing that later messages get, and one that reads
+    // them again later reads its own; handler.records is the check that finds such uses.
+    RenderData& RenderBuffer(void* instance);
+
 private:
+    struct RenderSlot;
     std::unique_ptr<PaintWindow> first_;
     std::unique_ptr<PaintWindow> second_;
     std::unique_ptr<PaintWindow> third_;
     std::unique_ptr<plugin_probe::ResourceWatch> watch_;
     uint64_t checkStart_ = 0;  // the watch's sequence when the check began
+    std::unordered_map<void*, std::unique_ptr<RenderSlot>> renderSlots_;  // by instance reference
 };
 
 CheckOutcome Passed(std::string seen);
@@ -90,11 +99,11 @@ const RenderData& SampleRender(size_t which);
 
 // One instance of the plug-in's visualizer, and the messages of the protocol with their records.
 struct Instance {
-    ProbeHost* host;
+    CheckContext* context;
     void* ref;
 
     ResultCode Send(FourCharCode code, void* record = nullptr) const {
-        return host->Send(ref, code, record);
+        return context->host.Send(ref, code, record);
     }
     ResultCode Show(HWND window, HostRect rect, FourCharCode code = CodeShow) const;
     ResultCode Render(const RenderData* data, uint32_t stamp) const;
@@ -102,15 +111,5 @@ struct Instance {
                     FourCharCode code = CodeVply) const;
     ResultCode Clear() const { return Send(CodeClr); }
 };
-
-// "\"vrnd\"": a code as the protocol writes it; one that is no four printable characters in hex,
-// "0xFFFFFFFF" (and a text between double quotes).
-using text_format::Quoted;
-
-// Numbers for people: 25000 as "25,000".
-std::string Grouped(uint64_t value);
-
-// Sizes for people: "24 bytes", "3.5 KB", "200 MB" (of 1024 each).
-std::string SizeText(uint64_t bytes);
 
 }  // namespace hostsim

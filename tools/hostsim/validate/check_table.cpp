@@ -7,8 +7,9 @@ namespace {
 
 // From cheap to thorough. The first must stay file.format, which finds whether the file is a DLL
 // to look into; the checks up to file.load work from the file, and file.load loads it for the
-// checks after it.
+// checks after it. The comment above each group of rows names the file of their functions.
 const CheckRow checks[] = {
+    // checks_file.cpp
     {"file.format", 1,
      "The file is a DLL for 32-bit x86 Windows (PE32, i386), the only kind a 32-bit host can "
      "load.",
@@ -28,6 +29,7 @@ const CheckRow checks[] = {
      "Loading and unloading the DLL run none of its code: it has no entry point and no "
      "thread-local callbacks.",
      false, CheckFileLoadRunsNoCode},
+    // checks_entry.cpp
     {"entry.init", 1,
      "The entry's \"init\" calls the host procedure exactly once, with \"rvis\" and a record, and "
      "answers whatever the host answered.",
@@ -38,10 +40,12 @@ const CheckRow checks[] = {
      "of 1 to 32767, the least not "
      "above the most; zero words and reserved bytes zero; a handler inside the DLL's code.",
      false, CheckEntryRegistration},
+    // checks_convention.cpp
     {"entry.convention", 1,
      "The entry and the handler it registers are __cdecl: each returns with its arguments still "
      "on the stack, for the host to take off.",
      false, CheckEntryConvention},
+    // checks_entry.cpp
     {"entry.other-codes", 2,
      "The entry answers every code but \"init\" and \"clr \" with -4 (unhandled), without calling "
      "the host.",
@@ -53,6 +57,7 @@ const CheckRow checks[] = {
      "A second \"init\" of the entry registers the same again, and the instances made before it "
      "go on working.",
      false, CheckEntryRepeat},
+    // checks_handler.cpp
     {"handler.instances", 2,
      "The handler's \"init\" answers 0 with a new instance reference each time; \"clr \" answers "
      "0, also with no instance.",
@@ -72,11 +77,13 @@ const CheckRow checks[] = {
     {"handler.no-host-calls", 3,
      "The handler never calls the host procedure; only the entry's \"init\" does.", false,
      CheckHandlerNoHostCalls},
+    // checks_records.cpp
     {"handler.records", 3,
      "The host's records are the host's: the plug-in reads no byte past a record's end, writes "
      "into none that it only reads (the instance reference of \"init\" is its to write), and "
      "uses none after its message has been answered.",
      false, CheckHandlerRecords},
+    // checks_resources.cpp
     {"resources.heap", 1,
      "After \"init\", no message allocates heap memory: the others work in place, over a soak of "
      "playback.",
@@ -88,18 +95,22 @@ const CheckRow checks[] = {
      "Every device context is released before the call that took it returns, and every GDI object "
      "is deleted by \"clr \" at the latest, over a soak of playback.",
      false, CheckResourcesGdi},
+    // checks_cost.cpp
     {"cost.frame-budget", 4,
      "A \"vrnd\" that paints fits the host's frame budget of 16.7 ms (60 frames a second), 99 "
      "times in 100.",
      false, CheckCostFrameBudget},
+    // checks_robust.cpp
     {"robust.two-instances", 5,
      "Two instances painting two windows share nothing: messages to one draw nothing in the "
      "other's window, and one goes on after the other's \"clr \".",
      false, CheckRobustTwoInstances},
+    // checks_independence.cpp
     {"robust.independent", 5,
      "Instances are independent: each answers and draws as a fresh instance does given the same "
      "messages alone, whatever the others are sent in between.",
      true, CheckRobustIndependentInstances},
+    // checks_robust.cpp
     {"robust.random-messages", 5,
      "Valid messages in any order, to up to three instances at once, cause no crash and get only "
      "the protocol's answers (0, or -4 for a code it does not handle).",

@@ -1,7 +1,13 @@
-// The validator's checks, from cheap to thorough, and what each strictness runs. The table says
-// for each check its name, the lowest strictness that runs it and the rule it checks, in one
-// sentence for the plug-in's author; the checks themselves run in the child process
-// (validation_child.h), one after another in the order of the table.
+// The validator's checks, from cheap to thorough, and what each strictness runs. The table
+// (check_table.cpp) says for each check its name, the lowest strictness that runs it and the rule
+// it checks, in one sentence for the plug-in's author, and names the file of its function; the
+// checks themselves run in the child process (validation_child.h), one after another in the order
+// of the table, each with a CheckContext (check_context.h).
+//
+// A new check is a row of the table and a function `CheckOutcome CheckSomething(CheckContext&)`,
+// declared in checks.h and defined in the checks_*.cpp of its kind (or a new one, listed in
+// CMakeLists.txt). Nothing else names it: the child runs the table's rows in order, and the parent
+// reports them.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +43,7 @@ struct CheckOutcome {
     double milliseconds = 0;  // how long the check took
 };
 
-struct CheckContext;  // what a running check works with: validation_child.h
+struct CheckContext;  // what a running check works with: check_context.h
 using CheckRun = CheckOutcome (*)(CheckContext& context);
 
 struct CheckRow {

@@ -4,6 +4,9 @@
 #include "text_format/text_format.h"
 
 namespace hostsim {
+
+using text_format::Quoted;
+
 namespace {
 
 // What a slip of the stack pointer says of the function's declaration, which the protocol has

@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "checks.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
+
+using text_format::Grouped;
+
 namespace {
 
 constexpr double FrameBudgetMs = 1000.0 / 60.0;
@@ -49,7 +53,7 @@ std::string Duration(double ms) {
 CheckOutcome CheckCostFrameBudget(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;
     ResultCode created = ResultOk;
-    const Instance instance{&context.host, context.host.CreateInstance(&created)};
+    const Instance instance{&context, context.host.CreateInstance(&created)};
     if (!instance.ref) return Failed(NoInstance(created));
     const HWND window = context.FirstWindow().Handle();
     instance.Show(window, InnerRect);

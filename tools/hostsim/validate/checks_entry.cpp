@@ -12,6 +12,7 @@
 namespace hostsim {
 
 using text_format::Joined;
+using text_format::Quoted;
 
 namespace {
 
@@ -147,7 +148,7 @@ CheckOutcome CheckEntryRepeat(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;
     const RegistrationMessage first = context.host.FirstRegistration()->message;
     ResultCode answer = ResultOk;
-    const Instance instance{&context.host, context.host.CreateInstance(&answer)};
+    const Instance instance{&context, context.host.CreateInstance(&answer)};
     if (!instance.ref) return Failed(NoInstance(answer));
     PaintWindow& window = context.FirstWindow();
     instance.Show(window.Handle(), InnerRect);

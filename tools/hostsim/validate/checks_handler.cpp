@@ -13,6 +13,7 @@ namespace hostsim {
 
 using text_format::Hex;
 using text_format::Joined;
+using text_format::Quoted;
 
 namespace {
 
@@ -143,7 +144,7 @@ CheckOutcome CheckHandlerInstances(CheckContext& context) {
 CheckOutcome CheckHandlerAnswers(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;
     ResultCode created = ResultOk;
-    const Instance instance{&context.host, context.host.CreateInstance(&created)};
+    const Instance instance{&context, context.host.CreateInstance(&created)};
     if (!instance.ref) return Failed(NoInstance(created));
     const HWND window = context.FirstWindow().Handle();
     std::vector<std::string> faults;
@@ -171,7 +172,7 @@ CheckOutcome CheckHandlerAnswers(CheckContext& context) {
 CheckOutcome CheckHandlerUnknownCodes(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;
     ResultCode created = ResultOk;
-    const Instance instance{&context.host, context.host.CreateInstance(&created)};
+    const Instance instance{&context, context.host.CreateInstance(&created)};
     if (!instance.ref) return Failed(NoInstance(created));
     PaintWindow& window = context.FirstWindow();
     instance.Show(window.Handle(), InnerRect);
@@ -193,7 +194,7 @@ CheckOutcome CheckHandlerUnknownCodes(CheckContext& context) {
 CheckOutcome CheckHandlerTarget(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;
     ResultCode created = ResultOk;
-    const Instance instance{&context.host, context.host.CreateInstance(&created)};
+    const Instance instance{&context, context.host.CreateInstance(&created)};
     if (!instance.ref) return Failed(NoInstance(created));
     PaintWindow& window = context.FirstWindow();
     uint32_t stamp = 0;
@@ -266,18 +267,24 @@ CheckOutcome CheckHandlerTarget(CheckContext& context) {
 }
 
 CheckOutcome CheckHandlerNoHostCalls(CheckContext& context) {
+    // The messages: both runs through the protocol and between them frames of playback, each a
+    // "vrnd" and a "null"; around those the instance's "init" and "clr ", and the "show" and
+    // "vply" that start the frames.
+    constexpr size_t PaintedFrames = 50;
+    constexpr size_t MessagesPerFrame = 2;
+    constexpr size_t MessagesAround = 4;
     if (auto skip = WithoutHandler(context)) return *skip;
     const size_t before = context.host.HostCallsOutsideEntryInit();
     ResultCode created = ResultOk;
-    const Instance instance{&context.host, context.host.CreateInstance(&created)};
+    const Instance instance{&context, context.host.CreateInstance(&created)};
     if (!instance.ref) return Failed(NoInstance(created));
     const HWND window = context.FirstWindow().Handle();
     uint32_t stamp = 0;
     for (const Step& step : withWindow) SendStep(instance, step, window, stamp += 11);
     instance.Show(window, InnerRect);
     instance.Play();
-    for (int i = 0; i < 50; ++i) {
-        instance.Render(&SampleRender(static_cast<size_t>(i)), stamp += 11);
+    for (size_t i = 0; i < PaintedFrames; ++i) {
+        instance.Render(&SampleRender(i), stamp += 11);
         instance.Send(CodeNull);
     }
     for (const Step& step : withoutWindow) SendStep(instance, step, window, stamp += 11);
@@ -294,7 +301,8 @@ CheckOutcome CheckHandlerNoHostCalls(CheckContext& context) {
                       " times (" + list + ") through the procedure its \"init\" was given");
     }
     return Passed("no call of the host procedure over " +
-                  std::to_string(std::size(withWindow) + std::size(withoutWindow) + 104) +
+                  std::to_string(std::size(withWindow) + std::size(withoutWindow) +
+                                 MessagesPerFrame * PaintedFrames + MessagesAround) +
                   " messages, though \"init\" handed the handler its address");
 }
 

@@ -9,8 +9,13 @@
 
 #include "checks.h"
 #include "seeded_random.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
+
+using text_format::Grouped;
+using text_format::Quoted;
+
 namespace {
 
 constexpr size_t InstanceCount = 3;
@@ -114,7 +119,7 @@ CheckOutcome CheckRobustIndependentInstances(CheckContext& context) {
     std::array<Instance, InstanceCount> instances{};
     for (size_t k = 0; k < InstanceCount; ++k) {
         ResultCode created = ResultOk;
-        instances[k] = {&context.host, context.host.CreateInstance(&created)};
+        instances[k] = {&context, context.host.CreateInstance(&created)};
         if (!instances[k].ref) return Failed(NoInstance(created));
         windows[k]->Fill(Background);
     }
@@ -133,7 +138,7 @@ CheckOutcome CheckRobustIndependentInstances(CheckContext& context) {
     std::string difference;
     for (size_t k = 0; k < InstanceCount; ++k) {
         ResultCode created = ResultOk;
-        const Instance alone{&context.host, context.host.CreateInstance(&created)};
+        const Instance alone{&context, context.host.CreateInstance(&created)};
         if (!alone.ref) return Failed("for the replay alone, " + NoInstance(created));
         windows[k]->Fill(Background);
         for (size_t index = 0; index < length; ++index) {
@@ -171,7 +176,7 @@ CheckOutcome CheckRobustIndependentInstances(CheckContext& context) {
     const auto replayWithout = [&](size_t from) -> std::optional<Seen> {
         std::array<Instance, InstanceCount> fresh{};
         for (size_t k = 0; k < InstanceCount; ++k) {
-            fresh[k] = {&context.host, context.host.CreateInstance()};
+            fresh[k] = {&context, context.host.CreateInstance()};
             windows[k]->Fill(Background);
         }
         std::optional<Seen> seen;

@@ -3,17 +3,12 @@
 // and using one after its message has been answered each show, in the protocol's words.
 #include "checks.h"
 #include "guarded_records.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
-namespace {
 
-std::string Joined(const std::vector<std::string>& items, const char* separator) {
-    std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : separator) + item;
-    return text;
-}
-
-}  // namespace
+using text_format::Grouped;
+using text_format::Joined;
 
 CheckOutcome CheckHandlerRecords(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;

@@ -8,8 +8,14 @@
 
 #include "checks.h"
 #include "plugin_probe/resource_watch.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
+
+using text_format::Grouped;
+using text_format::Quoted;
+using text_format::SizeText;
+
 namespace {
 
 using plugin_probe::ImportCalls;
@@ -87,7 +93,7 @@ CheckOutcome CheckResourcesHeap(CheckContext& context) {
     ResourceWatch& watch = context.Watch();
     watch.Clear();
     ResultCode created = ResultOk;
-    const Instance instance{&context.host, context.host.CreateInstance(&created)};
+    const Instance instance{&context, context.host.CreateInstance(&created)};
     if (!instance.ref) return Failed(NoInstance(created));
     const size_t byInit = watch.Tally(ResourceKind::HeapBlock).taken;
     watch.Clear();
@@ -124,7 +130,7 @@ CheckOutcome CheckResourcesInstanceMemory(CheckContext& context) {
         const size_t takenBefore = watch.Tally(ResourceKind::HeapBlock).taken;
         const size_t bytesBefore = watch.HeldBytes();
         ResultCode created = ResultOk;
-        const Instance instance{&context.host, context.host.CreateInstance(&created)};
+        const Instance instance{&context, context.host.CreateInstance(&created)};
         if (!instance.ref)
             return Failed("at instance " + Grouped(cycle) + " of " + Grouped(cycles) + ", " +
                           NoInstance(created));
@@ -162,7 +168,7 @@ CheckOutcome CheckResourcesGdi(CheckContext& context) {
     watch.Clear();
     const long objectsBefore = watch.Tally(ResourceKind::GdiObject).Outstanding();
     ResultCode created = ResultOk;
-    const Instance instance{&context.host, context.host.CreateInstance(&created)};
+    const Instance instance{&context, context.host.CreateInstance(&created)};
     if (!instance.ref) return Failed(NoInstance(created));
     FirstGrowth contextKept;
     long mostObjectsHeld = 0;

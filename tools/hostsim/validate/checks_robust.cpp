@@ -14,7 +14,9 @@
 
 namespace hostsim {
 
+using text_format::Grouped;
 using text_format::Joined;
+using text_format::Quoted;
 
 namespace {
 
@@ -72,7 +74,7 @@ ResultCode SendRandom(const Instance& instance, FourCharCode code, Random& rando
 CheckOutcome CheckRobustTwoInstances(CheckContext& context) {
     if (auto skip = WithoutHandler(context)) return *skip;
     PaintWindow* windows[2] = {&context.FirstWindow(), &context.SecondWindow()};
-    Instance instances[2] = {{&context.host, nullptr}, {&context.host, nullptr}};
+    Instance instances[2] = {{&context, nullptr}, {&context, nullptr}};
     for (Instance& instance : instances) {
         ResultCode created = ResultOk;
         instance.ref = context.host.CreateInstance(&created);
@@ -154,7 +156,7 @@ CheckOutcome CheckRobustRandomMessages(CheckContext& context) {
             continue;
         }
         const size_t which = random.Below(static_cast<uint32_t>(live.size()));
-        const Instance instance{&context.host, live[which]};
+        const Instance instance{&context, live[which]};
         if (random.Chance(2)) {
             const ResultCode answer = instance.Clear();
             live.erase(live.begin() + static_cast<std::ptrdiff_t>(which));
@@ -216,7 +218,7 @@ CheckOutcome CheckRobustNoMemory(CheckContext& context) {
         faults.push_back("\"clr \" without an instance answered " +
                          plugin_host::AnswerText(cleared));
     ResultCode created = ResultOk;
-    const Instance instance{&context.host, context.host.CreateInstance(&created)};
+    const Instance instance{&context, context.host.CreateInstance(&created)};
     if (!instance.ref) {
         faults.push_back("once memory was back, " + NoInstance(created));
     } else {
@@ -243,7 +245,7 @@ CheckOutcome CheckRobustManyInstances(CheckContext& context) {
     std::vector<std::string> faults;
     for (size_t i = 0; i < Count; ++i) {
         ResultCode created = ResultOk;
-        const Instance instance{&context.host, context.host.CreateInstance(&created)};
+        const Instance instance{&context, context.host.CreateInstance(&created)};
         if (!instance.ref) {
             faults.push_back(NoInstance(created) + " while " + std::to_string(i) +
                              " instances lived");
@@ -303,7 +305,7 @@ CheckOutcome CheckRobustUnload(CheckContext& context) {
     std::vector<Instance> instances;
     for (PaintWindow* window : windows) {
         ResultCode created = ResultOk;
-        const Instance instance{&context.host, context.host.CreateInstance(&created)};
+        const Instance instance{&context, context.host.CreateInstance(&created)};
         if (!instance.ref) return Failed(NoInstance(created));
         instances.push_back(instance);
         instance.Show(window->Handle(), InnerRect);

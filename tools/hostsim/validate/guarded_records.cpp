@@ -4,8 +4,13 @@
 #include <cstring>
 
 #include "check_context.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
+
+using text_format::Grouped;
+using text_format::Quoted;
+
 namespace {
 
 GuardedRecords* active = nullptr;

@@ -4,8 +4,12 @@
 
 #include "check_context.h"
 #include "json_writer.h"
+#include "text_format/text_format.h"
 
 namespace hostsim {
+
+using text_format::Grouped;
+
 namespace {
 
 constexpr size_t NameWidth = 27;

@@ -22,6 +22,7 @@
 namespace hostsim {
 
 using text_format::Hex;
+using text_format::Quoted;
 
 namespace {
 
