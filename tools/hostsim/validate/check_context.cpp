@@ -72,12 +72,6 @@ PaintWindow& CheckContext::ThirdWindow() {
     return *third_;
 }
 
-CheckOutcome Passed(std::string seen) { return {Verdict::Pass, std::move(seen), 0}; }
-
-CheckOutcome Failed(std::string seen) { return {Verdict::Fail, std::move(seen), 0}; }
-
-CheckOutcome NotRun(std::string why) { return {Verdict::NotRun, std::move(why), 0}; }
-
 std::string NoInstance(ResultCode answer) {
     if (answer == ResultOk) return "\"init\" answered 0 (ok) but wrote no instance reference";
     return "\"init\" answered " + plugin_host::AnswerText(answer);

@@ -1,5 +1,5 @@
 // What a check works with while it runs in the validator's child process, and the small pieces
-// the checks share: their outcomes, the records of ours they send, an instance to send to.
+// the checks share: the records of ours they send, an instance to send to.
 #pragma once
 
 #include <cstdint>
@@ -66,10 +66,6 @@ private:
     uint64_t checkStart_ = 0;  // the watch's sequence when the check began
     std::unordered_map<void*, std::unique_ptr<RenderSlot>> renderSlots_;  // by instance reference
 };
-
-CheckOutcome Passed(std::string seen);
-CheckOutcome Failed(std::string seen);
-CheckOutcome NotRun(std::string why);
 
 // Why the handler's "init" gave no instance: its answer, or no reference with a 0.
 std::string NoInstance(ResultCode answer);

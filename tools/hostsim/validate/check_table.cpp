@@ -148,6 +148,12 @@ static_assert(std::size(levels) == HighestStrictness - LowestStrictness + 1);
 
 }  // namespace
 
+CheckOutcome Passed(std::string seen) { return {Verdict::Pass, std::move(seen), 0}; }
+
+CheckOutcome Failed(std::string seen) { return {Verdict::Fail, std::move(seen), 0}; }
+
+CheckOutcome NotRun(std::string why) { return {Verdict::NotRun, std::move(why), 0}; }
+
 Strictness StrictnessAt(int level) { return levels[level - LowestStrictness]; }
 
 std::span<const CheckRow> AllChecks() { return checks; }

@@ -6,8 +6,9 @@
 //
 // A new check is a row of the table and a function `CheckOutcome CheckSomething(CheckContext&)`,
 // declared in checks.h and defined in the checks_*.cpp of its kind (or a new one, listed in
-// CMakeLists.txt). Nothing else names it: the child runs the table's rows in order, and the parent
-// reports them.
+// CMakeLists.txt). Nothing else in the code names it: the child runs the table's rows in order,
+// the parent reports them, and a crash, a hang or an end of the process in it fails it
+// (child_end.h). docs/validate.md shows a run of the table and counts its checks.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,10 @@ struct CheckOutcome {
     std::string seen;         // what was seen, one line
     double milliseconds = 0;  // how long the check took
 };
+
+CheckOutcome Passed(std::string seen);
+CheckOutcome Failed(std::string seen);
+CheckOutcome NotRun(std::string why);
 
 struct CheckContext;  // what a running check works with: check_context.h
 using CheckRun = CheckOutcome (*)(CheckContext& context);

@@ -16,14 +16,31 @@ std::string Refused(const char* what, const std::string& name) {
 
 }  // namespace
 
+void ResetProgress(ProgressBlock& block) {
+    std::memset(&block, 0, sizeof block);
+    block.check = -1;
+}
+
+int64_t CounterNow() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double MillisecondsSince(int64_t start) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(CounterNow() - start) * 1000.0 /
+           static_cast<double>(frequency.QuadPart);
+}
+
 result::Result<void> SharedProgress::Create(const std::string& name) {
     mapping_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                       sizeof(ProgressBlock), name.c_str()));
     if (!mapping_) return Failure(Refused("create", name));
     view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ProgressBlock)));
     if (!view_) return Failure(Refused("map", name));
-    std::memset(view_.get(), 0, sizeof(ProgressBlock));
-    Block()->check = -1;
+    ResetProgress(*Block());
     return {};
 }
 

@@ -59,6 +59,13 @@ struct ProgressBlock {
     char moduleName[64];  // its file name
 };
 
+// Zeroes the block but for check = -1, as it is before a child starts.
+void ResetProgress(ProgressBlock& block);
+
+// The performance counter, which checkStarted reads, and the milliseconds since a reading of it.
+int64_t CounterNow();
+double MillisecondsSince(int64_t start);
+
 // The block, made by the parent under a name of its own and opened by the child by that name.
 class SharedProgress {
 public:

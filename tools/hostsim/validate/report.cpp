@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "check_context.h"
+#include "check_table.h"
 #include "json_writer.h"
 #include "text_format/text_format.h"
 

@@ -3,7 +3,7 @@
 // failure for a failed check with the rule and what was seen, a skip with why for one not run.
 #include <cstdio>
 
-#include "check_context.h"
+#include "check_table.h"
 #include "report.h"
 
 namespace hostsim {

@@ -1,5 +1,5 @@
-// The validator's parts that need no plug-in: its table and strictness levels, the lines by which
-// its child reports, the child's command line, and the text of the report.
+// The validator's parts that need no plug-in: its table and strictness levels, and the text of
+// the report. What it and its child say to each other is child_wire_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,6 @@
 #include "tools/hostsim/validate/check_table.h"
 #include "plugin/host_interface.h"
 #include "tools/hostsim/validate/report.h"
-#include "tools/hostsim/validate/validation_child.h"
 
 namespace {
 
@@ -46,94 +45,6 @@ TEST(CheckTable, GrowsWithTheStrictnessUpToEveryCheck) {
         EXPECT_LE(now.instanceCycles, next.instanceCycles);
     }
     EXPECT_EQ(StrictnessAt(HighestStrictness).level, HighestStrictness);
-}
-
-TEST(ChildLines, CarryAnOutcomeBackWhole) {
-    const CheckOutcome outcome{Verdict::Fail, "crashed on \"vunp\"\tat\r\nthe end", 12.5};
-    const std::string line = ResultLine(19, outcome);
-    ASSERT_EQ(line.back(), '\n');
-    const auto parsed = ParseChildLine(line.substr(0, line.size() - 1));
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->kind, ChildLine::Kind::Result);
-    EXPECT_EQ(parsed->check, 19u);
-    EXPECT_EQ(parsed->outcome.verdict, Verdict::Fail);
-    EXPECT_EQ(parsed->outcome.seen,
-              "crashed on \"vunp\" at  the end");  // line breaks would end the line
-    EXPECT_DOUBLE_EQ(parsed->outcome.milliseconds, 12.5);
-
-    const std::string cannot = CannotLoadLine("no file at x.dll");
-    const auto refusal = ParseChildLine(cannot.substr(0, cannot.size() - 1));
-    ASSERT_TRUE(refusal);
-    EXPECT_EQ(refusal->kind, ChildLine::Kind::CannotLoad);
-    EXPECT_EQ(refusal->why, "no file at x.dll");
-
-    const std::string done = DoneLine();
-    const auto end = ParseChildLine(done.substr(0, done.size() - 1));
-    ASSERT_TRUE(end);
-    EXPECT_EQ(end->kind, ChildLine::Kind::Done);
-}
-
-TEST(ChildLines, RefuseWhatTheChildDoesNotWrite) {
-    const struct {
-        std::string line;
-        const char* why;
-    } cases[] = {
-        {"", "empty"},
-        {"result\t1\tPASS\t0.5", "a field short"},
-        {"result\t999\tPASS\t0.5\tseen", "no such check"},
-        {"result\tx\tPASS\t0.5\tseen", "a check that is no number"},
-        {"result\t1\tMAYBE\t0.5\tseen", "no such verdict"},
-        {"result\t1\tPASS\tsoon\tseen", "a time that is no number"},
-        {"hello from the plug-in", "someone else's line"},
-    };
-    for (const auto& c : cases) EXPECT_FALSE(ParseChildLine(c.line)) << c.why;
-}
-
-TEST(ChildArguments, RoundTripAndRefuseTheIncomplete) {
-    const ChildArguments arguments{
-        "Z:\\a b\\\xE6\x97\xA5\xE6\x9C\xAC.dll",
-        7,
-        4294967295u,
-        3,
-        "hostsim-validate-1-2",
-        "C:\\t\\r.tmp",
-        {{MessageTarget::Entry, CodeInit, 4}, {MessageTarget::Handler, CodeVrnd, 17}}};
-    const std::vector<std::string> line = ChildCommandLine(arguments);
-    ASSERT_EQ(line.front(), ValidateChildArgument);
-    const auto parsed = ParseChildArguments({line.begin() + 1, line.end()});
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->pluginPath, arguments.pluginPath);
-    EXPECT_EQ(parsed->strictness, 7);
-    EXPECT_EQ(parsed->seed, 4294967295u);
-    EXPECT_EQ(parsed->first, 3u);
-    EXPECT_EQ(parsed->progressName, arguments.progressName);
-    EXPECT_EQ(parsed->resultsPath, arguments.resultsPath);
-    ASSERT_EQ(parsed->hung.size(), 2u);
-    for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(parsed->hung[i].target, arguments.hung[i].target);
-        EXPECT_EQ(parsed->hung[i].code, arguments.hung[i].code);
-        EXPECT_EQ(parsed->hung[i].check, arguments.hung[i].check);
-    }
-    ChildArguments none = arguments;
-    none.hung.clear();
-    const std::vector<std::string> noneLine = ChildCommandLine(none);
-    const auto parsedNone = ParseChildArguments({noneLine.begin() + 1, noneLine.end()});
-    ASSERT_TRUE(parsedNone);
-    EXPECT_TRUE(parsedNone->hung.empty());
-
-    std::vector<std::string> tooStrict(line.begin() + 1, line.end());
-    tooStrict[1] = "11";
-    EXPECT_FALSE(ParseChildArguments(tooStrict));
-    EXPECT_FALSE(ParseChildArguments({line.begin() + 1, line.end() - 1}));
-    EXPECT_FALSE(ParseChildArguments({}));
-    // Hung messages the child would not know what to do with.
-    for (const char* hung : {"", "9:76726E64:3", "3:76726E64", "3:76726E64:999", "3:xyz:1"}) {
-        std::vector<std::string> bad(line.begin() + 1, line.end());
-        const auto at = std::find(bad.begin(), bad.end(), std::string("--hung"));
-        ASSERT_NE(at, bad.end());
-        *(at + 1) = hung;
-        EXPECT_FALSE(ParseChildArguments(bad)) << hung;
-    }
 }
 
 ValidationReport ReportOf(std::vector<Verdict> verdicts, std::string cannotLoad = {}) {
