@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "paths/paths.h"
+
 namespace win32 {
 namespace detail {
 
@@ -28,15 +30,6 @@ std::basic_string<Char> ModuleFileName(GetFileName getFileName) {
     }
 }
 
-// The part of `path` before its last separator; "." when it has none.
-template <typename Char>
-std::basic_string<Char> FolderOf(const std::basic_string<Char>& path) {
-    constexpr Char separators[] = {Char('\\'), Char('/'), Char{}};
-    const std::size_t slash = path.find_last_of(separators);
-    if (slash == std::basic_string<Char>::npos) return std::basic_string<Char>(1, Char('.'));
-    return path.substr(0, slash);
-}
-
 }  // namespace detail
 
 // The full path of the running program's file.
@@ -45,9 +38,10 @@ inline std::wstring ProgramPathWide() {
     return detail::ModuleFileName<wchar_t>(GetModuleFileNameW);
 }
 
-// The folder that holds the running program, without a trailing backslash.
-inline std::string ProgramFolder() { return detail::FolderOf(ProgramPath()); }
-inline std::wstring ProgramFolderWide() { return detail::FolderOf(ProgramPathWide()); }
+// The folder that holds the running program, without a trailing backslash (the program's path
+// is a full one: it always names a folder).
+inline std::string ProgramFolder() { return paths::FolderOf(ProgramPath()); }
+inline std::wstring ProgramFolderWide() { return paths::FolderOf(ProgramPathWide()); }
 
 // The path of `fileName` in the program's folder.
 inline std::string PathBeside(std::string_view fileName) {

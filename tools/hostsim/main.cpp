@@ -17,10 +17,10 @@
 #include "tools/hostsim/sound/playback_clock.h"
 #include "tools/hostsim/player/player_actions.h"
 #include "tools/hostsim/player/player_options.h"
-#include "tools/hostsim/validate/pe_image.h"
 #include "tools/hostsim/songs/playlist.h"
 #include "tools/hostsim/player/player_host.h"
 #include "tools/hostsim/player/plugin_watch.h"
+#include "paths/paths.h"
 #include "win32/program_folder.h"
 #include "plugin_host/registration_report.h"
 #include "plugin_host/registration_rules.h"
@@ -41,12 +41,6 @@ constexpr int ExitBadInput = 2;
 constexpr int ExitRefused = 1;
 
 std::string DefaultPluginPath() { return win32::PathBeside("tintvis.dll"); }
-
-bool MakeFolder(const std::string& path) {
-    if (CreateDirectoryW(win32::Wide(path).c_str(), nullptr)) return true;
-    const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 int Fail(int status, const std::string& line) {
     std::fprintf(stderr, "hostsim: %s\n", line.c_str());
@@ -86,7 +80,7 @@ result::Result<Song> OpenSong(const std::string& path, bool whole) {
     std::fflush(stdout);
     if (const std::string warning = stream->TakeWarning(); !warning.empty())
         WarnAbout(path)(warning);
-    return Song{path, path == StandardInputName ? "standard input" : FileNameOf(path),
+    return Song{path, path == StandardInputName ? "standard input" : paths::FileNameOf(path),
                 std::make_unique<SongFrames>(std::move(stream), WarnAbout(path))};
 }
 
@@ -188,8 +182,9 @@ int Main(const std::vector<std::string>& arguments) {
             options.audioPaths.empty() ? "the test signal" : playlist.first.name);
         !within)
         return Fail(ExitBadInput, within.error());
-    if (!options.framesDirectory.empty() && !MakeFolder(options.framesDirectory))
-        return Fail(ExitBadInput, "cannot make the folder " + options.framesDirectory);
+    if (!options.framesDirectory.empty())
+        if (const auto made = paths::MakeFolder(options.framesDirectory); !made)
+            return Fail(ExitBadInput, made.error());
 
     // The file the user named, from the current folder, not wherever the loader would look.
     options.pluginPath =

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "paths/paths.h"
 #include "plugin_host/registration_rules.h"
 #include "win32/system_message.h"
 #include "win32/utf8.h"
@@ -52,9 +53,7 @@ std::string PluginWatch::Folder() {
     if (length == 0 || length > MAX_PATH) return "";
     const std::string folder = win32::Utf8(std::wstring_view(temp, length)) + "hostsim-watch-" +
                                std::to_string(GetCurrentProcessId());
-    if (!CreateDirectoryW(win32::Wide(folder).c_str(), nullptr) &&
-        GetLastError() != ERROR_ALREADY_EXISTS)
-        return "";
+    if (!paths::MakeFolder(folder)) return "";
     folder_ = folder;
     return folder_;
 }
@@ -70,7 +69,7 @@ result::Result<PluginCopy> PluginWatch::TakeCopy() {
         return Failure(std::string("cannot make a folder for the plug-in's copies"));
     const Stamp before = Look();
     // The copy has a name of its own, so that the system never takes it for a build already loaded.
-    const std::string name = path_.substr(path_.find_last_of("\\/") + 1);
+    const std::string name = paths::FileNameOf(path_);
     const size_t dot = std::min(name.find_last_of('.'), name.size());
     const std::string copy =
         folder + "\\" + name.substr(0, dot) + "." + std::to_string(++copies_) + name.substr(dot);

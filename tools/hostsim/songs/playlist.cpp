@@ -7,6 +7,7 @@
 
 #include "playlist_text.h"
 #include "owner/unique_file.h"
+#include "paths/paths.h"
 #include "win32/utf8.h"
 
 namespace hostsim {
@@ -16,16 +17,6 @@ using result::Failure;
 namespace {
 
 constexpr int MostNesting = 8;  // playlists within playlists, so that one naming itself ends
-
-bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? "" : path.substr(0, slash);
-}
 
 std::vector<std::string> SongsInFolder(const std::string& folder) {
     std::vector<std::wstring> names;
@@ -66,7 +57,7 @@ std::string FromCodePage(const std::string& text) {
 }
 
 result::Result<void> Expand(const std::string& path, int depth, std::vector<std::string>& songs) {
-    if (IsFolder(path)) {
+    if (paths::IsFolder(path)) {
         const std::vector<std::string> found = SongsInFolder(path);
         if (found.empty()) return Failure(path + ": the folder holds no songs");
         songs.insert(songs.end(), found.begin(), found.end());
@@ -85,8 +76,9 @@ result::Result<void> Expand(const std::string& path, int depth, std::vector<std:
     const bool utf8 =
         (path.size() >= 5 && lstrcmpiA(path.c_str() + path.size() - 5, ".m3u8") == 0) ||
         text.rfind("\xEF\xBB\xBF", 0) == 0;
+    // A playlist named without a folder lies in the current one: its entries stay as they are.
     const std::vector<std::string> entries =
-        PlaylistEntries(utf8 ? text : FromCodePage(text), FolderOf(path));
+        PlaylistEntries(utf8 ? text : FromCodePage(text), paths::FolderOf(path));
     if (entries.empty()) return Failure(path + ": the playlist names no songs");
     for (const std::string& entry : entries)
         if (auto expanded = Expand(entry, depth + 1, songs); !expanded) return expanded;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "paths/paths.h"
 #include "text_format/text_format.h"
 #include "win32/unique_handle.h"
 #include "win32/utf8.h"
@@ -23,16 +24,6 @@ constexpr size_t LargestFile = size_t{256} << 20;
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-bool IsFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(win32::Wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 result::Result<std::vector<uint8_t>> ReadWhole(const std::string& path) {
@@ -144,20 +135,28 @@ std::string CureFor(const std::string& name) {
     return "link its code in, or ship it beside the plug-in";
 }
 
+// The folder of the plug-in at `path`, where the DLLs beside it lie: the current one for a plug-in
+// named without a folder.
+std::string FolderToSearch(const std::string& path) {
+    std::string folder = paths::FolderOf(path);
+    if (folder.empty()) return ".";
+    return folder;
+}
+
 class MissingSearch {
 public:
-    explicit MissingSearch(const std::string& path) : folder_(FolderOf(path)) {}
+    explicit MissingSearch(const std::string& path) : folder_(FolderToSearch(path)) {}
 
     // `chain`: the DLLs from the plug-in down to the one at `path`, which is not among them yet.
     void Visit(const std::string& path, std::vector<std::string> chain) {
         const auto imports = ReadFileImports(path);
         if (!imports) return;
-        chain.push_back(FileNameOf(path));
+        chain.push_back(paths::FileNameOf(path));
         for (const ImportedDll& dll : *imports) {
             const std::string key = Lower(dll.name);
             if (!seen_.insert(key).second || IsSystemDll(dll.name)) continue;
             const std::string beside = folder_ + "\\" + dll.name;
-            if (dll.name.find_first_of("\\/:") == std::string::npos && IsFile(beside))
+            if (dll.name.find_first_of("\\/:") == std::string::npos && paths::IsFile(beside))
                 Visit(beside, chain);
             else
                 missing_.push_back({dll.name, {chain.rbegin(), chain.rend()}});
@@ -223,7 +222,7 @@ bool IsSystemDll(const std::string& name) {
         folders.push_back(win32::Utf8(folder));
     }
     for (const std::string& in : folders)
-        if (IsFile(in + "\\" + name)) return true;
+        if (paths::IsFile(in + "\\" + name)) return true;
     return false;
 }
 

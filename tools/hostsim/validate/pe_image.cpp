@@ -61,11 +61,6 @@ std::string DescribeAddress(uint32_t address, uint32_t moduleBase, uint32_t modu
     return Hex(address, 8);
 }
 
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 result::Result<std::string> ReadFileFormat(const std::string& path) {
     const std::wstring wide = win32::Wide(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());

@@ -37,7 +37,4 @@ ImageFacts ReadImageFacts(HMODULE module);
 std::string DescribeAddress(uint32_t address, uint32_t moduleBase, uint32_t moduleSize,
                             const std::string& moduleName);
 
-// The file name of a path, after its last slash or backslash.
-std::string FileNameOf(const std::string& path);
-
 }  // namespace hostsim
