@@ -1,5 +1,6 @@
 #include "child_process.h"
 
+#include "system_message.h"
 #include "utf8.h"
 
 #include <cstring>
@@ -136,8 +137,7 @@ result::Result<ChildProcess> ChildProcess::Start(const std::string& program,
                                    environment.empty() ? nullptr : environment.data(),
                                    win32::Wide(folder).c_str(), &startup, &started);
     if (!ok) {
-        const DWORD error = GetLastError();
-        return Failure("cannot start " + program + " (error " + std::to_string(error) + ")");
+        return Failure("cannot start " + program + ": " + SystemErrorText(GetLastError()));
     }
     const UniqueHandle thread(started.hThread);
     child.process_.reset(started.hProcess);

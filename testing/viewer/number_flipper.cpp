@@ -4,6 +4,7 @@
 #include <string>
 
 #include "viewer/info_block.h"
+#include "win32/system_message.h"
 
 namespace viewer_testing {
 
@@ -25,8 +26,8 @@ result::Result<std::unique_ptr<NumberFlipper>> NumberFlipper::Start(std::span<st
     flipper->thread_.reset(
         CreateThread(nullptr, 0, &NumberFlipper::Run, flipper.get(), 0, nullptr));
     if (!flipper->thread_)
-        return result::Failure("NumberFlipper: no thread (error " + std::to_string(GetLastError()) +
-                               ")");
+        return result::Failure("NumberFlipper: no thread: " +
+                               win32::SystemErrorText(GetLastError()));
     return flipper;
 }
 

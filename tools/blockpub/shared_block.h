@@ -1,26 +1,23 @@
-// A named block of shared memory in the layout of info_block.h, created or opened by name and
-// owned by one object: the view is unmapped and the handle closed when it goes.
+// A named block of shared memory in the layout of info_block.h, created or opened by name; the
+// section and its view are owned by win32::SharedMemory, which lets go of both when it goes.
 #pragma once
 
 #include <cstddef>
 #include <span>
 #include <string>
+#include <utility>
 
 #include <windows.h>
 
 #include "block_writer.h"
 #include "result/result.h"
-#include "win32/unique_handle.h"
+#include "win32/shared_memory.h"
 
 namespace info_block {
 
 // Why a block could not be created or opened: the kind for callers that act on it, and one line
 // for people.
-struct BlockError {
-    enum class Kind { AlreadyExists, NotFound, Failed };
-    Kind kind;
-    std::string message;
-};
+using BlockError = win32::SharedMemoryError;
 
 struct BlockOptions {
     std::string name = InfoBlockName;
@@ -38,21 +35,18 @@ public:
     // Opens an existing block with all access. Fails NotFound or Failed.
     static result::Result<SharedBlock, BlockError> Open(const std::string& name = InfoBlockName);
 
-    HANDLE Mapping() const { return mapping_.get(); }
+    HANDLE Mapping() const { return memory_.Mapping(); }
     // The block's bytes; empty for a reserve-only block, whose pages cannot be touched.
     std::span<std::byte> Bytes();
     std::span<const std::byte> Bytes() const;
     Writer Write() { return Writer(Bytes()); }
 
 private:
-    SharedBlock(win32::UniqueHandle mapping, win32::UniqueView view, std::size_t size,
-                bool accessible);
+    SharedBlock(win32::SharedMemory memory, std::size_t size)
+        : memory_(std::move(memory)), size_(size) {}
 
-    // The view goes before the handle.
-    win32::UniqueHandle mapping_;
-    win32::UniqueView view_;
-    std::size_t size_ = 0;
-    bool accessible_ = false;
+    win32::SharedMemory memory_;
+    std::size_t size_ = 0;  // 0 when the block's pages cannot be touched
 };
 
 }  // namespace info_block

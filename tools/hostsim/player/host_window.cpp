@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "player_actions.h"
+#include "win32/system_message.h"
 #include "win32/utf8.h"
 
 namespace hostsim {
@@ -54,16 +55,16 @@ result::Result<void> HostWindow::Create(const std::string& title, bool resizable
     windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
     windowClass.lpszClassName = WindowClassName;
     // No background brush: the host paints its margin and the plug-in its rectangle.
-    if (!RegisterClassA(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return Failure("cannot register the window class (error " + std::to_string(GetLastError()) +
-                       ")");
+    if (!RegisterClassA(&windowClass))
+        if (const DWORD error = GetLastError(); error != ERROR_CLASS_ALREADY_EXISTS)
+            return Failure("cannot register the window class: " + win32::SystemErrorText(error));
     RECT outer{0, 0, HostClientWidth, HostClientHeight};
     AdjustWindowRect(&outer, Style(), FALSE);
     window_.reset(CreateWindowExA(0, WindowClassName, title.c_str(), Style(), 40, 40,
                                   outer.right - outer.left, outer.bottom - outer.top, nullptr,
                                   nullptr, instance, this));
     if (!window_)
-        return Failure("cannot create the window (error " + std::to_string(GetLastError()) + ")");
+        return Failure("cannot create the window: " + win32::SystemErrorText(GetLastError()));
     ShowWindow(window_.get(), SW_SHOWNORMAL);
     UpdateWindow(window_.get());
     Pump();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "text_format/text_format.h"
+#include "win32/system_message.h"
 #include "win32/unique_handle.h"
 #include "win32/utf8.h"
 
@@ -70,7 +71,7 @@ result::Result<std::string> ReadFileFormat(const std::string& path) {
                                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                                OPEN_EXISTING, 0, nullptr));
     if (!file)
-        return Failure("the file cannot be opened (error " + std::to_string(GetLastError()) + ")");
+        return Failure("the file cannot be opened: " + win32::SystemErrorText(GetLastError()));
     LARGE_INTEGER size{};
     GetFileSizeEx(file.get(), &size);
     if (size.QuadPart == 0) return Failure("not a Windows program file: the file is empty");

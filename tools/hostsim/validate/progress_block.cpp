@@ -2,19 +2,11 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace hostsim {
 
 using result::Failure;
-
-namespace {
-
-std::string Refused(const char* what, const std::string& name) {
-    return std::string("cannot ") + what + " the shared memory " + name + " (error " +
-           std::to_string(GetLastError()) + ")";
-}
-
-}  // namespace
 
 void ResetProgress(ProgressBlock& block) {
     std::memset(&block, 0, sizeof block);
@@ -35,20 +27,19 @@ double MillisecondsSince(int64_t start) {
 }
 
 result::Result<void> SharedProgress::Create(const std::string& name) {
-    mapping_.reset(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      sizeof(ProgressBlock), name.c_str()));
-    if (!mapping_) return Failure(Refused("create", name));
-    view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ProgressBlock)));
-    if (!view_) return Failure(Refused("map", name));
+    auto made = win32::SharedMemory::Create(name, sizeof(ProgressBlock));
+    if (!made) return Failure(std::move(made).error().message);
+    memory_ = std::move(*made);
     ResetProgress(*Block());
     return {};
 }
 
 result::Result<void> SharedProgress::Open(const std::string& name) {
-    mapping_.reset(OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
-    if (!mapping_) return Failure(Refused("open", name));
-    view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ProgressBlock)));
-    if (!view_) return Failure(Refused("map", name));
+    auto opened = win32::SharedMemory::Open(name);
+    if (!opened) return Failure(std::move(opened).error().message);
+    if (opened->CommittedBytes() < sizeof(ProgressBlock))
+        return Failure("the shared memory " + name + " is smaller than a progress block");
+    memory_ = std::move(*opened);
     return {};
 }
 

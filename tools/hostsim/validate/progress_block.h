@@ -11,7 +11,7 @@
 #include <string>
 
 #include "result/result.h"
-#include "win32/unique_handle.h"
+#include "win32/shared_memory.h"
 
 namespace hostsim {
 
@@ -71,12 +71,12 @@ class SharedProgress {
 public:
     // Creates the block, zeroed but for check = -1; or says why the system refused.
     result::Result<void> Create(const std::string& name);
+    // Opens the block the parent made; memory of that name too small for it is refused.
     result::Result<void> Open(const std::string& name);
-    ProgressBlock* Block() const { return static_cast<ProgressBlock*>(view_.get()); }
+    ProgressBlock* Block() const { return static_cast<ProgressBlock*>(memory_.View()); }
 
 private:
-    win32::UniqueHandle mapping_;
-    win32::UniqueView view_;
+    win32::SharedMemory memory_;
 };
 
 }  // namespace hostsim
