@@ -105,18 +105,4 @@ result::Result<AudioStreamPointer> OpenAudioFile(const std::string& path) {
     return AudioStreamPointer(std::move(spooled));
 }
 
-result::Result<FileAudio> ReadAudioFile(const std::string& path) {
-    auto opened = OpenAudioFile(path);
-    if (!opened) return Failure(opened.error());
-    AudioStream& stream = **opened;
-    FileAudio file;
-    file.description = stream.Description();
-    file.warning = stream.TakeWarning();
-    auto whole = ReadWhole(stream);
-    if (!whole) return Failure(whole.error());
-    file.audio = std::move(*whole);
-    if (std::string late = stream.TakeWarning(); !late.empty()) file.warning = std::move(late);
-    return file;
-}
-
 }  // namespace hostsim

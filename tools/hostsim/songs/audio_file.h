@@ -19,14 +19,4 @@ inline constexpr char StandardInputName[] = "-";
 // played.
 result::Result<AudioStreamPointer> OpenAudioFile(const std::string& path);
 
-struct FileAudio {
-    Audio audio;
-    std::string description;  // what the "audio:" line says of its format
-    std::string warning;      // the last of the stream's warnings, if it gave any
-};
-
-// The song at `path` read whole (for tests that compare all its samples), or one line that says
-// why it cannot be played.
-result::Result<FileAudio> ReadAudioFile(const std::string& path);
-
 }  // namespace hostsim

@@ -124,18 +124,4 @@ AudioStreamPointer MakeMemoryStream(Audio audio, std::string description) {
     return std::make_unique<MemoryStream>(std::move(audio), std::move(description));
 }
 
-result::Result<Audio> ReadWhole(AudioStream& stream) {
-    Audio whole;
-    whole.sampleRate = stream.Format().sampleRate;
-    AudioBlock block;
-    for (;;) {
-        const auto read = stream.Read(65536, block);
-        if (!read) return result::Failure(read.error());
-        if (*read == 0) return whole;
-        for (size_t k = 0; k < 2; ++k)
-            whole.channel[k].insert(whole.channel[k].end(), block.render.channel[k].begin(),
-                                    block.render.channel[k].end());
-    }
-}
-
 }  // namespace hostsim

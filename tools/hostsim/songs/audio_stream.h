@@ -104,7 +104,4 @@ AudioStreamPointer MakeMemoryStream(Audio audio, std::string description);
 // frames, an animation). A failure to read, or a song too long to hold, is one line.
 result::Result<AudioStreamPointer> WithExactLength(AudioStreamPointer stream);
 
-// Reads what is left of `stream` into one Audio (for tests and tools that want the whole song).
-result::Result<Audio> ReadWhole(AudioStream& stream);
-
 }  // namespace hostsim

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <optional>
 
-#include "win32/utf8.h"
-
 namespace hostsim {
 
 using result::Failure;
@@ -59,12 +57,6 @@ private:
 
 std::unique_ptr<ByteSource> MakeFileSource(owner::UniqueFile file, std::vector<uint8_t> before) {
     return std::make_unique<FileSource>(std::move(file), std::move(before));
-}
-
-result::Result<WavAudio> ReadWavFile(const std::string& path) {
-    owner::UniqueFile file(win32::OpenFile(path, "rb"));
-    if (!file) return Failure("cannot be opened");
-    return ReadWholeWav(MakeFileSource(std::move(file), {}));
 }
 
 }  // namespace hostsim

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "owner/unique_file.h"
@@ -15,9 +14,5 @@ namespace hostsim {
 // first: those already read from it to see what it holds. Owns the file where `file` holds one;
 // a source over standard input is made with a null `file` and reads stdin, which it leaves open.
 std::unique_ptr<ByteSource> MakeFileSource(owner::UniqueFile file, std::vector<uint8_t> before);
-
-// Opens the WAV file at `path` and reads it whole (for tests that want all its samples); a file
-// that cannot be opened or read is refused like a bad one, with one line.
-result::Result<WavAudio> ReadWavFile(const std::string& path);
 
 }  // namespace hostsim

@@ -349,24 +349,6 @@ result::Result<size_t> WavStream::Read(size_t maxFrames, AudioBlock& block) {
     return take / frameBytes;
 }
 
-result::Result<WavAudio> ReadWholeWav(std::unique_ptr<ByteSource> source) {
-    auto opened = WavStream::Open(std::move(source));
-    if (!opened) return Failure(opened.error());
-    WavStream& stream = **opened;
-    WavAudio wav;
-    wav.format = stream.FileFormat();
-    wav.warning = stream.TakeWarning();
-    auto whole = ReadWhole(stream);
-    if (!whole) return Failure(whole.error());
-    wav.audio = std::move(*whole);
-    if (std::string late = stream.TakeWarning(); !late.empty()) wav.warning = std::move(late);
-    return wav;
-}
-
-result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file) {
-    return ReadWholeWav(std::make_unique<SpanSource>(file));
-}
-
 std::string DescribeWavFormat(const WavFormat& format) {
     std::string text =
         Number(format.channels) + (format.channels == 1 ? " channel (fed to both)" : " channels");

@@ -140,19 +140,6 @@ private:
     std::string warning_;
 };
 
-struct WavAudio {
-    Audio audio;
-    WavFormat format;     // of the file
-    std::string warning;  // what the stream warned of ("the file is cut short: ..."), if anything
-};
-
-// The audio of the WAV file in `source`, read to its end, or one line that says what is wrong with
-// it.
-result::Result<WavAudio> ReadWholeWav(std::unique_ptr<ByteSource> source);
-
-// The same for the bytes of a file in memory.
-result::Result<WavAudio> DecodeWav(std::span<const uint8_t> file);
-
 // "6 channels (mixed down to two) of 24-bit integer PCM at 48000 Hz", for the user.
 std::string DescribeWavFormat(const WavFormat& format);
 

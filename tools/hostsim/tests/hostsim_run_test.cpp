@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <ostream>
 
-#include "tools/hostsim/songs/audio_file.h"
 #include "run_hostsim.h"
 #include "songs.h"
 #include "tools/hostsim/songs/tests/wav_builder.h"
+#include "tools/hostsim/songs/tests/whole_song.h"
 
 namespace {
 
@@ -448,9 +448,9 @@ class HostsimPlaysSongs : public testing::TestWithParam<SongCase> {};
 // encoder's delay and padding add a little).
 TEST_P(HostsimPlaysSongs, ThroughTheSystemsDecoder) {
     const SongCase& c = GetParam();
-    const auto reference = hostsim::ReadAudioFile(SongPath(c.reference));
+    const auto reference = hostsim_test::ReadSong(SongPath(c.reference));
     ASSERT_TRUE(reference.has_value()) << reference.error();
-    const auto decoded = hostsim::ReadAudioFile(SongPath(c.file));
+    const auto decoded = hostsim_test::ReadSong(SongPath(c.file));
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
     const hostsim::Audio& expected = c.lossless ? reference->audio : decoded->audio;
     if (!c.lossless) {

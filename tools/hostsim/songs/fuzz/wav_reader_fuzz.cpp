@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "tools/hostsim/songs/tests/whole_song.h"
 #include "tools/hostsim/songs/wav_reader.h"
 
 namespace {
@@ -17,10 +18,10 @@ namespace {
 using hostsim::Audio;
 using hostsim::AudioBlock;
 using hostsim::ByteSource;
-using hostsim::DecodeWav;
 using hostsim::DescribeWavFormat;
 using hostsim::WavFormat;
 using hostsim::WavStream;
+using hostsim_test::DecodeWav;
 
 void Require(bool holds, const char* what) {
     if (holds) return;

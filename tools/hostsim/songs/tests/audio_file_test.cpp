@@ -12,13 +12,13 @@
 #include <ostream>
 #include <string>
 
-#include "tools/hostsim/songs/audio_file.h"
 #include "tools/hostsim/tests/songs.h"
+#include "whole_song.h"
 
 namespace {
 
 using hostsim::Audio;
-using hostsim::ReadAudioFile;
+using hostsim_test::ReadSong;
 
 struct LosslessCase {
     const char* name;
@@ -42,11 +42,11 @@ class LosslessSong : public testing::TestWithParam<LosslessCase> {};
 
 TEST_P(LosslessSong, GivesTheSamplesOfItsWavFile) {
     const LosslessCase& c = GetParam();
-    const auto reference = ReadAudioFile(SongPath(c.reference));
+    const auto reference = ReadSong(SongPath(c.reference));
     ASSERT_TRUE(reference.has_value()) << reference.error();
     EXPECT_EQ(reference->description,
               c.referenceFormat);  // read by our own parser, not the system's
-    const auto decoded = ReadAudioFile(SongPath(c.file));
+    const auto decoded = ReadSong(SongPath(c.file));
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
     const std::string channels =
         std::string(c.referenceFormat).substr(0, std::string(c.referenceFormat).find(" of "));
@@ -88,7 +88,7 @@ class LossySong : public testing::TestWithParam<LossyCase> {};
 // by the delay; both stay well under a tenth of a second.
 TEST_P(LossySong, KeepsTheLengthAndWhereItIsLoud) {
     const LossyCase& c = GetParam();
-    const auto decoded = ReadAudioFile(SongPath(c.file));
+    const auto decoded = ReadSong(SongPath(c.file));
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
     EXPECT_EQ(decoded->description.rfind("2 channels ", 0), 0u) << decoded->description;
     const Audio& audio = decoded->audio;
@@ -127,7 +127,7 @@ TEST(CutSong, PlaysWhatItHolds) {
         ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
         std::fclose(file);
     }
-    const auto decoded = ReadAudioFile(path);
+    const auto decoded = ReadSong(path);
     ASSERT_TRUE(decoded.has_value()) << decoded.error();
     // Half of its 2 s, the tone in the first 0.9 s of them.
     EXPECT_NEAR(decoded->audio.Seconds(), 1.0, 0.1);

@@ -16,15 +16,16 @@
 #include "pipe_source.h"
 #include "testing/program_run.h"
 #include "wav_builder.h"
-#include "tools/hostsim/songs/wav_file.h"
+#include "tools/hostsim/songs/audio_file.h"
 #include "tools/hostsim/songs/wav_reader.h"
+#include "whole_song.h"
 
 namespace {
 
-using hostsim::DecodeWav;
 using hostsim::DescribeWavFormat;
-using hostsim::ReadWavFile;
 using hostsim::SampleKind;
+using hostsim_test::DecodeWav;
+using hostsim_test::ReadSong;
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Infinity = std::numeric_limits<float>::infinity();
@@ -359,7 +360,7 @@ TEST_P(DecodeWavChunks, FindsTheSamples) {
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->audio.channel[0], c.channel0);
     // The same from a pipe, which tells no size and passes over the chunks by reading them.
-    const auto piped = hostsim::ReadWholeWav(std::make_unique<PipeSource>(file, 5));
+    const auto piped = hostsim_test::ReadWholeWav(std::make_unique<PipeSource>(file, 5));
     ASSERT_TRUE(piped.has_value()) << piped.error();
     EXPECT_EQ(piped->audio.channel[0], c.channel0);
 }
@@ -571,8 +572,10 @@ TEST_P(DecodeWavBad, RefusesWithOneLine) {
 INSTANTIATE_TEST_SUITE_P(EachDefect, DecodeWavBad, testing::ValuesIn(BadWavCases),
                          test_helpers::CaseName);
 
-TEST(ReadWavFile, RefusesAFileThatIsNotThere) {
-    const auto result = ReadWavFile("no such folder\\no such file.wav");
+// ---- WAV files as hostsim opens them ----
+
+TEST(OpenAudioFile, RefusesAFileThatIsNotThere) {
+    const auto result = hostsim::OpenAudioFile("no such folder\\no such file.wav");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "cannot be opened");
 }
@@ -581,7 +584,7 @@ TEST(ReadWavFile, RefusesAFileThatIsNotThere) {
 
 const char DebianSounds[] = "Z:\\usr\\share\\sounds\\alsa\\";  // Wine's drive Z: is the Linux root
 
-TEST(ReadWavFile, PlaysDebiansSpeakerTestSounds) {
+TEST(OpenAudioFile, PlaysDebiansSpeakerTestSounds) {
     const char* names[] = {"Front_Center", "Front_Left", "Front_Right", "Noise",     "Rear_Center",
                            "Rear_Left",    "Rear_Right", "Side_Left",   "Side_Right"};
     if (ReadFileBytes(std::string(DebianSounds) + "Noise.wav").empty())
@@ -599,10 +602,9 @@ TEST(ReadWavFile, PlaysDebiansSpeakerTestSounds) {
                              2;
         ASSERT_LE(44 + 2 * count, bytes.size());
 
-        const auto result = ReadWavFile(path);
+        const auto result = ReadSong(path);
         ASSERT_TRUE(result.has_value()) << result.error();
-        EXPECT_EQ(DescribeWavFormat(result->format),
-                  "1 channel (fed to both) of 16-bit integer PCM at 48000 Hz");
+        EXPECT_EQ(result->description, "1 channel (fed to both) of 16-bit integer PCM at 48000 Hz");
         ASSERT_EQ(result->audio.SampleCount(), count);
         EXPECT_EQ(result->audio.channel[0], result->audio.channel[1]);
         size_t wrong = 0, audible = 0;

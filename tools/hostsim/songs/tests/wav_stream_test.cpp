@@ -14,15 +14,16 @@
 #include "pipe_source.h"
 #include "wav_builder.h"
 #include "tools/hostsim/songs/wav_reader.h"
+#include "whole_song.h"
 
 namespace {
 
 using hostsim::AudioBlock;
 using hostsim::ByteSource;
-using hostsim::DecodeWav;
 using hostsim::SpanSource;
 using hostsim::StreamLength;
 using hostsim::WavStream;
+using hostsim_test::DecodeWav;
 
 enum class Source { File, Pipe };
 
