@@ -102,9 +102,11 @@ bool ParseWhole(const std::string& text, unsigned long long most, unsigned long 
 result::Result<void> TakeStrictness(Parsing& parsing, const Option& option,
                                     const std::string& value) {
     unsigned long long strictness = 0;
-    if (!ParseWhole(value, 10, strictness) || strictness < 1)
-        return Failure(std::string(option.name) + " needs a whole number from 1 to 10, not \"" +
-                       value + "\"");
+    if (!ParseWhole(value, HighestStrictness, strictness) ||
+        strictness < static_cast<unsigned>(LowestStrictness))
+        return Failure(std::string(option.name) + " needs a whole number from " +
+                       std::to_string(LowestStrictness) + " to " +
+                       std::to_string(HighestStrictness) + ", not \"" + value + "\"");
     parsing.options.strictness = static_cast<int>(strictness);
     return {};
 }
@@ -149,6 +151,11 @@ result::Result<void> TakeFps(Parsing& parsing, const Option& option, const std::
     parsing.fpsGiven = true;
     return {};
 }
+
+// The usage text below names the validator's range and defaults in words.
+static_assert(LowestStrictness == 1 && HighestStrictness == 10 && DefaultStrictness == 5 &&
+                  DefaultTimeoutSeconds == 10,
+              "--strictness and --timeout in OptionTable say otherwise");
 
 // Every option, once: the parser looks them up here, and the usage text lists them from here in
 // this order.

@@ -9,6 +9,7 @@
 
 #include "result/result.h"
 #include "tools/hostsim/player/player_options.h"
+#include "tools/hostsim/validate/validator.h"
 
 namespace hostsim {
 
@@ -23,12 +24,12 @@ struct HostOptions : PlayerOptions {
     std::string actions;  // --actions: its text, or the file that holds it
     bool watch = false;   // reload the plug-in whenever its file is rebuilt
     bool help = false;
-    bool validate = false;         // check the plug-in (validate/validator.h) instead of playing
-    int strictness = 5;            // how far the checks go, 1 to 10
-    std::optional<uint32_t> seed;  // of the checks' random message sequence; none: a new one
-    std::string reportPath;        // the checks' results as JSON; empty: none
-    std::string junitPath;         // the checks' results as JUnit XML; empty: none
-    double timeoutSeconds = 10;    // how long one message of the checks may take
+    bool validate = false;  // check the plug-in (validate/validator.h) instead of playing
+    int strictness = DefaultStrictness;  // how far the checks go, 1 to 10
+    std::optional<uint32_t> seed;        // of the checks' random message sequence; none: a new one
+    std::string reportPath;              // the checks' results as JSON; empty: none
+    std::string junitPath;               // the checks' results as JUnit XML; empty: none
+    double timeoutSeconds = DefaultTimeoutSeconds;  // how long one message of the checks may take
 };
 
 // The options, or one line that says which argument is not understood.
