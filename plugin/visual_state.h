@@ -19,6 +19,7 @@
 //     5222   772  streamCopy      the host's stream description, or zeros
 //     5994     1  isPlaying       1 from "vply"/"vunp" until "vpau"/"vstp", else 0
 //     5995     1  (padding, zero)
+// Kept though never read, as the layout is fixed: the "stored only" fields, signedWave, the copies.
 #pragma once
 
 #include <cstddef>

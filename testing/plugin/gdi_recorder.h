@@ -1,6 +1,8 @@
 // Records the five drawing calls of the plug-in (GetDC, CreateSolidBrush, FillRect,
 // DeleteObject, ReleaseDC) by patching its imports. The calls still reach the system, so the
 // window is painted as usual, unless a failure is asked for.
+// Beside lib/plugin_probe's ResourceWatch, which only counts what any plug-in takes and gives
+// back: the painter's tests need each call in order with its arguments (colour, rectangle).
 #pragma once
 
 #include <cstddef>

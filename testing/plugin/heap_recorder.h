@@ -1,6 +1,8 @@
 // Counts the plug-in's heap allocations and releases by patching its HeapAlloc and HeapFree
 // imports, and can make its allocations fail. Blocks are poisoned (0xA5) before the zero-fill
 // that the caller asked for, so a block the plug-in forgot to have cleared shows it.
+// Beside lib/plugin_probe's ResourceWatch, which only counts blocks held: the instance tests need
+// each call's heap, flags and size, and the poison.
 #pragma once
 
 #include <cstddef>
