@@ -2,7 +2,7 @@
 // the driver that works the real blockpeek.exe (viewer_driver, viewer/driver/viewer.h).
 //
 //   auto viewer = viewer_driver::Viewer::Start().value();  // waits for Form1
-//   auto block = info_block::SharedBlock::Create().value();
+//   auto block = blockpub::SharedBlock::Create().value();
 //   block.Write().SetText(0, "hello");           // publish "VELDRIXJUKORA" in-process
 //   PressOutcome press = viewer.Press();         // Button1; twelve new lines, or a closed box
 //   viewer.MemoLines();                          // the memo's logical lines

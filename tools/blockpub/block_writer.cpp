@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace info_block {
+namespace blockpub {
 namespace {
 
 void RequireBlockSize(std::size_t size) {
@@ -43,4 +43,4 @@ void Writer::SetValue(std::size_t index, int32_t value) {
 
 void Writer::Clear() { std::fill(block_.begin(), block_.begin() + InfoBlockSize, std::byte{0}); }
 
-}  // namespace info_block
+}  // namespace blockpub

@@ -12,8 +12,7 @@
 
 #include "viewer/info_block.h"
 
-// Not namespace blockpub: the viewer's tests link this too (see CMakeLists.txt).
-namespace info_block {
+namespace blockpub {
 
 // Writes fields into a block of at least InfoBlockSize bytes. Indexes out of range and texts
 // longer than a field are refused with std::out_of_range / std::length_error: a writer that
@@ -33,4 +32,4 @@ private:
     std::span<std::byte> block_;
 };
 
-}  // namespace info_block
+}  // namespace blockpub

@@ -52,7 +52,7 @@ int Main(const std::vector<std::string>& utf8Arguments) {
 
     for (const std::string& warning : TextWarnings(options))
         std::fprintf(stderr, "blockpub: %s\n", warning.c_str());
-    auto block = info_block::SharedBlock::Create();
+    auto block = SharedBlock::Create();
     if (!block) return Fail(block.error().message);
     Publisher publisher(options, std::move(*block));
     const auto stop = StopSignal::Create();

@@ -6,9 +6,9 @@
 
 namespace blockpub {
 
-Publisher::Publisher(const Options& options, info_block::SharedBlock block)
+Publisher::Publisher(const Options& options, SharedBlock block)
     : options_(options), block_(std::move(block)) {
-    info_block::Writer writer = block_.Write();
+    Writer writer = block_.Write();
     writer.SetLeadWord(options_.leadWord);
     for (std::size_t i = 0; i < InfoTextCount; ++i) writer.SetText(i, options_.texts[i]);
     for (std::size_t i = 0; i < InfoValueCount; ++i) writer.SetValue(i, options_.values[i]);
@@ -33,7 +33,7 @@ void Publisher::Run(HANDLE stop) {
 }
 
 void Publisher::Tick() {
-    info_block::Writer writer = block_.Write();
+    Writer writer = block_.Write();
     for (std::size_t i = 0; i < InfoValueCount; ++i) {
         // Wraps from the largest number to the most negative one, as the 32-bit field does.
         const auto moved = static_cast<uint32_t>(options_.values[i]) + 1u;

@@ -12,7 +12,7 @@ namespace blockpub {
 class Publisher {
 public:
     // Fills `block` from the options and keeps it.
-    Publisher(const Options& options, info_block::SharedBlock block);
+    Publisher(const Options& options, SharedBlock block);
 
     // Returns when `stop` is set or the options' seconds have passed.
     void Run(HANDLE stop);
@@ -21,7 +21,7 @@ private:
     void Tick();
 
     Options options_;
-    info_block::SharedBlock block_;
+    SharedBlock block_;
 };
 
 }  // namespace blockpub

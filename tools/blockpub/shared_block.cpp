@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace info_block {
+namespace blockpub {
 
 using result::Failure;
 
@@ -36,4 +36,4 @@ std::span<const std::byte> SharedBlock::Bytes() const {
     return {static_cast<const std::byte*>(memory_.View()), size_};
 }
 
-}  // namespace info_block
+}  // namespace blockpub

@@ -13,7 +13,7 @@
 #include "result/result.h"
 #include "win32/shared_memory.h"
 
-namespace info_block {
+namespace blockpub {
 
 // Why a block could not be created or opened: the kind for callers that act on it, and one line
 // for people.
@@ -49,4 +49,4 @@ private:
     std::size_t size_ = 0;  // 0 when the block's pages cannot be touched
 };
 
-}  // namespace info_block
+}  // namespace blockpub

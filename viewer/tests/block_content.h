@@ -16,15 +16,15 @@ struct BlockContent {
     std::array<int32_t, 8> values{};
 };
 
-inline void Publish(info_block::SharedBlock& block, const BlockContent& content) {
-    info_block::Writer writer = block.Write();
+inline void Publish(blockpub::SharedBlock& block, const BlockContent& content) {
+    blockpub::Writer writer = block.Write();
     writer.SetLeadWord(content.leadWord);
     for (std::size_t i = 0; i < content.texts.size(); ++i) writer.SetText(i, content.texts[i]);
     for (std::size_t i = 0; i < content.values.size(); ++i) writer.SetValue(i, content.values[i]);
 }
 
-inline info_block::SharedBlock CreateBlock(const BlockContent& content) {
-    info_block::SharedBlock block = info_block::SharedBlock::Create().value();
+inline blockpub::SharedBlock CreateBlock(const BlockContent& content) {
+    blockpub::SharedBlock block = blockpub::SharedBlock::Create().value();
     Publish(block, content);
     return block;
 }

@@ -29,8 +29,8 @@ TEST_P(BlockReaderWhileWritten, ReadsEachNumberWhole) {
     const std::string second = std::to_string(static_cast<int32_t>(row.second));
     // A block of a name of this process's own, so that it meets neither the one the viewer's
     // tests publish nor that of another row run at the same time.
-    auto block = info_block::SharedBlock::Create({.name = "blockpeek.block_reader_test." +
-                                                          std::to_string(GetCurrentProcessId())})
+    auto block = blockpub::SharedBlock::Create({.name = "blockpeek.block_reader_test." +
+                                                        std::to_string(GetCurrentProcessId())})
                      .value();
     const auto* view = reinterpret_cast<const InfoBlock*>(block.Bytes().data());
     const auto flipper = viewer_testing::NumberFlipper::Start(block.Bytes(), row.first, row.second);

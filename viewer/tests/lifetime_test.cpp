@@ -90,7 +90,7 @@ class ViewerClose : public ViewerTest, public testing::WithParamInterface<Before
 // After a successful press the viewer's handle is open on the block to the end; the end lets
 // it go (ours is then the only one left).
 TEST_P(ViewerClose, EndsTheProgramWithExitCodeZero) {
-    std::optional<info_block::SharedBlock> block;
+    std::optional<blockpub::SharedBlock> block;
     if (GetParam() == Before::SuccessfulPress) block.emplace(CreateBlock({}));
     if (GetParam() != Before::Nothing) {
         ASSERT_TRUE(viewer().Press().settled);
@@ -135,7 +135,7 @@ TEST_F(ViewerLifetime, ManyPressesKeepOneHandleAndOneViewOfTheBlock) {
 // The same for presses whose view cannot be read: the view that is refused is not kept either.
 TEST_F(ViewerLifetime, ManyRefusedViewsLeaveNoViewsBehind) {
     constexpr int Presses = 20;
-    auto block = info_block::SharedBlock::Create({.reserveOnly = true}).value();
+    auto block = blockpub::SharedBlock::Create({.reserveOnly = true}).value();
     const auto reservedViews = [&] {
         std::size_t count = 0;
         for (const auto& view : viewer_testing::MappedViews(viewer().Process()))
@@ -172,10 +172,9 @@ TEST_F(ViewerLifetime, TheBlockOutlivesItsPublisherThroughTheViewer) {
         EXPECT_EQ(outcome.newLines, group);
     }
     ASSERT_EQ(viewer().Close(), std::optional<DWORD>(0u));
-    const auto opened = info_block::SharedBlock::Open();
+    const auto opened = blockpub::SharedBlock::Open();
     ASSERT_FALSE(opened.has_value()) << "the block is still there after the viewer ended";
-    EXPECT_EQ(opened.error().kind, info_block::BlockError::Kind::NotFound)
-        << opened.error().message;
+    EXPECT_EQ(opened.error().kind, blockpub::BlockError::Kind::NotFound) << opened.error().message;
 }
 
 // An open that is refused leaves the viewer without a handle (it closes the one it had) and
@@ -222,7 +221,7 @@ TEST_F(ViewerLifetime, AFailedMapLetsTheEarlierViewGo) {
         ASSERT_EQ(ViewsHolding(viewer(), firstContent).size(), 1u) << "kept by the refused open";
     }
     // The viewer holds a view of the first block but no handle, so its name is free again.
-    auto unreadable = info_block::SharedBlock::Create({.reserveOnly = true}).value();
+    auto unreadable = blockpub::SharedBlock::Create({.reserveOnly = true}).value();
     ExpectBox(viewer().Press(), NoViewMessage);
     EXPECT_EQ(ViewsHolding(viewer(), firstContent).size(), 0u);
     EXPECT_EQ(ObjectHandleCount(unreadable.Mapping()), std::optional<unsigned long>(2u))

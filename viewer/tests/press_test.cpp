@@ -53,7 +53,7 @@ TEST_F(ViewerPress, WithNoBlockShowsItCannotOpenAndAppendsNothing) {
 TEST_F(ViewerPress, WithAViewThatCannotBeReadShowsItCannotMapAndAppendsNothing) {
     // A section whose pages are reserved and never committed: the view maps, but none of the
     // block's 1056 bytes are there to be read.
-    auto block = info_block::SharedBlock::Create({.reserveOnly = true}).value();
+    auto block = blockpub::SharedBlock::Create({.reserveOnly = true}).value();
     ExpectMessageBox(viewer().Press(), NoViewMessage);
     EXPECT_EQ(viewer().MemoLines(), Lines{"Memo1"});
 }
@@ -164,10 +164,10 @@ TEST_F(ViewerPress, ReadsTheBlockThatBlockpubPublishes) {
                          {.captureOutput = true})
                          .value();
     // Ready once the block can be opened.
-    std::optional<info_block::SharedBlock> opened;
+    std::optional<blockpub::SharedBlock> opened;
     win32::WaitUntil(
         [&] {
-            if (auto block = info_block::SharedBlock::Open()) opened.emplace(std::move(*block));
+            if (auto block = blockpub::SharedBlock::Open()) opened.emplace(std::move(*block));
             return opened.has_value();
         },
         20000, 10);

@@ -16,9 +16,9 @@ namespace {
 TEST(Viewershot, PrintsTheMemosLinesInUtf8) {
     if (GetACP() != 1252)
         GTEST_SKIP() << "the texts are bytes of code page 1252; this system's is " << GetACP();
-    info_block::SharedBlock block = info_block::SharedBlock::Create().value();
+    blockpub::SharedBlock block = blockpub::SharedBlock::Create().value();
     {
-        info_block::Writer writer = block.Write();
+        blockpub::Writer writer = block.Write();
         // 0x80 is the euro sign in code page 1252, 0xE9 e with an acute accent, 0xFF y with a
         // diaeresis.
         writer.SetText(0, "\x80 5");
