@@ -14,6 +14,9 @@
 
 namespace {
 
+using imagefiles::ApngWriter;
+using imagefiles::RgbImage;
+
 struct Figures {
     double secondsPerFrame = 1e30;
     uintmax_t bytes = 0;

@@ -8,6 +8,8 @@
 #include "png_chunks.h"
 #include "win32/utf8.h"
 
+namespace imagefiles {
+
 namespace {
 
 using png_chunks::PixelRect;
@@ -185,3 +187,5 @@ result::Result<void> ApngWriter::Write(const std::vector<uint8_t>& bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) == bytes.size()) return {};
     return Fail("cannot write " + path_);
 }
+
+}  // namespace imagefiles

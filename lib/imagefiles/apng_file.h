@@ -37,6 +37,8 @@
 #include "rgb_image.h"
 #include "owner/unique_file.h"
 
+namespace imagefiles {
+
 // How long a frame shows: numerator / denominator seconds, 1/25 for 25 frames a second.
 struct FrameDelay {
     uint16_t numerator = 1;
@@ -78,3 +80,5 @@ private:
     uint32_t frames_ = 0;
     uint32_t sequence_ = 0;  // the next fcTL or fdAT sequence number
 };
+
+}  // namespace imagefiles

@@ -3,6 +3,8 @@
 #include "file_bytes/file_bytes.h"
 #include "bytes/little_endian.h"
 
+namespace imagefiles {
+
 namespace {
 
 constexpr uint32_t FileHeaderSize = 14;
@@ -94,3 +96,5 @@ result::Result<RgbImage> LoadBmp(const std::string& path) {
     if (!picture) return result::Failure(path + ": " + picture.error());
     return picture;
 }
+
+}  // namespace imagefiles

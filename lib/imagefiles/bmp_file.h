@@ -19,6 +19,8 @@
 #include "result/result.h"
 #include "rgb_image.h"
 
+namespace imagefiles {
+
 std::vector<uint8_t> EncodeBmp(const RgbImage& picture);
 
 // Reads what EncodeBmp writes (also top-down rows, a negative height); a failure that says why
@@ -30,3 +32,5 @@ result::Result<void> SaveBmp(const std::string& path, const RgbImage& picture);
 // The picture of the bitmap file at `path`, or why there is none (the file, or what is wrong with
 // its bytes, after its name).
 result::Result<RgbImage> LoadBmp(const std::string& path);
+
+}  // namespace imagefiles

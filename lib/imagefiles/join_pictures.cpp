@@ -3,6 +3,8 @@
 
 #include "rgb_image.h"
 
+namespace imagefiles {
+
 RgbImage JoinSideBySide(const std::vector<RgbImage>& pictures, int gap, uint32_t background) {
     int width = gap;
     int height = 0;
@@ -25,3 +27,5 @@ RgbImage JoinSideBySide(const std::vector<RgbImage>& pictures, int gap, uint32_t
     }
     return strip;
 }
+
+}  // namespace imagefiles

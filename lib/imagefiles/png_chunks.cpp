@@ -4,7 +4,7 @@
 
 #include <new>
 
-namespace png_chunks {
+namespace imagefiles::png_chunks {
 
 namespace {
 
@@ -81,4 +81,4 @@ std::vector<uint8_t> CompressedRows(const RgbImage& picture, PixelRect area, int
     return Compress(FilterRows(picture, area), level);
 }
 
-}  // namespace png_chunks
+}  // namespace imagefiles::png_chunks

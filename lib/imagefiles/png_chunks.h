@@ -7,7 +7,7 @@
 
 #include "rgb_image.h"
 
-namespace png_chunks {
+namespace imagefiles::png_chunks {
 
 inline constexpr uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -33,4 +33,4 @@ std::vector<uint8_t> SignatureAndHeader(int width, int height);
 // IDAT chunk (or an animation's fdAT chunk) carries.
 std::vector<uint8_t> CompressedRows(const RgbImage& picture, PixelRect area, int level);
 
-}  // namespace png_chunks
+}  // namespace imagefiles::png_chunks

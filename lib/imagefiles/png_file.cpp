@@ -5,6 +5,8 @@
 #include "file_bytes/file_bytes.h"
 #include "png_chunks.h"
 
+namespace imagefiles {
+
 std::vector<uint8_t> EncodePng(const RgbImage& picture) {
     std::vector<uint8_t> png = png_chunks::SignatureAndHeader(picture.width, picture.height);
     // At the best compression: pictures are small and written once, and the solid rectangles our
@@ -19,3 +21,5 @@ std::vector<uint8_t> EncodePng(const RgbImage& picture) {
 result::Result<void> SavePng(const std::string& path, const RgbImage& picture) {
     return file_bytes::Save(path, EncodePng(picture));
 }
+
+}  // namespace imagefiles

@@ -10,7 +10,11 @@
 #include "result/result.h"
 #include "rgb_image.h"
 
+namespace imagefiles {
+
 std::vector<uint8_t> EncodePng(const RgbImage& picture);
 
 // Writes the encoded picture to `path`: "cannot write PATH" when the file cannot be written.
 result::Result<void> SavePng(const std::string& path, const RgbImage& picture);
+
+}  // namespace imagefiles

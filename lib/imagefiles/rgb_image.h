@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace imagefiles {
+
 struct RgbImage {
     int width = 0;
     int height = 0;
@@ -35,3 +37,5 @@ struct RgbImage {
 // Places the pictures side by side on one row, `gap` pixels of `background` between and around
 // them; a shorter picture is centred vertically.
 RgbImage JoinSideBySide(const std::vector<RgbImage>& pictures, int gap, uint32_t background);
+
+}  // namespace imagefiles

@@ -1,6 +1,6 @@
 #include "paint_window.h"
 
-#include "imagefiles/dc_capture.h"
+#include "window_capture/dc_capture.h"
 
 namespace plugin_host {
 namespace {
@@ -49,10 +49,10 @@ void PaintWindow::Fill(COLORREF colour) const {
     FillRect(context.get().dc, &all, brush.get());
 }
 
-RgbImage PaintWindow::Picture() const {
+imagefiles::RgbImage PaintWindow::Picture() const {
     Pump();
     const win32::UniqueWindowDc context = win32::GetWindowDc(window_.get());
-    return CaptureDcRect(context.get().dc, RECT{0, 0, width_, height_});
+    return window_capture::CaptureDcRect(context.get().dc, RECT{0, 0, width_, height_});
 }
 
 COLORREF PaintWindow::Pixel(int x, int y) const {

@@ -26,7 +26,7 @@ public:
     // Fills the whole window with `colour`, as a known background.
     void Fill(COLORREF colour) const;
     // What the window shows now.
-    RgbImage Picture() const;
+    imagefiles::RgbImage Picture() const;
     // The colour at client coordinates (x, y), read back with GetPixel; CLR_INVALID outside.
     COLORREF Pixel(int x, int y) const;
     // Handles the messages that wait, so that none arrives between a paint and a picture.

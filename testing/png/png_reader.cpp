@@ -75,14 +75,14 @@ void Append(std::vector<uint8_t>& data, const std::vector<uint8_t>& file, size_t
 }
 
 // Inflates the image data of a `width` x `height` picture and undoes its row filters.
-result::Result<RgbImage> DecodeImageData(const std::vector<uint8_t>& stream, int width,
-                                         int height) {
+result::Result<imagefiles::RgbImage> DecodeImageData(const std::vector<uint8_t>& stream, int width,
+                                                     int height) {
     const auto inflated = InflateZlib(stream);
     if (!inflated) return Failure(inflated.error());
     const size_t stride = static_cast<size_t>(width) * 3;
     if (inflated->size() != (stride + 1) * static_cast<size_t>(height))
         return Failure("image data has the wrong length");
-    RgbImage picture(width, height);
+    imagefiles::RgbImage picture(width, height);
     std::vector<uint8_t>& px = picture.pixels;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = &(*inflated)[static_cast<size_t>(y) * (stride + 1)];
@@ -185,7 +185,7 @@ result::Result<std::vector<uint8_t>> InflateZlib(const std::vector<uint8_t>& str
     return bytes;
 }
 
-result::Result<RgbImage> ReadPng(const std::vector<uint8_t>& file) {
+result::Result<imagefiles::RgbImage> ReadPng(const std::vector<uint8_t>& file) {
     Header header;
     std::vector<uint8_t> idat;
     const auto walked = WalkChunks(file, [&](const Chunk& chunk) -> result::Result<void> {
@@ -213,7 +213,7 @@ result::Result<Apng> ReadApng(const std::vector<uint8_t>& file) {
         std::vector<uint8_t> data;
     };
     std::optional<OpenFrame> open;
-    RgbImage canvas;
+    imagefiles::RgbImage canvas;
 
     const auto closeFrame = [&]() -> result::Result<void> {
         if (!open) return {};
@@ -250,7 +250,7 @@ result::Result<Apng> ReadApng(const std::vector<uint8_t>& file) {
             if (type != "IHDR") return Failure("the first chunk is " + type + ", not IHDR");
             sawHeader = true;
             auto read = ReadHeader(file, chunk, header);
-            if (read) canvas = RgbImage(header.width, header.height);
+            if (read) canvas = imagefiles::RgbImage(header.width, header.height);
             return read;
         }
         if (type == "acTL") {

@@ -16,7 +16,7 @@
 result::Result<std::vector<uint8_t>> InflateZlib(const std::vector<uint8_t>& stream);
 
 // The still picture: what a viewer without animation shows of an animated file too.
-result::Result<RgbImage> ReadPng(const std::vector<uint8_t>& file);
+result::Result<imagefiles::RgbImage> ReadPng(const std::vector<uint8_t>& file);
 
 // One fcTL chunk, field by field.
 struct ApngFrameControl {
@@ -33,13 +33,13 @@ struct ApngFrameControl {
 
 struct ApngFrame {
     ApngFrameControl control;
-    RgbImage canvas;  // the whole picture while the frame shows
+    imagefiles::RgbImage canvas;  // the whole picture while the frame shows
 };
 
 struct Apng {
     uint32_t plays = 0;                     // 0: forever
     bool defaultImageIsFirstFrame = false;  // an fcTL came before the IDAT chunks
-    RgbImage defaultImage;                  // the IDAT picture, what ReadPng gives
+    imagefiles::RgbImage defaultImage;      // the IDAT picture, what ReadPng gives
     std::vector<ApngFrame> frames;
 };
 

@@ -13,22 +13,22 @@ uint32_t Noise(int x, int y, int seed) {
     return h & 0xFFFFFF;
 }
 
-RgbImage SolidPicture(int width, int height, uint32_t rgb) {
-    RgbImage picture(width, height);
+imagefiles::RgbImage SolidPicture(int width, int height, uint32_t rgb) {
+    imagefiles::RgbImage picture(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) picture.SetRgb(x, y, rgb);
     return picture;
 }
 
-RgbImage NoisePicture(int width, int height, int seed) {
-    RgbImage picture(width, height);
+imagefiles::RgbImage NoisePicture(int width, int height, int seed) {
+    imagefiles::RgbImage picture(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) picture.SetRgb(x, y, Noise(x, y, seed));
     return picture;
 }
 
-RgbImage HostWindowFrame(int frame) {
-    RgbImage picture = SolidPicture(240, 150, 0x181818);
+imagefiles::RgbImage HostWindowFrame(int frame) {
+    imagefiles::RgbImage picture = SolidPicture(240, 150, 0x181818);
     const uint32_t colour = (static_cast<uint32_t>((frame * 37) % 256) << 16) |
                             (static_cast<uint32_t>((frame * 11) % 256) << 8) |
                             static_cast<uint32_t>(255 - (frame * 23) % 256);

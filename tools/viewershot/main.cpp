@@ -66,7 +66,8 @@ int Main(const std::vector<std::string>& utf8Arguments) {
     viewer.Sync();
     Sleep(300);
     viewer.Sync();
-    if (const auto saved = SavePng(outPath, CaptureWindowFromScreen(viewer.Form())); !saved) {
+    if (const auto saved = imagefiles::SavePng(outPath, CaptureWindowFromScreen(viewer.Form()));
+        !saved) {
         std::fprintf(stderr, "viewershot: %s\n", saved.error().c_str());
         return ExitBadInput;
     }

@@ -8,6 +8,6 @@
 
 namespace viewershot {
 
-RgbImage CaptureWindowFromScreen(HWND window);
+imagefiles::RgbImage CaptureWindowFromScreen(HWND window);
 
 }  // namespace viewershot

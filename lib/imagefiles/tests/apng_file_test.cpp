@@ -20,6 +20,11 @@
 
 namespace {
 
+using imagefiles::ApngWriter;
+using imagefiles::EncodePng;
+using imagefiles::FrameDelay;
+using imagefiles::RgbImage;
+
 // A file in the temporary folder, named after the running test (ctest runs each test in its own
 // process, possibly beside the others), removed when the test ends.
 class TemporaryFile {

@@ -9,6 +9,12 @@
 
 namespace {
 
+using imagefiles::DecodeBmp;
+using imagefiles::EncodeBmp;
+using imagefiles::EncodePng;
+using imagefiles::JoinSideBySide;
+using imagefiles::RgbImage;
+
 uint32_t BigEndian32(const std::vector<uint8_t>& bytes, size_t at) {
     return (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
            (uint32_t{bytes[at + 2]} << 8) | bytes[at + 3];

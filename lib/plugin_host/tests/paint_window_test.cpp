@@ -15,7 +15,7 @@ TEST(PaintWindow, ShowsWhatWasFilledInByPixelAndByPicture) {
     for (const COLORREF colour : {RGB(13, 57, 201), RGB(250, 4, 0)}) {
         window.Fill(colour);
         PaintWindow::Pump();
-        const RgbImage picture = window.Picture();
+        const imagefiles::RgbImage picture = window.Picture();
         ASSERT_EQ(picture.width, 40);
         ASSERT_EQ(picture.height, 30);
         const uint32_t rgb = (uint32_t{GetRValue(colour)} << 16) |

@@ -24,8 +24,8 @@ bool AnimationRecorder::Wants(size_t renderFrame) const {
            RenderFrameShown(sampleRate_, fps_, next_) <= renderFrame;
 }
 
-void AnimationRecorder::Add(size_t renderFrame, const RgbImage& picture) {
-    const FrameDelay delay{1, static_cast<uint16_t>(fps_)};
+void AnimationRecorder::Add(size_t renderFrame, const imagefiles::RgbImage& picture) {
+    const imagefiles::FrameDelay delay{1, static_cast<uint16_t>(fps_)};
     while (Wants(renderFrame)) {
         if (auto added = writer_.AddFrame(picture, delay); !added) {
             error_ = std::move(added).error();

@@ -27,7 +27,7 @@ public:
 
     // Writes `picture`, the window after render frame `renderFrame`, as every animation frame
     // that shows it. A failure is kept for Finish, and nothing more is written.
-    void Add(size_t renderFrame, const RgbImage& picture);
+    void Add(size_t renderFrame, const imagefiles::RgbImage& picture);
 
     // Completes the file, or says in one line why it could not be written (the file is then
     // gone). The playback may have ended early, closed by the user: the animation ends there.
@@ -36,7 +36,7 @@ public:
     size_t FramesWritten() const { return next_; }
 
 private:
-    ApngWriter writer_;
+    imagefiles::ApngWriter writer_;
     uint32_t sampleRate_ = 0;
     unsigned fps_ = 0;
     size_t frameCount_ = 0;  // the animation's frames for the whole playback

@@ -1,14 +1,14 @@
 #include "frame_capture.h"
 
-#include "imagefiles/dc_capture.h"
+#include "window_capture/dc_capture.h"
 #include "win32/unique_handle.h"
 
 namespace hostsim {
 
-RgbImage CaptureClientArea(HWND window) {
+imagefiles::RgbImage CaptureClientArea(HWND window) {
     RECT client{};
     GetClientRect(window, &client);
-    return CaptureDcRect(win32::GetWindowDc(window).get().dc, client);
+    return window_capture::CaptureDcRect(win32::GetWindowDc(window).get().dc, client);
 }
 
 }  // namespace hostsim

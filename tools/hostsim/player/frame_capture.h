@@ -8,6 +8,6 @@
 
 namespace hostsim {
 
-RgbImage CaptureClientArea(HWND window);
+imagefiles::RgbImage CaptureClientArea(HWND window);
 
 }  // namespace hostsim

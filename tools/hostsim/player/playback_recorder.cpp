@@ -75,15 +75,16 @@ void PlaybackRecorder::SavePictures(std::vector<std::string>& failures) const {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%04u.bmp", static_cast<unsigned>(one.frame));
             const std::string path = options_.framesDirectory + "\\" + name;
-            if (!SaveBmp(path, one.picture)) failures.push_back("cannot write " + path);
+            if (!imagefiles::SaveBmp(path, one.picture)) failures.push_back("cannot write " + path);
         }
         std::printf("saved %u frames in %s\n", static_cast<unsigned>(saved_.size()),
                     options_.framesDirectory.c_str());
     }
     if (!options_.stripPath.empty()) {
-        std::vector<RgbImage> pictures;
+        std::vector<imagefiles::RgbImage> pictures;
         for (const SavedFrame& one : saved_) pictures.push_back(one.picture);
-        if (!SavePng(options_.stripPath, JoinSideBySide(pictures, 6, 0x181818))) {
+        if (!imagefiles::SavePng(options_.stripPath,
+                                 imagefiles::JoinSideBySide(pictures, 6, 0x181818))) {
             failures.push_back("cannot write " + options_.stripPath);
         } else {
             std::printf("saved a strip of %u frames as %s\n", static_cast<unsigned>(saved_.size()),

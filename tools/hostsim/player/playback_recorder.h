@@ -55,7 +55,7 @@ public:
 private:
     struct SavedFrame {
         size_t frame;
-        RgbImage picture;
+        imagefiles::RgbImage picture;
     };
     bool ShowsProgress() const { return !options_.quiet && !options_.trace; }
     bool Chosen(size_t frame) const;

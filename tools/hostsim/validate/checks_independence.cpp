@@ -85,7 +85,7 @@ struct Seen {
 };
 
 uint64_t PictureHash(const PaintWindow& window) {
-    const RgbImage picture = window.Picture();
+    const imagefiles::RgbImage picture = window.Picture();
     uint64_t hash = 0xCBF29CE484222325ull;
     for (const uint8_t byte : picture.pixels) hash = (hash ^ byte) * 0x100000001B3ull;
     return hash;

@@ -2,7 +2,7 @@
 
 namespace hostsim {
 
-std::optional<PictureChange> ChangedOutside(const RgbImage& picture, uint32_t colour,
+std::optional<PictureChange> ChangedOutside(const imagefiles::RgbImage& picture, uint32_t colour,
                                             const std::optional<HostRect>& rect) {
     PictureChange change;
     for (int y = 0; y < picture.height; ++y)

@@ -20,7 +20,7 @@ struct PictureChange {
 
 // Pixels that differ from `colour` (0x00RRGGBB) outside `rect` (all of them when `rect` is
 // absent); nothing when none does.
-std::optional<PictureChange> ChangedOutside(const RgbImage& picture, uint32_t colour,
+std::optional<PictureChange> ChangedOutside(const imagefiles::RgbImage& picture, uint32_t colour,
                                             const std::optional<HostRect>& rect);
 
 // "top 30 left 40 bottom 110 right 160"

@@ -88,7 +88,7 @@ TEST(HostsimWithTintvis, SavedFramesShowTheLevelColourOfEachFrame) {
         SCOPED_TRACE(c.what);
         char name[32];
         std::snprintf(name, sizeof name, "frame_%04u.bmp", static_cast<unsigned>(f + 1));
-        const auto picture = LoadBmp(Joined(folder, name));
+        const auto picture = imagefiles::LoadBmp(Joined(folder, name));
         ASSERT_TRUE(picture.has_value()) << name;
         ASSERT_EQ(picture->width, width);
         ASSERT_EQ(picture->height, height);

@@ -4,8 +4,12 @@
 
 #include <windows.h>
 
-#include "rgb_image.h"
+#include "imagefiles/rgb_image.h"
+
+namespace window_capture {
 
 // `area` in the context's own coordinates; an empty or inverted one gives a picture without
 // pixels of its width and height.
-RgbImage CaptureDcRect(HDC source, RECT area);
+imagefiles::RgbImage CaptureDcRect(HDC source, RECT area);
+
+}  // namespace window_capture

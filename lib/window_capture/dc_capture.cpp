@@ -2,10 +2,12 @@
 
 #include "win32/unique_handle.h"
 
-RgbImage CaptureDcRect(HDC source, RECT area) {
+namespace window_capture {
+
+imagefiles::RgbImage CaptureDcRect(HDC source, RECT area) {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
-    RgbImage picture(width, height);
+    imagefiles::RgbImage picture(width, height);
     if (width <= 0 || height <= 0) return picture;
 
     BITMAPINFO info{};
@@ -34,3 +36,5 @@ RgbImage CaptureDcRect(HDC source, RECT area) {
     }
     return picture;
 }
+
+}  // namespace window_capture
