@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "paths/paths.h"
+#include "paths.h"
 
 namespace win32 {
 namespace detail {
@@ -40,8 +40,8 @@ inline std::wstring ProgramPathWide() {
 
 // The folder that holds the running program, without a trailing backslash (the program's path
 // is a full one: it always names a folder).
-inline std::string ProgramFolder() { return paths::FolderOf(ProgramPath()); }
-inline std::wstring ProgramFolderWide() { return paths::FolderOf(ProgramPathWide()); }
+inline std::string ProgramFolder() { return win32::FolderOf(ProgramPath()); }
+inline std::wstring ProgramFolderWide() { return win32::FolderOf(ProgramPathWide()); }
 
 // The path of `fileName` in the program's folder.
 inline std::string PathBeside(std::string_view fileName) {

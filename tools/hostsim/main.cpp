@@ -20,7 +20,7 @@
 #include "tools/hostsim/songs/playlist.h"
 #include "tools/hostsim/player/player_host.h"
 #include "tools/hostsim/player/plugin_watch.h"
-#include "paths/paths.h"
+#include "win32/paths.h"
 #include "win32/program_folder.h"
 #include "plugin_host/registration_report.h"
 #include "plugin_host/registration_rules.h"
@@ -80,7 +80,7 @@ result::Result<Song> OpenSong(const std::string& path, bool whole) {
     std::fflush(stdout);
     if (const std::string warning = stream->TakeWarning(); !warning.empty())
         WarnAbout(path)(warning);
-    return Song{path, path == StandardInputName ? "standard input" : paths::FileNameOf(path),
+    return Song{path, path == StandardInputName ? "standard input" : win32::FileNameOf(path),
                 std::make_unique<SongFrames>(std::move(stream), WarnAbout(path))};
 }
 
@@ -183,7 +183,7 @@ int Main(const std::vector<std::string>& arguments) {
         !within)
         return Fail(ExitBadInput, within.error());
     if (!options.framesDirectory.empty())
-        if (const auto made = paths::MakeFolder(options.framesDirectory); !made)
+        if (const auto made = win32::MakeFolder(options.framesDirectory); !made)
             return Fail(ExitBadInput, made.error());
 
     // The file the user named, from the current folder, not wherever the loader would look.

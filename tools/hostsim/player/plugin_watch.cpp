@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "paths/paths.h"
+#include "win32/paths.h"
 #include "plugin_host/registration_rules.h"
 #include "win32/system_message.h"
 #include "win32/utf8.h"
@@ -53,7 +53,7 @@ std::string PluginWatch::Folder() {
     if (length == 0 || length > MAX_PATH) return "";
     const std::string folder = win32::Utf8(std::wstring_view(temp, length)) + "hostsim-watch-" +
                                std::to_string(GetCurrentProcessId());
-    if (!paths::MakeFolder(folder)) return "";
+    if (!win32::MakeFolder(folder)) return "";
     folder_ = folder;
     return folder_;
 }
@@ -69,7 +69,7 @@ result::Result<PluginCopy> PluginWatch::TakeCopy() {
         return Failure(std::string("cannot make a folder for the plug-in's copies"));
     const Stamp before = Look();
     // The copy has a name of its own, so that the system never takes it for a build already loaded.
-    const std::string name = paths::FileNameOf(path_);
+    const std::string name = win32::FileNameOf(path_);
     const size_t dot = std::min(name.find_last_of('.'), name.size());
     const std::string copy =
         folder + "\\" + name.substr(0, dot) + "." + std::to_string(++copies_) + name.substr(dot);

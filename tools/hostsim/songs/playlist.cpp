@@ -7,7 +7,7 @@
 
 #include "playlist_text.h"
 #include "owner/unique_file.h"
-#include "paths/paths.h"
+#include "win32/paths.h"
 #include "win32/utf8.h"
 
 namespace hostsim {
@@ -57,7 +57,7 @@ std::string FromCodePage(const std::string& text) {
 }
 
 result::Result<void> Expand(const std::string& path, int depth, std::vector<std::string>& songs) {
-    if (paths::IsFolder(path)) {
+    if (win32::IsFolder(path)) {
         const std::vector<std::string> found = SongsInFolder(path);
         if (found.empty()) return Failure(path + ": the folder holds no songs");
         songs.insert(songs.end(), found.begin(), found.end());
@@ -78,7 +78,7 @@ result::Result<void> Expand(const std::string& path, int depth, std::vector<std:
         text.rfind("\xEF\xBB\xBF", 0) == 0;
     // A playlist named without a folder lies in the current one: its entries stay as they are.
     const std::vector<std::string> entries =
-        PlaylistEntries(utf8 ? text : FromCodePage(text), paths::FolderOf(path));
+        PlaylistEntries(utf8 ? text : FromCodePage(text), win32::FolderOf(path));
     if (entries.empty()) return Failure(path + ": the playlist names no songs");
     for (const std::string& entry : entries)
         if (auto expanded = Expand(entry, depth + 1, songs); !expanded) return expanded;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "paths/paths.h"
+#include "win32/paths.h"
 #include "text_format/text_format.h"
 #include "win32/unique_handle.h"
 #include "win32/utf8.h"
@@ -138,7 +138,7 @@ std::string CureFor(const std::string& name) {
 // The folder of the plug-in at `path`, where the DLLs beside it lie: the current one for a plug-in
 // named without a folder.
 std::string FolderToSearch(const std::string& path) {
-    std::string folder = paths::FolderOf(path);
+    std::string folder = win32::FolderOf(path);
     if (folder.empty()) return ".";
     return folder;
 }
@@ -151,12 +151,12 @@ public:
     void Visit(const std::string& path, std::vector<std::string> chain) {
         const auto imports = ReadFileImports(path);
         if (!imports) return;
-        chain.push_back(paths::FileNameOf(path));
+        chain.push_back(win32::FileNameOf(path));
         for (const ImportedDll& dll : *imports) {
             const std::string key = Lower(dll.name);
             if (!seen_.insert(key).second || IsSystemDll(dll.name)) continue;
             const std::string beside = folder_ + "\\" + dll.name;
-            if (dll.name.find_first_of("\\/:") == std::string::npos && paths::IsFile(beside))
+            if (dll.name.find_first_of("\\/:") == std::string::npos && win32::IsFile(beside))
                 Visit(beside, chain);
             else
                 missing_.push_back({dll.name, {chain.rbegin(), chain.rend()}});
@@ -222,7 +222,7 @@ bool IsSystemDll(const std::string& name) {
         folders.push_back(win32::Utf8(folder));
     }
     for (const std::string& in : folders)
-        if (paths::IsFile(in + "\\" + name)) return true;
+        if (win32::IsFile(in + "\\" + name)) return true;
     return false;
 }
 

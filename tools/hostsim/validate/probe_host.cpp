@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "pe_image.h"
-#include "paths/paths.h"
+#include "win32/paths.h"
 
 namespace hostsim {
 
@@ -38,7 +38,7 @@ result::Result<void> ProbeHost::Load(const std::string& path) {
     handler_ = nullptr;
     noHandler_.clear();
     if (auto loaded = host_.Load(path, LOAD_WITH_ALTERED_SEARCH_PATH); !loaded) return loaded;
-    moduleName_ = paths::FileNameOf(path);
+    moduleName_ = win32::FileNameOf(path);
     if (progress_) {
         progress_->moduleBase = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(Module()));
         progress_->moduleSize = host_.ModuleSize();

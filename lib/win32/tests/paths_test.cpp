@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "paths/paths.h"
+#include "win32/paths.h"
 #include "testing/program_run.h"
 #include "testing/test_helpers.h"
 #include "win32/utf8.h"
@@ -35,11 +35,11 @@ class PathSplit : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(PathSplit, CutsAtTheLastSeparator) {
     const SplitCase& c = GetParam();
-    EXPECT_EQ(paths::FolderOf(std::string(c.path)), c.folder);
-    EXPECT_EQ(paths::FileNameOf(c.path), c.fileName);
+    EXPECT_EQ(win32::FolderOf(std::string(c.path)), c.folder);
+    EXPECT_EQ(win32::FileNameOf(c.path), c.fileName);
     // The wide form cuts at the same place (the paths are ASCII: each character widened).
     const std::string path = c.path, folder = c.folder;
-    EXPECT_EQ(paths::FolderOf(std::wstring(path.begin(), path.end())),
+    EXPECT_EQ(win32::FolderOf(std::wstring(path.begin(), path.end())),
               std::wstring(folder.begin(), folder.end()));
 }
 
@@ -48,26 +48,26 @@ INSTANTIATE_TEST_SUITE_P(Paths, PathSplit, testing::ValuesIn(SplitCases), test_h
 TEST(PathsOnDisk, TellFilesFromFoldersAndMakeFolders) {
     // A name outside the ANSI code page, so that the wide calls are the ones that reach it.
     const std::string folder = FreshFolder("paths") + "\\\xE6\x97\xA5\xE6\x9C\xAC";
-    EXPECT_FALSE(paths::IsFolder(folder));
-    ASSERT_TRUE(paths::MakeFolder(folder)) << folder;
-    EXPECT_TRUE(paths::IsFolder(folder));
-    EXPECT_FALSE(paths::IsFile(folder));
-    EXPECT_TRUE(paths::MakeFolder(folder)) << "a folder that is there already";
+    EXPECT_FALSE(win32::IsFolder(folder));
+    ASSERT_TRUE(win32::MakeFolder(folder)) << folder;
+    EXPECT_TRUE(win32::IsFolder(folder));
+    EXPECT_FALSE(win32::IsFile(folder));
+    EXPECT_TRUE(win32::MakeFolder(folder)) << "a folder that is there already";
 
     const std::string file = folder + "\\song.wav";
     std::FILE* written = win32::OpenFile(file, "wb");
     ASSERT_NE(written, nullptr) << file;
     std::fclose(written);
-    EXPECT_TRUE(paths::IsFile(file));
-    EXPECT_FALSE(paths::IsFolder(file));
-    const auto onFile = paths::MakeFolder(file);
+    EXPECT_TRUE(win32::IsFile(file));
+    EXPECT_FALSE(win32::IsFolder(file));
+    const auto onFile = win32::MakeFolder(file);
     ASSERT_FALSE(onFile) << "a file stands where the folder would";
     EXPECT_EQ(onFile.error().rfind("cannot make the folder " + file + ": ", 0), 0u)
         << onFile.error();
 
-    EXPECT_FALSE(paths::IsFile(folder + "\\none.wav"));
-    EXPECT_FALSE(paths::IsFolder(folder + "\\none"));
-    const auto noParent = paths::MakeFolder(folder + "\\no\\such");
+    EXPECT_FALSE(win32::IsFile(folder + "\\none.wav"));
+    EXPECT_FALSE(win32::IsFolder(folder + "\\none"));
+    const auto noParent = win32::MakeFolder(folder + "\\no\\such");
     ASSERT_FALSE(noParent);
     EXPECT_NE(noParent.error().find("(error 3)"), std::string::npos)
         << "the system's words for a path not found: " << noParent.error();

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "win32/system_message.h"
-#include "win32/utf8.h"
+#include "system_message.h"
+#include "utf8.h"
 
-namespace paths {
+namespace win32 {
 namespace {
 
 template <typename Char>
@@ -53,4 +53,4 @@ result::Result<void> MakeFolder(const std::string& path) {
     return result::Failure("cannot make the folder " + path + ": " + win32::SystemErrorText(error));
 }
 
-}  // namespace paths
+}  // namespace win32

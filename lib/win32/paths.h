@@ -1,10 +1,10 @@
 // Paths as our programs hold them: UTF-8 text (wide where a Win32 call wants it), folders
 // divided by backslashes or slashes, which Win32 takes alike.
 //
-//   paths::FolderOf("C:\\songs\\a.wav")    "C:\\songs"; "" for "a.wav", which names no folder
-//   paths::FileNameOf("C:\\songs\\a.wav")  "a.wav"; "a.wav" for "a.wav"
-//   paths::IsFile(path), paths::IsFolder(path)
-//   paths::MakeFolder(path)                 made, or there already; else why not
+//   win32::FolderOf("C:\\songs\\a.wav")    "C:\\songs"; "" for "a.wav", which names no folder
+//   win32::FileNameOf("C:\\songs\\a.wav")  "a.wav"; "a.wav" for "a.wav"
+//   win32::IsFile(path), win32::IsFolder(path)
+//   win32::MakeFolder(path)                 made, or there already; else why not
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@
 
 #include "result/result.h"
 
-namespace paths {
+namespace win32 {
 
 // The part of `path` before its last separator; empty when it has none. A caller that wants the
 // current folder for a bare name says so itself.
@@ -30,4 +30,4 @@ bool IsFolder(const std::string& path);
 // failure, a file of that name is.
 result::Result<void> MakeFolder(const std::string& path);
 
-}  // namespace paths
+}  // namespace win32
