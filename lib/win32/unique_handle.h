@@ -35,6 +35,7 @@ inline void UnmapView(void* view) noexcept { UnmapViewOfFile(view); }
 inline void DeleteGdiObject(HGDIOBJ object) noexcept { DeleteObject(object); }
 inline void ReleaseLibrary(HMODULE module) noexcept { FreeLibrary(module); }
 inline void DestroyOwnedWindow(HWND window) noexcept { DestroyWindow(window); }
+inline void DestroyOwnedMenu(HMENU menu) noexcept { DestroyMenu(menu); }
 inline void DeleteMemoryDc(HDC dc) noexcept { DeleteDC(dc); }
 inline void Unhook(HHOOK hook) noexcept { UnhookWindowsHookEx(hook); }
 template <typename Interface>
@@ -68,6 +69,7 @@ using UniqueGdiObject = Unique<traits::NullIsEmpty<GdiObject, traits::DeleteGdiO
 using UniqueMemoryDc = Unique<traits::NullIsEmpty<HDC, traits::DeleteMemoryDc>>;
 using UniqueModule = Unique<traits::NullIsEmpty<HMODULE, traits::ReleaseLibrary>>;
 using UniqueWindow = Unique<traits::NullIsEmpty<HWND, traits::DestroyOwnedWindow>>;
+using UniqueMenu = Unique<traits::NullIsEmpty<HMENU, traits::DestroyOwnedMenu>>;
 using UniqueHook = Unique<traits::NullIsEmpty<HHOOK, traits::Unhook>>;
 using UniqueWindowDc = Unique<traits::WindowDcPair>;
 // A COM object of ours: one reference, given back with Release.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "option_table/option_table.h"
+#include "tools/hostsim/player/player_actions.h"
 
 namespace hostsim {
 
@@ -128,6 +129,21 @@ result::Result<void> TakeTimeout(Parsing& parsing, const Option& option, const s
     return {};
 }
 
+result::Result<void> TakeSize(Parsing& parsing, const Option& option, const std::string& value) {
+    const size_t by = value.find('x');
+    unsigned long long width = 0, height = 0;
+    if (by == std::string::npos || !ParseWhole(value.substr(0, by), MaxClientSide, width) ||
+        !ParseWhole(value.substr(by + 1), MaxClientSide, height) || width < MinClientSide ||
+        height < MinClientSide)
+        return Failure(std::string(option.name) + " needs WIDTHxHEIGHT in pixels, from " +
+                       std::to_string(MinClientSide) + "x" + std::to_string(MinClientSide) +
+                       " to " + std::to_string(MaxClientSide) + "x" +
+                       std::to_string(MaxClientSide) + ", not \"" + value + "\"");
+    parsing.options.windowWidth = static_cast<int>(width);
+    parsing.options.windowHeight = static_cast<int>(height);
+    return {};
+}
+
 constexpr unsigned MaxFps = 60;  // browsers slow down frames shorter than about 10 ms
 
 result::Result<void> TakeAudioOutput(Parsing& parsing, const Option& option,
@@ -205,9 +221,13 @@ const Option OptionTable[] = {
      Use::Playing},
     {"--actions", "TEXT",
      "replay a user's actions at times of the playback, as in "
-     "\"2.5:pause,3:resume,4:size=640x200,6:next,8:close\" (also minimise, restore), or from a "
-     "file of such lines",
+     "\"2.5:pause,3:resume,4:size=640x200,6:next,8:close\" (also minimise, restore, previous, "
+     "seek=S, seek=+S, seek=-S, loop, mark-a, mark-b, volume=N, mute, fullscreen, help, and the "
+     "menu's settings, off and on; key=K presses a key, click=X,Y clicks), or from a file of "
+     "such lines",
      TakePath<&HostOptions::actions>, Use::Playing},
+    {"--size", "WxH", "the window's client area as it opens (default 240x150)", TakeSize,
+     Use::Playing},
     {"--watch", nullptr,
      "play the plug-in from a copy and reload it whenever its file is rebuilt, going on at the "
      "same place of the song",
@@ -242,8 +262,12 @@ constexpr char UsageHead[] =
     "registration, then plays audio to it in a window: \"vrnd\" frames of 512 samples\n"
     "per channel with \"null\" between them, then pause, unpause, stop, hide and\n"
     "\"clr \". In the window: Space pauses and resumes, N or Right skips to the next\n"
-    "song, Esc or the close box ends the playback; a new size, minimising and\n"
-    "restoring reach the plug-in.\n";
+    "song, P goes back, Ctrl+Left and Ctrl+Right seek 5 s, L loops the song, A and B\n"
+    "loop the passage between them, Up and Down set the volume, M mutes, F11 or\n"
+    "Alt+Return fills the screen, F1 lists the keys, Esc or the close box ends the\n"
+    "playback; the right click's menu sends \"setp\", \"voff\" and \"von \"; other keys\n"
+    "and clicks go to the plug-in as \"vevt\"; a new size, minimising and restoring\n"
+    "reach the plug-in.\n";
 constexpr char UsageTail[] =
     "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an\n"
     "audio file that cannot be played, a missing plug-in or export, or a registration\n"

@@ -23,6 +23,8 @@ struct HostOptions : PlayerOptions {
         audioOutput;      // "wasapi" or "waveout": only that output; empty: the first that opens
     std::string actions;  // --actions: its text, or the file that holds it
     bool watch = false;   // reload the plug-in whenever its file is rebuilt
+    int windowWidth = 0;  // --size: the client area as the window opens; 0: the player's own
+    int windowHeight = 0;
     bool help = false;
     bool validate = false;  // check the plug-in (validate/validator.h) instead of playing
     int strictness = DefaultStrictness;  // how far the checks go, 1 to 10

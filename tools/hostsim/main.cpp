@@ -2,7 +2,9 @@
 // player. See HostsimUsage() for what it does and its exit statuses.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -138,12 +140,22 @@ int Main(const std::vector<std::string>& arguments) {
     }
     const bool pictures = !options.framesDirectory.empty() || !options.stripPath.empty() ||
                           !options.animationPath.empty();
-    for (const PlayerAction& action : actions)
-        if (action.kind == ActionKind::Size && pictures)
+    for (const PlayerAction& action : actions) {
+        if (!pictures) break;
+        if (action.kind == ActionKind::Size)
             return Fail(ExitBadInput,
                         "--actions: " + ActionName(action) +
                             " cannot go with --frames, --strip or --animation, whose pictures "
                             "keep the window's first size");
+        static constexpr ActionKind Moving[] = {ActionKind::Previous, ActionKind::Seek,
+                                                ActionKind::Loop,     ActionKind::MarkA,
+                                                ActionKind::MarkB,    ActionKind::FullScreen};
+        if (std::find(std::begin(Moving), std::end(Moving), action.kind) != std::end(Moving))
+            return Fail(ExitBadInput,
+                        "--actions: " + ActionName(action) +
+                            " cannot go with --frames, --strip or --animation, whose pictures "
+                            "follow the song from its start in the window's first size");
+    }
 
     std::vector<std::string> songs;
     Playlist playlist;
@@ -222,8 +234,10 @@ int Main(const std::vector<std::string>& arguments) {
                                                                                     : ExitBadInput;
 
     HostWindow window;
-    if (const auto created = window.Create(
-            "hostsim: " + plugin_host::DisplayName(received.message.registration), !pictures);
+    if (const auto created =
+            window.Create("hostsim: " + plugin_host::DisplayName(received.message.registration),
+                          !pictures, options.windowWidth ? options.windowWidth : HostClientWidth,
+                          options.windowHeight ? options.windowHeight : HostClientHeight);
         !created)
         return Fail(ExitBadInput, created.error());
     const HostRect target = window.TargetRect();

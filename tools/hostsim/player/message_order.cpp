@@ -35,6 +35,7 @@ result::Result<void> MessageOrder::Start(PlaybackInfo& playing) {
     channel_.Pump();
     Send(CodeVply, &playing, "(PlaybackInfo)");
     if (paused_) Send(CodeVpau);
+    if (!on_) Send(CodeVoff);
     return {};
 }
 
@@ -48,12 +49,13 @@ void MessageOrder::Frame(RenderInfo& render, const char* detail,
     Send(CodeNull);
 }
 
+// Switched off, the visualizer keeps its window: it learns of each change to it.
 void MessageOrder::Resized() {
-    if (Painting()) SendWindow(CodeSwin);
+    if (live_ && shown_) SendWindow(CodeSwin);
 }
 
 void MessageOrder::Minimised() {
-    if (Painting()) Send(CodeHide);
+    if (live_ && shown_) Send(CodeHide);
     shown_ = false;
 }
 
@@ -75,6 +77,34 @@ void MessageOrder::Resume() {
     if (!paused_) return;
     paused_ = false;
     if (live_) Send(CodeVunp);
+}
+
+void MessageOrder::Settings() {
+    if (live_) Send(CodeSetp);
+}
+
+void MessageOrder::SwitchOff() {
+    if (!on_) return;
+    on_ = false;
+    if (live_) Send(CodeVoff);
+}
+
+void MessageOrder::SwitchOn() {
+    if (on_) return;
+    on_ = true;
+    if (!live_) return;
+    Send(CodeVon);
+    Repaint();
+}
+
+void MessageOrder::Event(const HostEventRecord& event) {
+    if (!Painting()) return;
+    HostEventRecord record = event;
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "(HostEventRecord, message 0x%04X, 0x%X, 0x%X, time %u)",
+                  static_cast<unsigned>(record.message), static_cast<unsigned>(record.wParam),
+                  static_cast<unsigned>(record.lParam), static_cast<unsigned>(record.time));
+    Send(CodeVevt, &record, detail);
 }
 
 void MessageOrder::Stop() {

@@ -3,9 +3,14 @@
 // song after it, one "vrnd" per frame of audio with a "null" after each, then "vpau", "vunp",
 // "vstp", "hide" and the handler's "clr ". In between, what the user does: a new size of the
 // window sends "swin", minimising "hide" and restoring "show"; a pause "vpau" and a resume "vunp";
-// skipping "ctrk" with the next song; closing the window ends the playback with "vstp", "hide" and
-// "clr ". With a watch, each new build of the plug-in takes the old one's place at the same point
-// of the song.
+// skipping "ctrk" with the next song (or the one before); closing the window ends the playback
+// with "vstp", "hide" and "clr ". The player's menu sends "setp" (the visualizer's settings) and
+// "voff" and "von " (the visualizer switched off and on: while off it gets no frames, repaints
+// or events, and once on again a "vupd" repaints it); a key or a click of the mouse that the
+// player does not use itself goes on as "vevt" (host_event_record.h). A seek, a loop, the volume
+// and a mute send nothing of their own: the frames that follow come from the new place, or are
+// what they would have been. With a watch, each new build of the plug-in takes the old one's place
+// at the same point of the song, and is told of a pause and of the visualizer switched off.
 //
 // MessageOrder keeps what the plug-in has been told (whether it has an instance, the window, a
 // pause) and turns each thing that happens to the playback into the messages that this order
@@ -16,6 +21,7 @@
 
 #include <functional>
 
+#include "host_event_record.h"
 #include "plugin/host_interface.h"
 #include "result/result.h"
 
@@ -58,12 +64,14 @@ public:
     bool Shown() const { return shown_; }
     // The user paused; the pause holds for an instance started meanwhile.
     bool Paused() const { return paused_; }
-    // Frames and repaints go to the plug-in.
-    bool Painting() const { return live_ && shown_; }
+    // The visualizer is on: not switched off by the user.
+    bool On() const { return on_; }
+    // Frames, repaints and events go to the plug-in.
+    bool Painting() const { return live_ && shown_ && on_; }
 
     // A new instance joins the playback where it stands, playing `playing`: "init", "show" unless
-    // the window is minimised, "vply", and "vpau" when paused. Or one line why the plug-in has
-    // no instance.
+    // the window is minimised, "vply", "vpau" when paused and "voff" when switched off. Or one
+    // line why the plug-in has no instance.
     result::Result<void> Start(PlaybackInfo& playing);
     // The next song of the playlist: "ctrk".
     void NextSong(PlaybackInfo& playing);
@@ -81,6 +89,15 @@ public:
     void Pause();
     void Resume();
 
+    // The player's menu: the visualizer's settings ("setp"), and the visualizer switched off
+    // ("voff") and on ("von ", then "vupd"), each once. A switch holds for an instance started
+    // meanwhile.
+    void Settings();
+    void SwitchOff();
+    void SwitchOn();
+    // A message of the window that the player does not use itself: "vevt" with its record.
+    void Event(const HostEventRecord& event);
+
     // The instance ends: "vstp", "hide" while it has the window, "clr ". Nothing without one.
     void Stop();
     // The playlist has played to its end: "vpau", "vunp", then Stop's.
@@ -94,6 +111,7 @@ private:
     bool live_ = false;
     bool shown_ = false;
     bool paused_ = false;
+    bool on_ = true;
 };
 
 }  // namespace hostsim

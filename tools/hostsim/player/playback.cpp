@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "message_order.h"
@@ -19,6 +21,8 @@ namespace hostsim {
 namespace {
 
 constexpr double WatchPollSeconds = 0.1;
+constexpr double SeekStepSeconds = 5;  // Ctrl+Left and Ctrl+Right
+constexpr int VolumeStep = 10;         // percent, Up and Down
 
 // The host's descriptions are its own business; ours carry readable text at their start.
 void DescribeTrack(const std::string& source, const SongFrames& song, TrackRecord& track,
@@ -90,6 +94,31 @@ private:
     void Pause();
     void Resume();
 
+    // The listener's controls. A seek goes to the frame that holds `seconds` of the song: the
+    // frames go on from there and the sound starts again there; past the end the song is over.
+    void SeekTo(double seconds);
+    // Goes to frame `frame` (from 0) of the song; false when the song cannot go there.
+    bool MoveTo(size_t frame);
+    // The song has played to its end, or a seek went past it: it starts again when it loops,
+    // else the next one follows.
+    void SongOver();
+    // The loop of a marked passage has reached its end.
+    bool AtPassageEnd() const { return loop_ == Loop::Passage && frame_ >= passageTo_; }
+    void Previous();
+    void ToggleLoop();
+    void Mark(bool start);
+    void SetVolume(int percent, bool muted);
+    void SwitchVisualizer(bool on);
+    void ToggleFullScreen();
+    // Whether a control that moves the song or the window's size can be used: not while pictures
+    // are saved, which follow the song from its start at the first size; else one line.
+    bool Movable(const char* control);
+    // The frame being heard, from 0.
+    size_t FrameHeard();
+    // The loop and the volume, for the window's label: empty while as they start.
+    std::string StateText() const;
+    void TracePlayer(const std::string& line);
+
     // Everything that is not a frame: the window's events, the actions due, a new build.
     void HandleOutside();
     void HandleEvents();
@@ -125,8 +154,19 @@ private:
     PlaybackInfo playback_{&track_, &stream_};
 
     bool skipping_ = false;
+    bool back_ = false;  // skipping goes to the song before
     bool closing_ = false;
-    double songsBefore_ = 0;  // seconds played of the songs before this one
+    size_t index_ = 0;         // of the song in the playlist
+    double startSeconds_ = 0;  // of the song, where the clock began: 0, or where a seek went
+    double songsBefore_ = 0;   // seconds played of the songs before this one (and before seeks)
+
+    enum class Loop { None, Song, Passage };
+    Loop loop_ = Loop::None;
+    std::optional<size_t> markA_;  // the frame where A marked a passage, from 0
+    size_t passageFrom_ = 0;       // the passage that loops: its first frame
+    size_t passageTo_ = 0;         // and the one after its last
+    int volume_ = 100;             // percent
+    bool muted_ = false;
     LONGLONG pausedTicks_ = 0;
     LONGLONG pausedSince_ = 0;
     size_t nextAction_ = 0;
@@ -156,12 +196,12 @@ double Player::SongPosition() {
         const double due = FrameDueSeconds(Frames().SampleRate(), frame_);
         return Frames().Ended() ? std::min(due, Frames().Seconds()) : due;
     }
-    return clock_.Position();
+    return startSeconds_ + clock_.Position();
 }
 
 uint64_t Player::Heard() {
     if (options_.fast) return uint64_t{frame_} * RenderSamples;
-    return static_cast<uint64_t>(std::llround(clock_.Position() * Frames().SampleRate()));
+    return static_cast<uint64_t>(std::llround(SongPosition() * Frames().SampleRate()));
 }
 
 double Player::SessionSeconds() {
@@ -183,6 +223,145 @@ void Player::Resume() {
     if (!options_.fast) clock_.Resume();
     order_.Resume();
     ShowTitle();
+}
+
+void Player::TracePlayer(const std::string& line) {
+    if (!options_.trace) return;
+    std::printf("trace: player  %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+bool Player::Movable(const char* control) {
+    if (options_.framesDirectory.empty() && options_.stripPath.empty() &&
+        options_.animationPath.empty())
+        return true;
+    Warn(std::string(control) +
+         " cannot go with --frames, --strip or --animation, whose pictures follow the song from "
+         "its start in the window's first size");
+    return false;
+}
+
+size_t Player::FrameHeard() {
+    if (options_.fast) return frame_;
+    return static_cast<size_t>(SongPosition() * Frames().SampleRate() / RenderSamples);
+}
+
+bool Player::MoveTo(size_t frame) {
+    const double before = SongPosition();
+    if (const auto sought = Frames().Seek(uint64_t{frame} * RenderSamples); !sought) {
+        Warn(song_.source + " cannot seek: " + sought.error());
+        return false;
+    }
+    frame_ = frame;
+    startSeconds_ = FrameDueSeconds(Frames().SampleRate(), frame);
+    if (!options_.fast) {
+        clock_.Start(Frames().Format());  // what the output holds of the old place goes
+        if (order_.Paused()) clock_.Pause();
+    }
+    // The clock of --actions counts what was played, wherever the song went.
+    songsBefore_ += before - SongPosition();
+    char line[96];
+    std::snprintf(line, sizeof line, "seek to %.2f s (frame %u)", startSeconds_,
+                  static_cast<unsigned>(frame + 1));
+    TracePlayer(line);
+    ShowTitle();
+    return true;
+}
+
+void Player::SeekTo(double seconds) {
+    if (skipping_ || closing_ || !Movable("a seek")) return;
+    const auto frame =
+        static_cast<size_t>(std::max(seconds, 0.0) * Frames().SampleRate() / RenderSamples);
+    if (Frames().LengthKnown() && frame >= Frames().FrameCount()) {
+        TracePlayer("seek past the end of the song");
+        SongOver();
+        return;
+    }
+    MoveTo(frame);
+}
+
+void Player::SongOver() {
+    if (loop_ == Loop::Song && MoveTo(0)) return;
+    skipping_ = true;
+}
+
+void Player::Previous() {
+    if (!Movable("the previous song")) return;
+    if (index_ == 0) {  // the first song starts again
+        SeekTo(0);
+        return;
+    }
+    back_ = skipping_ = true;
+}
+
+void Player::ToggleLoop() {
+    if (!Movable("a loop")) return;
+    loop_ = loop_ == Loop::None ? Loop::Song : Loop::None;
+    markA_.reset();
+    TracePlayer(loop_ == Loop::Song ? "loop the song" : "loop off");
+    window_.SetLabel(FrameLabel(std::max<size_t>(frame_, 1), Frames()) + StateText());
+}
+
+void Player::Mark(bool start) {
+    if (!Movable("a loop")) return;
+    const size_t heard = FrameHeard();
+    char line[96];
+    if (start) {
+        markA_ = heard;
+        if (loop_ == Loop::Passage) loop_ = Loop::None;
+        std::snprintf(line, sizeof line, "mark A at %.2f s (frame %u)",
+                      FrameDueSeconds(Frames().SampleRate(), heard),
+                      static_cast<unsigned>(heard + 1));
+        TracePlayer(line);
+        return;
+    }
+    const size_t from = markA_.value_or(0);
+    if (heard <= from) {
+        Warn("B marks the end of a passage to loop, and A its start, which comes before it");
+        return;
+    }
+    loop_ = Loop::Passage;
+    passageFrom_ = from;
+    passageTo_ = heard;
+    std::snprintf(line, sizeof line, "loop the passage from %.2f s to %.2f s (frames %u to %u)",
+                  FrameDueSeconds(Frames().SampleRate(), from),
+                  FrameDueSeconds(Frames().SampleRate(), heard), static_cast<unsigned>(from + 1),
+                  static_cast<unsigned>(heard));
+    TracePlayer(line);
+    MoveTo(passageFrom_);
+}
+
+void Player::SetVolume(int percent, bool muted) {
+    volume_ = std::clamp(percent, 0, 100);
+    muted_ = muted;
+    clock_.SetVolume(muted_ ? 0 : volume_ / 100.0);
+    TracePlayer("volume " + std::to_string(volume_) + " %" + (muted_ ? ", muted" : ""));
+    window_.SetLabel(FrameLabel(std::max<size_t>(frame_, 1), Frames()) + StateText());
+}
+
+void Player::SwitchVisualizer(bool on) {
+    if (on) {
+        window_.SetVisualizerOn(true);
+        order_.SwitchOn();
+    } else {
+        order_.SwitchOff();
+        window_.SetVisualizerOn(false);
+    }
+}
+
+void Player::ToggleFullScreen() {
+    if (Movable("full screen")) window_.ToggleFullScreen();
+}
+
+std::string Player::StateText() const {
+    std::string text;
+    if (loop_ == Loop::Song) text += "   loop";
+    if (loop_ == Loop::Passage) text += "   loop A-B";
+    if (muted_)
+        text += "   muted";
+    else if (volume_ != 100)
+        text += "   volume " + std::to_string(volume_) + " %";
+    return text;
 }
 
 void Player::HandleEvent(const WindowEvent& event) {
@@ -207,6 +386,48 @@ void Player::HandleEvent(const WindowEvent& event) {
             break;
         case WindowEventKind::Repaint:
             order_.Repaint();
+            break;
+        case WindowEventKind::SeekBack:
+            SeekTo(SongPosition() - SeekStepSeconds);
+            break;
+        case WindowEventKind::SeekForward:
+            SeekTo(SongPosition() + SeekStepSeconds);
+            break;
+        case WindowEventKind::PreviousKey:
+            Previous();
+            break;
+        case WindowEventKind::LoopKey:
+            ToggleLoop();
+            break;
+        case WindowEventKind::MarkA:
+        case WindowEventKind::MarkB:
+            Mark(event.kind == WindowEventKind::MarkA);
+            break;
+        case WindowEventKind::VolumeUp:
+        case WindowEventKind::VolumeDown:
+            SetVolume(
+                volume_ + (event.kind == WindowEventKind::VolumeUp ? VolumeStep : -VolumeStep),
+                muted_);
+            break;
+        case WindowEventKind::MuteKey:
+            SetVolume(volume_, !muted_);
+            break;
+        case WindowEventKind::FullScreenKey:
+            ToggleFullScreen();
+            break;
+        case WindowEventKind::HelpKey:
+            recorder_.EndProgressLine();
+            std::printf("%s\n", KeysLine());
+            std::fflush(stdout);
+            break;
+        case WindowEventKind::SettingsChosen:
+            order_.Settings();
+            break;
+        case WindowEventKind::SwitchChosen:
+            SwitchVisualizer(!order_.On());
+            break;
+        case WindowEventKind::Forwarded:
+            order_.Event(event.event);
             break;
     }
 }
@@ -238,6 +459,44 @@ void Player::Perform(const PlayerAction& action) {
         case ActionKind::Close:
             closing_ = true;
             break;
+        case ActionKind::Previous:
+            Previous();
+            break;
+        case ActionKind::Seek:
+            SeekTo(action.relative ? SongPosition() + action.seek : action.seek);
+            break;
+        case ActionKind::Loop:
+            ToggleLoop();
+            break;
+        case ActionKind::MarkA:
+        case ActionKind::MarkB:
+            Mark(action.kind == ActionKind::MarkA);
+            break;
+        case ActionKind::Volume:
+            SetVolume(action.volume, muted_);
+            break;
+        case ActionKind::Mute:
+            SetVolume(volume_, !muted_);
+            break;
+        case ActionKind::FullScreen:
+            ToggleFullScreen();
+            break;
+        case ActionKind::Help:
+            HandleEvent({WindowEventKind::HelpKey});
+            break;
+        case ActionKind::Settings:
+            order_.Settings();
+            break;
+        case ActionKind::Off:
+        case ActionKind::On:
+            SwitchVisualizer(action.kind == ActionKind::On);
+            break;
+        case ActionKind::Key:
+            window_.PressKey(action.key);  // what it does comes back as events
+            break;
+        case ActionKind::Click:
+            window_.Click(action.x, action.y);
+            break;
     }
 }
 
@@ -262,6 +521,7 @@ void Player::StepWhileHeld() {
     if (!holdable_ || options_.fast) return;
     holdable_ = false;  // no step within a step
     HandleEvents();
+    if (AtPassageEnd()) MoveTo(passageFrom_);
     if (!order_.Paused() && !closing_ && !skipping_) {
         if (!ReadAhead()) {
             skipping_ = true;  // the song ends here, as when the loop's own read fails
@@ -334,7 +594,7 @@ void Player::SendFrame() {
                       static_cast<unsigned>(render.renderStamp));
         recorder_.Sending(frame, [this] { return Heard(); });
         order_.Frame(render, detail, [&] {
-            window_.SetLabel(FrameLabel(frame, Frames()));
+            window_.SetLabel(FrameLabel(frame, Frames()) + StateText());
             recorder_.Painted(frame);
         });
         ++sent_;
@@ -357,7 +617,11 @@ bool Player::ReadAhead() {
 
 void Player::PlaySong(size_t index) {
     frame_ = 0;
+    index_ = index;
+    startSeconds_ = 0;
     skipping_ = false;
+    if (loop_ == Loop::Passage) loop_ = Loop::None;  // a passage is of its song
+    markA_.reset();
     recorder_.BeginSong(index);
     if (!options_.fast) {
         clock_.Start(Frames().Format());
@@ -372,6 +636,7 @@ void Player::PlaySong(size_t index) {
             Wait(1.0);
             continue;
         }
+        if (AtPassageEnd() && MoveTo(passageFrom_)) continue;
         if (!ReadAhead()) break;
         if (Frames().HasFrame()) {
             if (!options_.fast) {
@@ -396,8 +661,11 @@ void Player::PlaySong(size_t index) {
             continue;
         }
         // Every frame is out; the song ends when its last sample has played.
-        const double left = options_.fast ? 0 : Frames().Seconds() - clock_.Position();
-        if (left <= 0) break;
+        const double left = options_.fast ? 0 : Frames().Seconds() - SongPosition();
+        if (left <= 0) {
+            SongOver();
+            continue;
+        }
         Wait(left);
     }
     songsBefore_ += SongPosition();
@@ -416,18 +684,32 @@ result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
     window_.onHeld = [this] { StepWhileHeld(); };
 
     const LONGLONG start = PerformanceNow();
-    for (size_t index = 0; index < playlist.count && !closing_; ++index) {
-        if (index > 0) {
+    bool opened = true;  // song_ holds song `index`
+    bool back = false;   // going to the songs before, with P
+    for (size_t index = 0; index < playlist.count && !closing_;) {
+        if (!opened) {
             auto next = playlist.open(index);
             if (!next) {
                 Warn(next.error());
                 songFailed_ = true;
+                if (back && index > 0) {
+                    --index;
+                } else {
+                    back = false;
+                    ++index;
+                }
                 continue;
             }
             song_ = std::move(*next);
             order_.NextSong(Describe());
         }
         PlaySong(index);
+        opened = false;
+        back = std::exchange(back_, false);
+        if (back)
+            --index;  // never below the first: P there starts it again
+        else
+            ++index;
     }
     const double elapsed = Seconds(PerformanceNow() - start);
 

@@ -42,8 +42,10 @@ void PlayerHost::Answered(plugin_host::Recipient to, FourCharCode code, const ch
                           ResultCode answer) {
     if (to == plugin_host::Recipient::Library) return;
     Trace(to == plugin_host::Recipient::Entry ? "entry" : "handler", code, detail, answer);
-    // The entry's "init" answers for the registration, which is judged on its own.
-    if (answer != ResultOk && !(to == plugin_host::Recipient::Entry && code == CodeInit))
+    // The entry's "init" answers for the registration, which is judged on its own; "vevt" is
+    // answered ResultOk by a plug-in that uses the event and ResultUnhandled by one that does not.
+    if (answer != ResultOk && !(to == plugin_host::Recipient::Entry && code == CodeInit) &&
+        code != CodeVevt)
         ++refused_;
 }
 

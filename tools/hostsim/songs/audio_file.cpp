@@ -71,6 +71,7 @@ public:
     result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) override {
         return inner_->Read(maxFrames, block);
     }
+    result::Result<void> Seek(uint64_t frame) override { return inner_->Seek(frame); }
     std::string TakeWarning() override { return inner_->TakeWarning(); }
 
 private:

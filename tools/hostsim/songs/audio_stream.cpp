@@ -40,6 +40,11 @@ public:
         return count;
     }
 
+    result::Result<void> Seek(uint64_t frame) override {
+        at_ = static_cast<size_t>(std::min<uint64_t>(frame, audio_.SampleCount()));
+        return {};
+    }
+
 private:
     Audio audio_;
     std::string description_;
@@ -89,6 +94,11 @@ public:
         return count;
     }
 
+    result::Result<void> Seek(uint64_t frame) override {
+        at_ = static_cast<size_t>(std::min<uint64_t>(frame, render_[0].size()));
+        return {};
+    }
+
     std::string TakeWarning() override {
         if (warnings_.empty()) return {};
         std::string first = std::move(warnings_.front());
@@ -106,6 +116,10 @@ private:
 };
 
 }  // namespace
+
+result::Result<void> AudioStream::Seek(uint64_t) {
+    return result::Failure("it is read once, in order, and cannot go to another place");
+}
 
 result::Result<AudioStreamPointer> WithExactLength(AudioStreamPointer stream) {
     if (stream->Length().IsExact()) return stream;

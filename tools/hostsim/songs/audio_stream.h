@@ -87,6 +87,11 @@ public:
     // read before it were good.
     virtual result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) = 0;
 
+    // Goes to sample frame `frame` of the song (counted from its start), so that the next Read
+    // gives the frames from there; a place past the end gives none. A failure is one line saying
+    // why the stream cannot go there (a pipe plays only in order); it reads on from where it was.
+    virtual result::Result<void> Seek(uint64_t frame);
+
     // A line for the user about the song that is not a reason to stop ("the file is cut short:
     // ..."), given once: empty when there is none, or none new. Worth asking after opening and
     // after each Read.

@@ -27,6 +27,7 @@ result::Result<void> SongFrames::ReadAhead(
         }
         if (*read == 0) {
             ended_ = true;
+            endFrames_ = framesRead_;
             break;
         }
         framesRead_ += *read;
@@ -49,12 +50,24 @@ void SongFrames::TakeFrame(RenderData& record) {
     }
 }
 
+result::Result<void> SongFrames::Seek(uint64_t frame) {
+    if (endFrames_) frame = std::min(frame, *endFrames_);
+    if (stream_->Length().IsExact()) frame = std::min(frame, stream_->Length().frames);
+    if (auto sought = stream_->Seek(frame); !sought) return sought;
+    for (std::deque<uint8_t>& samples : channel_) samples.clear();
+    framesRead_ = frame;
+    ended_ = false;
+    return {};
+}
+
 bool SongFrames::LengthKnown() const {
-    return ended_ || stream_->Length().kind != StreamLength::Kind::Unknown;
+    return ended_ || endFrames_ || stream_->Length().kind != StreamLength::Kind::Unknown;
 }
 
 uint64_t SongFrames::SampleFrames() const {
-    return ended_ || !LengthKnown() ? framesRead_ : stream_->Length().frames;
+    if (ended_) return framesRead_;
+    if (endFrames_) return *endFrames_;  // read to its end once, then sought back
+    return !LengthKnown() ? framesRead_ : stream_->Length().frames;
 }
 
 size_t SongFrames::FrameCount() const {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -37,6 +38,11 @@ public:
     // The next frame into `record`, the last one filled up with silence (128).
     void TakeFrame(RenderData& record);
 
+    // Goes to sample frame `frame` of the song: the frames read ahead are dropped, and the next
+    // ReadAhead reads from there. A failure is one line saying why the stream cannot (a pipe);
+    // the song then goes on from where it was.
+    result::Result<void> Seek(uint64_t frame);
+
     // Frames of the song: as many as are known so far, or as its length says.
     size_t FrameCount() const;
     // Seconds of the song: what its length says, or what has been read once it has ended; 0
@@ -54,6 +60,7 @@ private:
     std::deque<uint8_t> channel_[2];  // samples read, not yet sent
     uint64_t framesRead_ = 0;         // sample frames of the stream, counted from its start
     bool ended_ = false;
+    std::optional<uint64_t> endFrames_;  // where the stream ended, once it has
 };
 
 }  // namespace hostsim

@@ -7,7 +7,9 @@
 #include <mfidl.h>
 #include <mfreadwrite.h>
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <new>
 #include <span>
 #include <vector>
@@ -246,6 +248,9 @@ public:
     const std::string& Description() const override { return description_; }
     StreamLength Length() const override { return length_; }
     result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) override;
+    // By the reader's SetCurrentPosition; the decoder starts at a place of its own choosing
+    // before the one asked for, and what comes before it is passed over.
+    result::Result<void> Seek(uint64_t frame) override;
 
 private:
     // Decodes one more buffer onto the end of `into`, or finds the end.
@@ -261,6 +266,9 @@ private:
     PcmAhead ahead_;  // decoded frames not yet given
     bool ended_ = false;
     uint64_t framesDecoded_ = 0;
+    // After a seek, the frame asked for: the first buffer's time says how many frames before it
+    // are to be passed over.
+    std::optional<uint64_t> seekingTo_;
 };
 
 result::Result<void> SystemStream::Open(const std::string& path) {
@@ -322,8 +330,9 @@ result::Result<void> SystemStream::Open(const std::string& path) {
 result::Result<void> SystemStream::DecodeMore(std::vector<uint8_t>& into) {
     DWORD flags = 0;
     IMFSample* rawSample = nullptr;
+    LONGLONG time = 0;  // 100-ns units
     HRESULT result =
-        reader_.get()->ReadSample(FirstAudioStream, 0, nullptr, &flags, nullptr, &rawSample);
+        reader_.get()->ReadSample(FirstAudioStream, 0, nullptr, &flags, &time, &rawSample);
     const UniqueCom<IMFSample> sample(rawSample);
     if (FAILED(result)) return Refused("IMFSourceReader::ReadSample", result);
     if (flags & MF_SOURCE_READERF_ERROR)
@@ -352,8 +361,17 @@ result::Result<void> SystemStream::DecodeMore(std::vector<uint8_t>& into) {
             return Failure("the system's decoder gave a buffer that cannot be read");
         // A PCM buffer holds whole frames.
         const size_t frameBytes = pcm_.FrameBytes();
-        const std::span<const uint8_t> whole =
+        std::span<const uint8_t> whole =
             bytes.Bytes().first(bytes.Bytes().size() / frameBytes * frameBytes);
+        if (seekingTo_) {
+            // Each buffer's time is that of its first frame.
+            const auto first = static_cast<uint64_t>(
+                (std::max<LONGLONG>(time, 0) * format_.sampleRate + 5'000'000) / 10'000'000);
+            const uint64_t frames = whole.size() / frameBytes;
+            const uint64_t early = *seekingTo_ > first ? *seekingTo_ - first : 0;
+            whole = whole.subspan(static_cast<size_t>(std::min(early, frames)) * frameBytes);
+            if (first + frames > *seekingTo_) seekingTo_.reset();
+        }
         into.insert(into.end(), whole.begin(), whole.end());
         framesDecoded_ += whole.size() / frameBytes;
     }
@@ -376,6 +394,21 @@ result::Result<size_t> SystemStream::Read(size_t maxFrames, AudioBlock& block) {
         return Failure("its samples do not fit in memory");
     }
     return take / frameBytes;
+}
+
+result::Result<void> SystemStream::Seek(uint64_t frame) {
+    PROPVARIANT position;
+    PropVariantInit(&position);
+    position.vt = VT_I8;
+    position.hVal.QuadPart = static_cast<LONGLONG>(frame * 10'000'000 / format_.sampleRate);
+    const HRESULT result = reader_.get()->SetCurrentPosition(GUID_NULL, position);
+    PropVariantClear(&position);
+    if (FAILED(result)) return Refused("IMFSourceReader::SetCurrentPosition", result);
+    ahead_ = PcmAhead();
+    ended_ = false;
+    framesDecoded_ = frame;
+    seekingTo_ = frame;
+    return {};
 }
 
 }  // namespace

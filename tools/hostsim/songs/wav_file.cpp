@@ -43,6 +43,18 @@ public:
         return got;
     }
 
+    result::Result<void> Seek(uint64_t offset) override {
+        // Only a file on disk knows its size, and only such a file can go back.
+        if (!size_ || _fseeki64(stream_, static_cast<__int64>(offset), SEEK_SET) != 0)
+            return Failure("it is read once, in order, and cannot go to another place");
+        beforeAt_ = before_.size();  // the bytes read ahead are the file's first ones
+        if (offset < before_.size()) {
+            beforeAt_ = static_cast<size_t>(offset);
+            _fseeki64(stream_, static_cast<__int64>(before_.size()), SEEK_SET);
+        }
+        return {};
+    }
+
     std::optional<uint64_t> Size() const override { return size_; }
 
 private:

@@ -153,6 +153,10 @@ result::Result<uint64_t> ByteSource::Skip(uint64_t count) {
     return skipped;
 }
 
+result::Result<void> ByteSource::Seek(uint64_t) {
+    return Failure("it is read once, in order, and cannot go to another place");
+}
+
 result::Result<size_t> SpanSource::Read(std::span<uint8_t> into) {
     const size_t count = std::min(into.size(), bytes_.size() - at_);
     if (count) std::memcpy(into.data(), bytes_.data() + at_, count);
@@ -164,6 +168,11 @@ result::Result<uint64_t> SpanSource::Skip(uint64_t count) {
     const size_t skipped = static_cast<size_t>(std::min<uint64_t>(count, bytes_.size() - at_));
     at_ += skipped;
     return uint64_t{skipped};
+}
+
+result::Result<void> SpanSource::Seek(uint64_t offset) {
+    at_ = static_cast<size_t>(std::min<uint64_t>(offset, bytes_.size()));
+    return {};
 }
 
 result::Result<std::unique_ptr<WavStream>> WavStream::Open(std::unique_ptr<ByteSource> source) {
@@ -254,7 +263,8 @@ result::Result<std::unique_ptr<WavStream>> WavStream::Open(std::unique_ptr<ByteS
                             format.channelMask};
             stream->description_ = DescribeWavFormat(format);
             stream->dataCounted_ = toTheEnd ? 0 : declaredSize;
-            if (size != Unbounded) stream->dataLeft_ = size;
+            if (size != Unbounded) stream->dataLeft_ = stream->dataSize_ = size;
+            stream->dataStart_ = body;
             if (fileSize && size != Unbounded)
                 stream->length_ = {StreamLength::Kind::Exact, size / frameBytes};
             else if (!toTheEnd)
@@ -347,6 +357,18 @@ result::Result<size_t> WavStream::Read(size_t maxFrames, AudioBlock& block) {
     const size_t take = ahead_.Take(wanted, frameBytes, block.pcm);
     AppendMixedDown(block.pcm, pcm_.Layout(), block.render);
     return take / frameBytes;
+}
+
+result::Result<void> WavStream::Seek(uint64_t frame) {
+    const size_t frameBytes = pcm_.FrameBytes();
+    uint64_t offset = frame * frameBytes;
+    if (dataSize_) offset = std::min(offset, *dataSize_ / frameBytes * frameBytes);
+    if (auto sought = source_->Seek(dataStart_ + offset); !sought) return sought;
+    ahead_ = PcmAhead();
+    dataRead_ = offset;
+    if (dataSize_) dataLeft_ = *dataSize_ - offset;
+    ended_ = dataLeft_ && *dataLeft_ == 0;
+    return {};
 }
 
 std::string DescribeWavFormat(const WavFormat& format) {

@@ -88,6 +88,9 @@ public:
     virtual result::Result<size_t> Read(std::span<uint8_t> into) = 0;
     // Passes over the next `count` bytes; answers how many there were, fewer only at the end.
     virtual result::Result<uint64_t> Skip(uint64_t count);
+    // Goes to byte `offset` from the start, where the source can (a file on disk, memory); a pipe
+    // cannot, and says so in one line.
+    virtual result::Result<void> Seek(uint64_t offset);
     // The bytes the source holds in all, where that is known before its end (a file on disk, a
     // block of memory); none for a pipe.
     virtual std::optional<uint64_t> Size() const = 0;
@@ -99,6 +102,7 @@ public:
     explicit SpanSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
     result::Result<size_t> Read(std::span<uint8_t> into) override;
     result::Result<uint64_t> Skip(uint64_t count) override;
+    result::Result<void> Seek(uint64_t offset) override;
     std::optional<uint64_t> Size() const override { return bytes_.size(); }
 
 private:
@@ -119,6 +123,8 @@ public:
     const std::string& Description() const override { return description_; }
     StreamLength Length() const override { return length_; }
     result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) override;
+    // By the byte offset of the frame in the "data" chunk, where the source can seek.
+    result::Result<void> Seek(uint64_t frame) override;
     std::string TakeWarning() override { return std::exchange(warning_, {}); }
 
 private:
@@ -132,6 +138,8 @@ private:
     std::string description_;
     StreamLength length_;
     std::optional<uint64_t> dataLeft_;  // bytes of samples still to come; none: to the end
+    std::optional<uint64_t> dataSize_;  // bytes of samples in all, as far as the file holds them
+    uint64_t dataStart_ = 0;            // the byte offset of the first sample frame in the file
     uint64_t dataCounted_ = 0;          // the "data" chunk's size, when it gives one
     uint64_t dataRead_ = 0;             // bytes of samples read so far
     PcmAhead ahead_;

@@ -18,6 +18,9 @@ public:
     // The song's next frames of PCM, in order, as they are read: ahead of the position by at
     // least Lead(). A clock that plays nothing lets them go.
     virtual void Play(std::span<const uint8_t> pcm) { (void)pcm; }
+    // The volume of what is played from now on, from 0 (silent, but the clock runs on) to 1 (the
+    // samples as they are). A clock that plays nothing lets it go.
+    virtual void SetVolume(double gain) { (void)gain; }
     // Seconds of PCM that the clock wants handed over ahead of its position.
     virtual double Lead() const { return 0; }
     // Seconds of the current song played so far; it stands still while paused.

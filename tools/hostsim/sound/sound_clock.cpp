@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "pcm_volume.h"
+
 namespace hostsim {
 
 namespace {
@@ -52,7 +54,12 @@ void SoundClock::Feed() {
         const size_t waiting = (waiting_.size() - taken_) / frameBytes;
         const size_t frames = std::min(output_->Room(), waiting);
         if (frames == 0) return;
-        const std::span<const uint8_t> piece(waiting_.data() + taken_, frames * frameBytes);
+        std::span<const uint8_t> piece(waiting_.data() + taken_, frames * frameBytes);
+        if (gain_ != 1) {
+            scaled_.assign(piece.begin(), piece.end());
+            ScaleVolume(scaled_, format_, gain_);
+            piece = scaled_;
+        }
         if (const auto written = output_->Write(piece); !written) {
             FallBackToClock(written.error());
             continue;

@@ -32,6 +32,9 @@ public:
     void Pause() override;
     void Resume() override;
     void Stop() override;
+    // Applied to the frames as they are written to the output: heard once the output has played
+    // what it holds already (at most its buffer, half a second).
+    void SetVolume(double gain) override { gain_ = gain; }
 
     // Tops the output up from the frames handed over, then answers the frames heard so far.
     uint64_t PlayedFrames();
@@ -52,8 +55,10 @@ private:
     uint64_t base_ = 0;     // frames heard before the current output took over
     uint64_t heard_ = 0;    // the last answer
     bool paused_ = false;
-    int64_t askedAt_ = 0;        // when the output was last asked; 0: ask it next time
-    int64_t askAgainTicks_ = 0;  // how long an answer stands: half a millisecond
+    int64_t askedAt_ = 0;          // when the output was last asked; 0: ask it next time
+    int64_t askAgainTicks_ = 0;    // how long an answer stands: half a millisecond
+    double gain_ = 1;              // the volume
+    std::vector<uint8_t> scaled_;  // the piece being written, at the volume
 };
 
 }  // namespace hostsim

@@ -307,7 +307,9 @@ const RefusalCase RefusalCases[] = {
      [](const Songs&) {
          return std::string(
              "hostsim: --actions: \"3:jump\": no action \"jump\"; the actions are "
-             "pause, resume, size=WxH, minimise, restore, next or close");
+             "pause, resume, size=WxH, minimise, restore, next, close, previous, seek=S, loop, "
+             "mark-a, mark-b, volume=N, mute, fullscreen, help, settings, off, on, key=K or "
+             "click=X,Y");
      }},
     {"no time",
      [](const Songs&) {
@@ -332,7 +334,8 @@ const RefusalCase RefusalCases[] = {
      [](const Songs& s) {
          return "hostsim: --actions: " + Joined(s.folder, "bad.txt") +
                 ": \"3:rewind\": no action \"rewind\"; the actions are pause, resume, size=WxH, "
-                "minimise, restore, next or close";
+                "minimise, restore, next, close, previous, seek=S, loop, mark-a, mark-b, "
+                "volume=N, mute, fullscreen, help, settings, off, on, key=K or click=X,Y";
      }},
     {"a size with pictures of one size",
      [](const Songs& s) {

@@ -188,10 +188,12 @@ const BadActionsCase BadActionsCases[] = {
      "\"90000:close\" is no TIME:ACTION, with TIME in seconds from the start (as in 2.5:pause)"},
     {"1:pouse",
      "\"1:pouse\": no action \"pouse\"; the actions are pause, resume, size=WxH, minimise, "
-     "restore, next or close"},
+     "restore, next, close, previous, seek=S, loop, mark-a, mark-b, volume=N, mute, fullscreen, "
+     "help, settings, off, on, key=K or click=X,Y"},
     {"1:",
      "\"1:\": no action \"\"; the actions are pause, resume, size=WxH, minimise, restore, "
-     "next or close"},
+     "next, close, previous, seek=S, loop, mark-a, mark-b, volume=N, mute, fullscreen, help, "
+     "settings, off, on, key=K or click=X,Y"},
     {"1:pause,,2:resume", "an empty item in \"1:pause,,2:resume\""},
     {"1:pause,", "an empty item in \"1:pause,\""},
     {"1:size=640", "\"1:size=640\": a size is WIDTHxHEIGHT in pixels (as in size=640x200)"},
