@@ -400,7 +400,9 @@ result::Result<void> SystemStream::Seek(uint64_t frame) {
     PROPVARIANT position;
     PropVariantInit(&position);
     position.vt = VT_I8;
-    position.hVal.QuadPart = static_cast<LONGLONG>(frame * 10'000'000 / format_.sampleRate);
+    // The time rounded up, so that it falls within the frame asked for, not the one before.
+    position.hVal.QuadPart =
+        static_cast<LONGLONG>((frame * 10'000'000 + format_.sampleRate - 1) / format_.sampleRate);
     const HRESULT result = reader_.get()->SetCurrentPosition(GUID_NULL, position);
     PropVariantClear(&position);
     if (FAILED(result)) return Refused("IMFSourceReader::SetCurrentPosition", result);
