@@ -69,6 +69,10 @@ enum class Step {
     Resume,
     Stop,  // closed, or the build is replaced
     PlayedOut,
+    Settings,   // the menu's settings
+    SwitchOff,  // the menu's visualizer off
+    SwitchOn,   // and on
+    Event,      // a key or a click passed on
 };
 
 struct OrderCase {
@@ -139,8 +143,35 @@ const OrderCase OrderCases[] = {
      Join({Opening, Closing})},
     {"a refused init: nothing after it",
      true,
-     {Start, Frame, Resize, Minimise, Restore, Repaint, Pause, Resume, Stop, PlayedOut},
+     {Start, Frame, Resize, Minimise, Restore, Repaint, Pause, Resume, Stop, PlayedOut, Settings,
+      SwitchOff, SwitchOn, Event},
      {"init"}},
+    {"the menu's settings and an event",
+     false,
+     {Start, Settings, Frame, Event, Stop},
+     Join({Opening, {"setp"}, OneFrame, {"vevt"}, Closing})},
+    {"switched off: no frames, repaints or events, but the window's changes; on again a repaint",
+     false,
+     {Start, SwitchOff, SwitchOff, Frame, Repaint, Event, Resize, Settings, SwitchOn, SwitchOn,
+      Frame, Stop},
+     Join({Opening, {"voff", "swin", "setp", "von ", "vupd"}, OneFrame, Closing})},
+    {"minimised while off: hidden and shown, still off",
+     false,
+     {Start, SwitchOff, Minimise, Restore, Frame, SwitchOn, Frame, Stop},
+     Join({Opening, {"voff", "hide", "show", "von ", "vupd"}, OneFrame, Closing})},
+    {"a new build joins a playback switched off switched off",
+     false,
+     {Start, SwitchOff, Stop, Start, Frame, SwitchOn, Frame, PlayedOut},
+     Join(
+         {Opening, {"voff"}, Closing, Opening, {"voff", "von ", "vupd"}, OneFrame, EndOfPlaylist})},
+    {"between builds the switch is kept, not sent",
+     false,
+     {Start, Stop, SwitchOff, Settings, SwitchOn, Event, Stop},
+     Join({Opening, Closing})},
+    {"events while minimised: none",
+     false,
+     {Start, Minimise, Event, Restore, Event, Stop},
+     Join({Opening, {"hide", "show", "vevt"}, Closing})},
 };
 
 TEST(MessageOrder, SendsTheCodesThatWhatHappensCallsFor) {
@@ -154,6 +185,7 @@ TEST(MessageOrder, SendsTheCodesThatWhatHappensCallsFor) {
         PlaybackInfo playing{&track, &stream};
         RenderData data{};
         RenderInfo render{&data, 0};
+        const hostsim::HostEventRecord event{WM_KEYDOWN, 'K', 0x00250001, 1234};
         for (const Step step : c.steps) {
             switch (step) {
                 case Start:
@@ -190,6 +222,18 @@ TEST(MessageOrder, SendsTheCodesThatWhatHappensCallsFor) {
                     break;
                 case PlayedOut:
                     order.PlayedOut();
+                    break;
+                case Settings:
+                    order.Settings();
+                    break;
+                case SwitchOff:
+                    order.SwitchOff();
+                    break;
+                case SwitchOn:
+                    order.SwitchOn();
+                    break;
+                case Event:
+                    order.Event(event);
                     break;
             }
         }
@@ -250,6 +294,35 @@ TEST(MessageOrder, EachCodeCarriesItsRecordAndTheWindowAsItStandsNow) {
               (std::vector<int>{10, 12, 140, 228}));
     EXPECT_EQ((std::vector<int>{resized.top, resized.left, resized.bottom, resized.right}),
               (std::vector<int>{10, 12, 290, 388}));
+}
+
+// "vevt" carries a copy of the event, in hostsim's own record, which the trace describes.
+TEST(MessageOrder, AnEventGoesWithItsRecord) {
+    struct EventChannel final : hostsim::PluginChannel {
+        ResultCode CreateInstance() override { return ResultOk; }
+        ResultCode Send(FourCharCode code, void* record, const char* detail) override {
+            if (code == CodeVevt) {
+                seen = *static_cast<const hostsim::HostEventRecord*>(record);
+                said = detail;
+            }
+            return ResultOk;
+        }
+        TargetWindow Window() const override { return {}; }
+        void Pump() override {}
+        hostsim::HostEventRecord seen{};
+        std::string said;
+    } channel;
+    MessageOrder order(channel);
+    TrackRecord track{};
+    StreamRecord stream{};
+    PlaybackInfo playing{&track, &stream};
+    ASSERT_TRUE(order.Start(playing).has_value());
+    order.Event({WM_LBUTTONDOWN, MK_LBUTTON, 0x0028001E, 987654});
+    EXPECT_EQ(channel.seen.message, static_cast<uint32_t>(WM_LBUTTONDOWN));
+    EXPECT_EQ(channel.seen.wParam, static_cast<uint32_t>(MK_LBUTTON));
+    EXPECT_EQ(channel.seen.lParam, 0x0028001Eu);
+    EXPECT_EQ(channel.seen.time, 987654u);
+    EXPECT_EQ(channel.said, "(HostEventRecord, message 0x0201, 0x1, 0x28001E, time 987654)");
 }
 
 TEST(MessageOrder, APauseHeldWithoutAnInstanceIsKeptForTheNextOne) {
