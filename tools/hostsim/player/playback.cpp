@@ -527,7 +527,7 @@ void Player::StepWhileHeld() {
             skipping_ = true;  // the song ends here, as when the loop's own read fails
         } else {
             while (Frames().HasFrame() &&
-                   FrameDueSeconds(Frames().SampleRate(), frame_) <= clock_.Position())
+                   FrameDueSeconds(Frames().SampleRate(), frame_) <= SongPosition())
                 SendFrame();
         }
     }
@@ -640,7 +640,7 @@ void Player::PlaySong(size_t index) {
         if (!ReadAhead()) break;
         if (Frames().HasFrame()) {
             if (!options_.fast) {
-                const double position = clock_.Position();
+                const double position = SongPosition();
                 const double early = FrameDueSeconds(Frames().SampleRate(), frame_) - position;
                 if (early > 0) {
                     Wait(early);
@@ -661,8 +661,10 @@ void Player::PlaySong(size_t index) {
             continue;
         }
         // Every frame is out; the song ends when its last sample has played.
+        // (Counted in samples: after a seek the position is a sum of seconds, which may fall a
+        // hair short of the length.)
         const double left = options_.fast ? 0 : Frames().Seconds() - SongPosition();
-        if (left <= 0) {
+        if (left <= 0 || Heard() >= Frames().SampleFrames()) {
             SongOver();
             continue;
         }

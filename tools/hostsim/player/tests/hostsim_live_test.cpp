@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "live_hostsim.h"
 #include "win32/child_process.h"
 #include "tools/hostsim/tests/run_hostsim.h"
 #include "win32/wait_until.h"
@@ -17,45 +18,7 @@
 namespace {
 
 constexpr char Fixture[] = "hostsim_fixture_sound.dll";
-constexpr DWORD Patience = 60000;  // for anything the program is to do
-
 using win32::ChildProcess;
-
-ChildProcess StartHostsim(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment = {}) {
-    return ChildProcess::Start(win32::PathBeside("hostsim.exe"), arguments, {.captureOutput = true},
-                               environment)
-        .value();
-}
-
-struct WindowSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK TakeHostsimWindow(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<WindowSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (owner != search->processId || std::string(name) != "HostsimWindow") return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-// The player's window of process `processId`, or none yet.
-HWND WindowOf(DWORD processId) {
-    WindowSearch search{processId, nullptr};
-    EnumWindows(&TakeHostsimWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::string TitleOf(HWND window) {
-    char title[256] = {};
-    GetWindowTextA(window, title, sizeof title);
-    return title;
-}
 
 bool IsFrame(const std::string& line) {
     return line.rfind("handler vrnd", 0) == 0 || line.rfind("trace: handler \"vrnd\"", 0) == 0;
