@@ -104,6 +104,8 @@ private:
     void SongOver();
     // The loop of a marked passage has reached its end.
     bool AtPassageEnd() const { return loop_ == Loop::Passage && frame_ >= passageTo_; }
+    // Back to the passage's start; a song that cannot go there ends the loop.
+    void LoopPassage();
     void Previous();
     void ToggleLoop();
     void Mark(bool start);
@@ -328,7 +330,11 @@ void Player::Mark(bool start) {
                   FrameDueSeconds(Frames().SampleRate(), heard), static_cast<unsigned>(from + 1),
                   static_cast<unsigned>(heard));
     TracePlayer(line);
-    MoveTo(passageFrom_);
+    LoopPassage();
+}
+
+void Player::LoopPassage() {
+    if (!MoveTo(passageFrom_)) loop_ = Loop::None;  // a song that cannot go back plays on
 }
 
 void Player::SetVolume(int percent, bool muted) {
@@ -521,7 +527,7 @@ void Player::StepWhileHeld() {
     if (!holdable_ || options_.fast) return;
     holdable_ = false;  // no step within a step
     HandleEvents();
-    if (AtPassageEnd()) MoveTo(passageFrom_);
+    if (AtPassageEnd()) LoopPassage();
     if (!order_.Paused() && !closing_ && !skipping_) {
         if (!ReadAhead()) {
             skipping_ = true;  // the song ends here, as when the loop's own read fails
@@ -636,7 +642,10 @@ void Player::PlaySong(size_t index) {
             Wait(1.0);
             continue;
         }
-        if (AtPassageEnd() && MoveTo(passageFrom_)) continue;
+        if (AtPassageEnd()) {
+            LoopPassage();
+            continue;
+        }
         if (!ReadAhead()) break;
         if (Frames().HasFrame()) {
             if (!options_.fast) {

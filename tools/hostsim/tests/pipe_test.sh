@@ -4,7 +4,7 @@
 # through a FIFO gives the plug-in the very messages that the file on disk gives; a WAV cut short
 # in a pipe plays the frames it holds after one warning; an MP3 in a pipe goes to the system's
 # decoder (through a temporary file, which is gone afterwards) and plays as long as from the disk;
-# an empty pipe is one line and exit status 2.
+# an empty pipe is one line and exit status 2; a seek in a pipe is one line, and the song plays on.
 #   pipe_test.sh BIN_FOLDER WINE_RUN
 set -eu
 bin=$1
@@ -99,6 +99,19 @@ play empty - </dev/null
 expect_status empty 2
 [ "$(cat "$work/empty.err")" = "hostsim: -: the file is empty" ] ||
     fail "an empty pipe: $(cat "$work/empty.err")"
+
+# A seek in a WAV file from a pipe, which cannot go back: one line, and it plays on from where it
+# was, every frame of it.
+status=0
+cat "$songs/levels.wav" | HOSTSIM_FIXTURE_LOG="Z:$work/seek.log" "$wine_run" "$bin/hostsim.exe" \
+    --fast --quiet --audio - --actions 0.5:seek=0.1 "$bin/hostsim_fixture_sound.dll" \
+    >"$work/seek.out" 2>"$work/seek.err" || status=$?
+[ "$status" = 0 ] || fail "a seek in a pipe: exit status $status"
+[ "$(tr -d '\r' <"$work/seek.err")" = \
+    "hostsim: - cannot seek: it is read once, in order, and cannot go to another place" ] ||
+    fail "a seek in a pipe: $(cat "$work/seek.err")"
+[ "$(renders seek)" = "$(renders disk-levels.wav)" ] ||
+    fail "a seek in a pipe: $(renders seek) frames, not $(renders disk-levels.wav)"
 
 [ "$failures" = 0 ] || exit 1
 echo "pipe_test: all passed"
