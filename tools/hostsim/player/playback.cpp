@@ -319,7 +319,7 @@ void Player::Mark(bool start) {
     }
     const size_t from = markA_.value_or(0);
     if (heard <= from) {
-        Warn("B marks the end of a passage to loop, and A its start, which comes before it");
+        Warn("B marks the end of the passage to loop, and comes after A, its start");
         return;
     }
     loop_ = Loop::Passage;

@@ -55,8 +55,9 @@ private:
     uint64_t base_ = 0;     // frames heard before the current output took over
     uint64_t heard_ = 0;    // the last answer
     bool paused_ = false;
-    int64_t askedAt_ = 0;          // when the output was last asked; 0: ask it next time
-    int64_t askAgainTicks_ = 0;    // how long an answer stands: half a millisecond
+    int64_t askedAt_ = 0;        // when the output was last asked; 0: ask it next time
+    int64_t askAgainTicks_ = 0;  // how long an answer stands: half a millisecond
+
     double gain_ = 1;              // the volume
     std::vector<uint8_t> scaled_;  // the piece being written, at the volume
 };

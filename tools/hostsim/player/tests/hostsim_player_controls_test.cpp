@@ -117,6 +117,7 @@ struct PlayerControlCase {
     std::vector<std::string> (*arguments)(const ControlSongs&);  // the songs and the actions
     Texts (*trace)();                                            // folded
     Texts logged = {};  // lines the fixture plug-in wrote, in this order among its others
+    Texts errors = {};  // what hostsim said on stderr
 };
 
 std::vector<std::string> OnC(const ControlSongs& s, const char* actions) {
@@ -265,6 +266,17 @@ const PlayerControlCase PlayerControlCases[] = {
                          "player loop off", "frames 4-32"},
                         NaturalEnd});
      }},
+    {"B before A is one line, and nothing loops",
+     [](const ControlSongs& s) { return OnC(s, "0.5:mark-a,0.6:seek=0.1,0.7:mark-b"); },
+     [] {
+         return Concat({Opening,
+                        {"frames 1-8", "action mark-a", "player mark A at 0.51 s (frame 9)",
+                         "frames 9-10", "action seek=0.1", "player seek to 0.06 s (frame 2)",
+                         "frames 2-2", "action mark-b", "frames 3-32"},
+                        NaturalEnd});
+     },
+     {},
+     {"hostsim: B marks the end of the passage to loop, and comes after A, its start"}},
     {"the volume and a mute send nothing",
      [](const ControlSongs& s) { return OnC(s, "0.1:volume=50,0.2:mute,0.3:mute"); },
      [] {
@@ -323,7 +335,7 @@ TEST_P(HostsimPlayerControls, SendWhatThePlayersOrderCallsFor) {
     const HostsimRun run = RunHostsim(arguments, {"HOSTSIM_FIXTURE_LOG=" + log});
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 0u) << run.errors;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(Lines(run.errors), c.errors);
     EXPECT_EQ(FoldedTrace(run.output), c.trace());
     const Texts logged = Lines(ReadFileText(log));
     EXPECT_TRUE(InOrder(logged, c.logged)) << ReadFileText(log).substr(0, 4000);
