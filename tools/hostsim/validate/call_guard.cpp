@@ -8,6 +8,7 @@
 #include "call_stub.h"
 #include "check_context.h"
 #include "check_table.h"
+#include "processor_changes.h"
 #include "text_format/text_format.h"
 
 namespace hostsim {
@@ -42,27 +43,82 @@ std::string Millis(double milliseconds) {
     return text;
 }
 
+std::string Seconds(double seconds, const char* format) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, seconds);
+    return text;
+}
+
+const char* Who(MessageTarget target) {
+    return target == MessageTarget::Entry ? "the entry" : "the handler";
+}
+
+std::string CheckName(size_t check) {
+    return check < AllChecks().size() ? AllChecks()[check].name : "a check";
+}
+
 }  // namespace
 
-void CallGuard::BeginCheck() {
+void CallGuard::BeginCheck(size_t check) {
+    check_ = check;
+    number_ = 0;
     entrySlip_ = {};
     handlerSlip_ = {};
     skipNote_.clear();
     slowNote_.clear();
+    lateNote_.clear();
     renders_ = 0;
 }
 
 bool CallGuard::MayCall(MessageTarget target, FourCharCode code) {
     if (Stopped()) return false;
-    for (const HungMessage& message : hung_) {
-        if (message.target != target || message.code != code) continue;
-        skipNote_ = std::string("skipped: it would send ") +
-                    (target == MessageTarget::Entry ? "the entry " : "the handler ") +
-                    Quoted(code) + ", which hung in " + AllChecks()[message.check].name +
-                    ", and waiting for it once is enough";
+    const std::string message = std::string(Who(target)) + " " + Quoted(code);
+    for (const HungMessage& hung : hung_) {
+        if (hung.target != target || hung.code != code) continue;
+        skipNote_ = "skipped: it would send " + message + ", which hung in " +
+                    CheckName(hung.check) + ", and waiting for it once is enough";
+        return false;
+    }
+    // One late answer may be a bad moment; a second in another check is the plug-in's pace.
+    std::vector<const LateAnswer*> late;
+    for (const LateAnswer& answer : late_)
+        if (answer.target == target && answer.code == code) late.push_back(&answer);
+    if (late.size() >= 2) {
+        skipNote_ = "skipped: it would send " + message +
+                    ", which answered after the time-out of " + Seconds(timeoutSeconds_, "%g s") +
+                    " in " + CheckName(late[0]->check) + " (after " +
+                    Seconds(late[0]->seconds, "%.1f s") + ") and again in " +
+                    CheckName(late[1]->check) + " (after " + Seconds(late[1]->seconds, "%.1f s") +
+                    "), and waiting for it twice is enough";
         return false;
     }
     return true;
+}
+
+void CallGuard::Watched(MessageTarget target, FourCharCode code, const WatchedCall& call,
+                        double milliseconds) {
+    ++callsWatched_;
+    const std::vector<ProcessorChange> changes = ProcessorChanges(call.before, call.after);
+    if (!changes.empty()) ++callsThatChanged_;
+    for (const ProcessorChange& change : changes) {
+        const ProcessorKey key{target, code, static_cast<int>(change.part)};
+        if (std::find(processorSeen_.begin(), processorSeen_.end(), key) != processorSeen_.end())
+            continue;
+        processorSeen_.push_back(key);
+        if (processorFindings_.size() < MaxProcessorFindings)
+            processorFindings_.push_back(std::string(Who(target)) + " " + change.left + " after " +
+                                         Quoted(code) + " in " + CheckName(check_) + ": " +
+                                         change.meaning);
+    }
+    const double seconds = milliseconds / 1000.0;
+    if (timeoutSeconds_ > 0 && seconds > timeoutSeconds_ && lateNote_.empty()) {
+        late_.push_back({target, code, check_, seconds});
+        lateNote_ = std::string(Who(target)) + "'s " + Quoted(code) + " (message " +
+                    std::to_string(number_) + " of the check) answered after " +
+                    Seconds(seconds, "%.1f s") + " (the time-out is " +
+                    Seconds(timeoutSeconds_, "%g s") +
+                    "), where a host would have given up on it; the check sent nothing more";
+    }
 }
 
 void CallGuard::Timed(double milliseconds) {
@@ -83,8 +139,10 @@ void CallGuard::Timed(double milliseconds) {
 
 ResultCode CallGuard::CallEntry(PluginMainProc entry, FourCharCode code, void* record) {
     if (!MayCall(MessageTarget::Entry, code)) return ResultUnhandled;
+    const LONGLONG start = Now();
     const WatchedCall call =
         CallWatched(reinterpret_cast<const void*>(entry), {code, AddressOf(record)});
+    Watched(MessageTarget::Entry, code, call, Milliseconds(start, Now()));
     if (call.removed != 0 && entrySlip_.removed == 0) entrySlip_ = {code, call.removed};
     return call.answer;
 }
@@ -95,7 +153,9 @@ ResultCode CallGuard::CallHandler(VisualHandlerProc handler, FourCharCode code, 
     const LONGLONG start = Now();
     const WatchedCall call = CallWatched(reinterpret_cast<const void*>(handler),
                                          {code, AddressOf(record), AddressOf(instance)});
-    if (code == CodeVrnd) Timed(Milliseconds(start, Now()));
+    const double milliseconds = Milliseconds(start, Now());
+    Watched(MessageTarget::Handler, code, call, milliseconds);
+    if (code == CodeVrnd) Timed(milliseconds);
     if (call.removed != 0 && handlerSlip_.removed == 0) handlerSlip_ = {code, call.removed};
     return call.answer;
 }

@@ -122,6 +122,12 @@ const CheckRow checks[] = {
     {"robust.many-instances", 9,
      "Sixty-four instances can live at once, each with its own reference.", false,
      CheckRobustManyInstances},
+    // checks_processor.cpp: after the others, whose calls it tells of too.
+    {"cpu.preserved", 1,
+     "Every call of the entry and the handler returns with EBX, ESI, EDI and EBP as it found "
+     "them, the direction flag clear, the x87 control word unchanged and its stack empty, and "
+     "the control bits of MXCSR unchanged.",
+     false, CheckCpuPreserved},
     // Last whatever the strictness: it unloads the DLL.
     {"robust.unload", 2,
      "Every thread the plug-in starts has ended by the last \"clr \", and after the entry's "

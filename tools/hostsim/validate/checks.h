@@ -45,6 +45,9 @@ CheckOutcome CheckRobustIndependentInstances(CheckContext& context);
 CheckOutcome CheckRobustRandomMessages(CheckContext& context);
 CheckOutcome CheckRobustNoMemory(CheckContext& context);
 CheckOutcome CheckRobustManyInstances(CheckContext& context);
+
+// The processor
+CheckOutcome CheckCpuPreserved(CheckContext& context);
 // The last of every run: it unloads the DLL.
 CheckOutcome CheckRobustUnload(CheckContext& context);
 

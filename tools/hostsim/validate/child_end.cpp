@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "child_wire.h"
-#include "pe_image.h"
+#include "crash_site.h"
 #include "text_format/text_format.h"
 
 namespace hostsim {
@@ -116,16 +116,19 @@ std::string Seconds(double seconds) {
 std::string DescribeEnd(const ProgressBlock& block, const ChildEnd& end) {
     const std::string message = MessageOf(block);
     const bool inside = block.inside != 0;
-    if (end.hung)
-        return inside
-                   ? "no answer within " + Seconds(end.timeoutSeconds) + ": it hung on " + message
-                   : "no progress within " + Seconds(OwnWorkMilliseconds / 1000) + " after " +
-                         message + " had answered";
+    if (end.hung) {
+        if (!inside)
+            return "no progress within " + Seconds(OwnWorkMilliseconds / 1000) + " after " +
+                   message + " had answered";
+        std::string hung =
+            "no answer within " + Seconds(end.timeoutSeconds) + ": it hung on " + message;
+        const auto target = static_cast<MessageTarget>(block.target);
+        if (target == MessageTarget::Entry || target == MessageTarget::Handler)
+            hung += ", nor in the " + Seconds(end.timeoutSeconds * LateAnswerWait) +
+                    " more that a late answer is waited for";
+        return hung;
+    }
     const std::string during = inside ? "on " + message : "after " + message + " had answered";
-    const std::string module = block.moduleName;
-    const auto where = [&](uint32_t address) {
-        return DescribeAddress(address, block.moduleBase, block.moduleSize, module);
-    };
     if (block.exceptionCode != 0) {
         std::string what =
             ExceptionName(block.exceptionCode) + " (" + Hex(block.exceptionCode) + ")";
@@ -134,7 +137,8 @@ std::string DescribeEnd(const ProgressBlock& block, const ChildEnd& end) {
                                 : block.accessKind == 8 ? " executing "
                                                         : " reading ") +
                     Hex(block.accessAddress);
-        what += " at " + where(block.exceptionAddress);
+        what += " at " + CrashPlace(block);
+        if (const std::string heap = HeapCorruptionText(block); !heap.empty()) what += ": " + heap;
         return "crashed " + during + ": " + what;
     }
     const auto kind = static_cast<EndKind>(block.endKind);

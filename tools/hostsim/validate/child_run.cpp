@@ -14,6 +14,7 @@ result::Result<ChildEnd> RunChild(const std::string& program, const ChildArgumen
                                   ProgressBlock& block, double timeoutSeconds,
                                   const std::function<void(const ChildLine&)>& onLine) {
     ResetProgress(block);
+    block.timeoutMilliseconds = static_cast<uint32_t>(timeoutSeconds * 1000.0 + 0.5);
     // Emptied, not deleted: a deleted name is free for the next temporary file of another
     // validation running at the same time, whose results would then mix with these.
     win32::UniqueHandle(CreateFileW(win32::Wide(arguments.resultsPath).c_str(), GENERIC_WRITE,
@@ -24,6 +25,13 @@ result::Result<ChildEnd> RunChild(const std::string& program, const ChildArgumen
         for (const ChildLine& line : reader.NewLines()) onLine(line);
     };
     const double timeoutMilliseconds = timeoutSeconds * 1000.0;
+    // How long the plug-in may have the call it is in before the child counts as hung.
+    const auto limit = [&] {
+        if (!block.inside) return OwnWorkMilliseconds;
+        const auto target = static_cast<MessageTarget>(block.target);
+        const bool message = target == MessageTarget::Entry || target == MessageTarget::Handler;
+        return message ? timeoutMilliseconds * (1 + LateAnswerWait) : timeoutMilliseconds;
+    };
     ChildEnd end{0, false, timeoutSeconds, 0, {}};
     {  // the child's lifetime: one still running when it goes is ended
         auto launched = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
@@ -46,8 +54,7 @@ result::Result<ChildEnd> RunChild(const std::string& program, const ChildArgumen
             if (const auto now = progress(); now != last) {
                 last = now;
                 lastChange = CounterNow();
-            } else if (MillisecondsSince(lastChange) >
-                       (block.inside ? timeoutMilliseconds : OwnWorkMilliseconds)) {
+            } else if (MillisecondsSince(lastChange) > limit()) {
                 end.hung = true;
                 child.Terminate();
                 break;

@@ -16,6 +16,11 @@ namespace hostsim {
 // while it is not inside the plug-in has hung all the same.
 constexpr double OwnWorkMilliseconds = 30000;
 
+// A message of the entry or the handler that has not answered within the time-out is waited for
+// as long again: an answer then is late (the check it came in fails, saying after how long), and
+// only none at all is a hang. Loading and unloading the DLL have the time-out alone.
+constexpr double LateAnswerWait = 1.0;  // in time-outs, after the first
+
 // How a child ended, beside what its progress block says.
 struct ChildEnd {
     unsigned long exitCode = 0;    // its exit code; 0 when it hung
@@ -28,8 +33,9 @@ struct ChildEnd {
 // Runs the child of `program` on `arguments` to its end. `block` is the progress block the
 // child opens by arguments.progressName, made ready for it here; the results file at
 // arguments.resultsPath is emptied first. `onLine` hears of each line as the child finishes it,
-// the last ones after the child has gone. A message may take `timeoutSeconds` before the child
-// counts as hung. Fails when the child cannot be started.
+// the last ones after the child has gone. A message may take `timeoutSeconds` before its answer
+// is late, and LateAnswerWait more before the child counts as hung. Fails when the child cannot be
+// started.
 result::Result<ChildEnd> RunChild(const std::string& program, const ChildArguments& arguments,
                                   ProgressBlock& block, double timeoutSeconds,
                                   const std::function<void(const ChildLine&)>& onLine);

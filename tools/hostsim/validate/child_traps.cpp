@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crash_site.h"
+
 namespace hostsim {
 namespace {
 
@@ -23,6 +25,8 @@ LONG WINAPI RecordCrash(EXCEPTION_POINTERS* pointers) {
             crashBlock->accessKind = static_cast<uint32_t>(record.ExceptionInformation[0]);
             crashBlock->accessAddress = static_cast<uint32_t>(record.ExceptionInformation[1]);
         }
+        // Last, so that what is marked above stands should the process be too broken for it.
+        FindCrashSite(*pointers, *crashBlock);
     }
     TerminateProcess(GetCurrentProcess(), record.ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;

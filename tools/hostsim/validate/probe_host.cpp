@@ -26,9 +26,11 @@ MessageTarget TargetOf(plugin_host::Recipient to) {
 ProbeHost::ProbeHost(ProgressBlock* progress) : progress_(progress), host_(this) {
     host_.SetCallers(
         [this](PluginMainProc entry, FourCharCode code, void* record) {
+            guard_.SetMessageNumber(number_);
             return guard_.CallEntry(entry, code, record);
         },
         [this](VisualHandlerProc handler, FourCharCode code, void* record, void* instance) {
+            guard_.SetMessageNumber(number_);
             return guard_.CallHandler(handler, code, record, instance);
         });
 }
@@ -74,7 +76,7 @@ bool ProbeHost::Unload() {
 
 void ProbeHost::BeginCheck(size_t check) {
     number_ = 0;
-    guard_.BeginCheck();
+    guard_.BeginCheck(check);
     if (!progress_) return;
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);

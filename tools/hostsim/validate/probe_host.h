@@ -55,9 +55,15 @@ public:
     void BeginCheck(size_t check);
     // Messages that hung in earlier children: skipped, with a note, instead of sent.
     void SetHungMessages(std::vector<HungMessage> hung) { guard_.SetHungMessages(std::move(hung)); }
-    // Why the running check skipped a message, or stopped its renders; empty when it did not.
+    // How long a message may take before its answer is late (call_guard.h).
+    void SetTimeout(double seconds) { guard_.SetTimeout(seconds); }
+    // Why the running check skipped a message, or stopped its renders, or which message answered
+    // late; empty when none.
     const std::string& SkipNote() const { return guard_.SkipNote(); }
     const std::string& SlowNote() const { return guard_.SlowNote(); }
+    const std::string& LateNote() const { return guard_.LateNote(); }
+    // What the calls of every check so far left changed of the processor (call_guard.h).
+    const CallGuard& Guard() const { return guard_; }
     // Where the running check's calls left the stack pointer off (call_guard.h).
     const CallGuard::Slip& EntrySlip() const { return guard_.EntrySlip(); }
     const CallGuard::Slip& HandlerSlip() const { return guard_.HandlerSlip(); }

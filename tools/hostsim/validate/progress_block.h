@@ -40,6 +40,20 @@ struct HungMessage {
     size_t check = 0;  // position in AllChecks() of the check it hung in
 };
 
+// Where an exception that nobody handled came, as the child finds it at that moment
+// (crash_site.h): the module, its nearest export, and for one in the system's code the call of
+// the plug-in's it came under.
+struct CrashSite {
+    uint32_t moduleBase;     // of the module the address lies in; 0 when it lies in none
+    uint32_t exportAddress;  // of the module's nearest named export at or below it; 0: none
+    uint32_t callerAddress;  // the plug-in's call instruction it came under; 0: none found
+    uint32_t heapAddress;    // a return address into the system's heap functions on the way; 0
+    char module[32];         // the module's file name, as its export table has it
+    char exportName[64];
+    char callerImport[64];  // what the plug-in called there, from its import table; empty: unknown
+    char heapFunction[32];  // the heap function of heapAddress
+};
+
 struct ProgressBlock {
     volatile LONG check;            // position in AllChecks() of the check running; -1 none
     volatile uint32_t target;       // MessageTarget of the message last sent
@@ -57,6 +71,10 @@ struct ProgressBlock {
     volatile uint32_t moduleBase;     // where the plug-in lies in the child, for naming addresses
     volatile uint32_t moduleSize;
     char moduleName[64];  // its file name
+    // Set by the parent before the child starts: how long a message may take before its answer
+    // is late.
+    volatile uint32_t timeoutMilliseconds;
+    CrashSite crash;  // set with exceptionCode
 };
 
 // Zeroes the block but for check = -1, as it is before a child starts.

@@ -42,6 +42,7 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsWriter& re
                         ProgressBlock* block) {
     ProbeHost host(block);
     host.SetHungMessages(arguments.hung);
+    host.SetTimeout(block->timeoutMilliseconds / 1000.0);
     CheckContext context{host, StrictnessAt(arguments.strictness), arguments.seed,
                          arguments.pluginPath};
     const std::vector<size_t> chosen = ChecksAt(arguments.strictness);
@@ -76,9 +77,11 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsWriter& re
         CheckOutcome outcome = AllChecks()[index].run(context);
         const bool wantsFreshProcess = context.AfterCheck();
         QueryPerformanceCounter(&end);
-        // A check that met a message which hung before, or renders far over the frame budget,
-        // stopped sending; what it found then is not its verdict.
-        if (const std::string& skipped = host.SkipNote(); !skipped.empty())
+        // A check that met a message which answered late, or one which hung before, or renders
+        // far over the frame budget, stopped sending; what it found then is not its verdict.
+        if (const std::string& late = host.LateNote(); !late.empty())
+            outcome = Failed(late);
+        else if (const std::string& skipped = host.SkipNote(); !skipped.empty())
             outcome = NotRun(skipped);
         else if (const std::string& slow = host.SlowNote(); !slow.empty())
             outcome = index == costCheck || !costRuns
