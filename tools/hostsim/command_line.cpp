@@ -249,8 +249,8 @@ const Option OptionTable[] = {
     {"--junit", "FILE", "also write the results of the checks as JUnit XML, for build pipelines",
      TakePath<&HostOptions::junitPath>, Use::Validating},
     {"--timeout", "S",
-     "how long one message may take before it counts as a hang, in seconds (default 10); later "
-     "checks skip a message that hung instead of waiting again",
+     "how long one message may take before its answer is late, in seconds (default 10); one "
+     "with no answer in twice that has hung, and later checks skip it instead of waiting again",
      TakeTimeout, Use::Validating},
 };
 

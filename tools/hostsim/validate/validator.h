@@ -15,7 +15,8 @@
 
 namespace hostsim {
 
-// How long one message may take before it counts as a hang, unless told.
+// How long one message may take before its answer is late, unless told (child_run.h: a hang is
+// no answer in twice that).
 constexpr double DefaultTimeoutSeconds = 10;
 
 struct ValidationOptions {

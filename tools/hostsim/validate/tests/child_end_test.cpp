@@ -107,7 +107,9 @@ const EndCase endCases[] = {
          e.end.hung = true;
      },
      "entry.init", false, Next::NextCheck, "",
-     "no answer within 3 s: it hung on the entry's \"init\" (message 1 of the check)", true},
+     "no answer within 3 s: it hung on the entry's \"init\" (message 1 of the check), nor in the "
+     "3 s more that a late answer is waited for",
+     true},
     {"no progress after an answer",
      [](Ending& e) {
          e.block.inside = 0;
