@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,9 @@ namespace hostsim {
 namespace {
 
 constexpr double WatchPollSeconds = 0.1;
+// How often a song from a pipe is looked at while its next frame has not come.
+constexpr double PipePollSeconds = 0.005;
+constexpr uint64_t FrameSamples = static_cast<uint64_t>(RenderSamples);
 constexpr double SeekStepSeconds = 5;  // Ctrl+Left and Ctrl+Right
 constexpr int VolumeStep = 10;         // percent, Up and Down
 
@@ -55,6 +59,19 @@ double Seconds(LONGLONG ticks) {
     return static_cast<double>(ticks) / static_cast<double>(PerformanceFrequency());
 }
 
+// A song of the playlist as the loop holds it: the one playing, and those opened after it ahead
+// of their time, whose sound goes on the clock's stream right after the last of the one before.
+struct QueuedSong {
+    Song song;
+    size_t index = 0;       // in the playlist, from 0
+    bool streamed = false;  // its PCM goes on the clock's stream, from `start` on
+    uint64_t start = 0;     // the stream's frame that is its sample `from`
+    uint64_t from = 0;  // of the song, the sample the stream began with: 0, or where a seek went
+    // Its PCM handed to the stream before it began to play, for a new stream to be given again
+    // (one that a skip starts).
+    std::vector<uint8_t> handed;
+};
+
 // One playback: the real-time loop that paces the frames by the clock, and what turns the
 // user's doing, the playlist and a new build into the order's messages.
 class Player {
@@ -81,14 +98,43 @@ private:
     // A warning on a line of its own.
     void Warn(const std::string& line);
 
-    SongFrames& Frames() { return *song_.frames; }
-    void PlaySong(size_t index);
-    // Reads the song ahead of the frames by what the clock wants; false when it cannot go on.
-    bool ReadAhead();
+    // The song playing.
+    QueuedSong& Playing() { return songs_.front(); }
+    SongFrames& Frames() { return *songs_.front().song.frames; }
+    // Does what is due now: reads ahead, sends the frame that is due or passes one the sound has
+    // left behind, loops the passage, or ends the song once its last sample has been heard.
+    // Answers the seconds for which nothing more is due; 0: look again at once.
+    double Step();
+    // Reads the song playing, and the songs after it on the same stream, ahead of the sound by
+    // what the clock wants, opening the next songs as their time comes (not while one loops).
+    void ReadAhead();
+    // Puts the songs after the one playing on the stream, each right after the last sample of
+    // the one before, as far as those before have been read to their ends and the stream takes
+    // them; a song the stream does not take has the stream finish before it.
+    void StreamFollowing();
+    // Opens song `index` of the playlist onto the end of the queue; false, with its line, when it
+    // cannot be played.
+    bool OpenAt(size_t index);
+    // Opens the next song of the playlist that can be played onto the end of the queue; false
+    // when none is left.
+    bool OpenNext();
+    // The song playing is over, heard to its end or skipped: the next one takes its place.
+    void EndSong(bool skipped);
+    // The song before the one playing takes its place; those opened after it are let go, to be
+    // opened again in their turn.
+    void GoBack();
+    // Of the song playing, what the last line and the player's clock count once it is over.
+    void CountSong();
+    // The song at the queue's front begins (with "ctrk"), on a new stream unless `streamed`.
+    void BeginSong(bool streamed);
+    // Starts a new stream on the clock with the song playing, from where it stands, and hands it
+    // again what the songs after it had handed the stream before.
+    void RestartStream();
     void SendFrame();
     double SongPosition();
-    // Frames of the song heard by now: for the timing log.
+    // Sample frames of the song playing heard by now.
     uint64_t Heard();
+    double SecondsOfFrames(uint64_t frames) const;
     // The player's clock of --actions: audio played since the first song began, and time paused.
     double SessionSeconds();
     void Pause();
@@ -99,9 +145,9 @@ private:
     void SeekTo(double seconds);
     // Goes to frame `frame` (from 0) of the song; false when the song cannot go there.
     bool MoveTo(size_t frame);
-    // The song has played to its end, or a seek went past it: it starts again when it loops,
-    // else the next one follows.
-    void SongOver();
+    // The song has played to its end (`heard`: its last sample has been heard), or a seek went
+    // past it: it starts again when it loops, else the next one follows.
+    void SongOver(bool heard);
     // The loop of a marked passage has reached its end.
     bool AtPassageEnd() const { return loop_ == Loop::Passage && frame_ >= passageTo_; }
     // Back to the passage's start; a song that cannot go there ends the loop.
@@ -127,8 +173,9 @@ private:
     void HandleEvent(const WindowEvent& event);
     // Pumps the window where the playback may go on from within (see StepWhileHeld).
     void PumpHoldable(DWORD milliseconds);
-    // While the system holds the thread in its own loop (a drag of the window or its frame),
-    // the frames due go out and the events are handled, from the window's timer.
+    // While the system holds the thread in its own loop (a drag of the window or its frame, the
+    // button held down on its caption), what is due is done and the events are handled, from the
+    // window's timer: the frames go out, and one song follows another.
     void StepWhileHeld();
     void Perform(const PlayerAction& action);
     void Reload();
@@ -147,10 +194,11 @@ private:
     MessageOrder order_;
     PlaybackRecorder recorder_;
 
-    // The song playing.
-    Song song_;
-    size_t frame_ = 0;       // the next frame to send, from 0
-    bool holdable_ = false;  // in a pump from which StepWhileHeld may run
+    Playlist* playlist_ = nullptr;
+    std::deque<QueuedSong> songs_;  // the song playing first
+    size_t nextIndex_ = 1;          // of the playlist's next song to open
+    size_t frame_ = 0;              // of the song playing, the next frame to send, from 0
+    bool holdable_ = false;         // in a pump from which StepWhileHeld may run
     TrackRecord track_{};
     StreamRecord stream_{};
     PlaybackInfo playback_{&track_, &stream_};
@@ -158,9 +206,7 @@ private:
     bool skipping_ = false;
     bool back_ = false;  // skipping goes to the song before
     bool closing_ = false;
-    size_t index_ = 0;         // of the song in the playlist
-    double startSeconds_ = 0;  // of the song, where the clock began: 0, or where a seek went
-    double songsBefore_ = 0;   // seconds played of the songs before this one (and before seeks)
+    double songsBefore_ = 0;  // seconds played of the songs before this one (and before seeks)
 
     enum class Loop { None, Song, Passage };
     Loop loop_ = Loop::None;
@@ -184,7 +230,7 @@ private:
 };
 
 PlaybackInfo& Player::Describe() {
-    DescribeTrack(song_.source, Frames(), track_, stream_);
+    DescribeTrack(Playing().song.source, Frames(), track_, stream_);
     return playback_;
 }
 
@@ -193,18 +239,23 @@ void Player::Warn(const std::string& line) {
     warn_(line);
 }
 
-double Player::SongPosition() {
-    if (options_.fast) {
-        const double due = FrameDueSeconds(Frames().SampleRate(), frame_);
-        return Frames().Ended() ? std::min(due, Frames().Seconds()) : due;
+uint64_t Player::Heard() {
+    const QueuedSong& playing = Playing();
+    uint64_t heard = frame_ * FrameSamples;
+    if (!options_.fast) {
+        const uint64_t stream = clock_.Heard();
+        heard = playing.from + (stream > playing.start ? stream - playing.start : 0);
     }
-    return startSeconds_ + clock_.Position();
+    // The stream may have gone on into the next song already.
+    return Frames().Ended() ? std::min(heard, Frames().SamplesRead()) : heard;
 }
 
-uint64_t Player::Heard() {
-    if (options_.fast) return uint64_t{frame_} * RenderSamples;
-    return static_cast<uint64_t>(std::llround(SongPosition() * Frames().SampleRate()));
+double Player::SecondsOfFrames(uint64_t frames) const {
+    const uint32_t rate = songs_.front().song.frames->SampleRate();
+    return rate ? static_cast<double>(frames) / rate : 0.0;
 }
+
+double Player::SongPosition() { return SecondsOfFrames(Heard()); }
 
 double Player::SessionSeconds() {
     const LONGLONG paused = pausedTicks_ + (order_.Paused() ? PerformanceNow() - pausedSince_ : 0);
@@ -245,26 +296,22 @@ bool Player::Movable(const char* control) {
 
 size_t Player::FrameHeard() {
     if (options_.fast) return frame_;
-    return static_cast<size_t>(SongPosition() * Frames().SampleRate() / RenderSamples);
+    return static_cast<size_t>(Heard() / FrameSamples);
 }
 
 bool Player::MoveTo(size_t frame) {
     const double before = SongPosition();
     if (const auto sought = Frames().Seek(uint64_t{frame} * RenderSamples); !sought) {
-        Warn(song_.source + " cannot seek: " + sought.error());
+        Warn(Playing().song.source + " cannot seek: " + sought.error());
         return false;
     }
     frame_ = frame;
-    startSeconds_ = FrameDueSeconds(Frames().SampleRate(), frame);
-    if (!options_.fast) {
-        clock_.Start(Frames().Format());  // what the output holds of the old place goes
-        if (order_.Paused()) clock_.Pause();
-    }
+    if (!options_.fast) RestartStream();  // what the output holds of the old place goes
     // The clock of --actions counts what was played, wherever the song went.
     songsBefore_ += before - SongPosition();
     char line[96];
-    std::snprintf(line, sizeof line, "seek to %.2f s (frame %u)", startSeconds_,
-                  static_cast<unsigned>(frame + 1));
+    std::snprintf(line, sizeof line, "seek to %.2f s (frame %u)",
+                  FrameDueSeconds(Frames().SampleRate(), frame), static_cast<unsigned>(frame + 1));
     TracePlayer(line);
     ShowTitle();
     return true;
@@ -276,20 +323,23 @@ void Player::SeekTo(double seconds) {
         static_cast<size_t>(std::max(seconds, 0.0) * Frames().SampleRate() / RenderSamples);
     if (Frames().LengthKnown() && frame >= Frames().FrameCount()) {
         TracePlayer("seek past the end of the song");
-        SongOver();
+        SongOver(false);
         return;
     }
     MoveTo(frame);
 }
 
-void Player::SongOver() {
+void Player::SongOver(bool heard) {
     if (loop_ == Loop::Song && MoveTo(0)) return;
-    skipping_ = true;
+    if (heard)
+        EndSong(false);  // the next song's first sample follows its last
+    else
+        skipping_ = true;
 }
 
 void Player::Previous() {
     if (!Movable("the previous song")) return;
-    if (index_ == 0) {  // the first song starts again
+    if (Playing().index == 0) {  // the first song starts again
         SeekTo(0);
         return;
     }
@@ -524,19 +574,11 @@ void Player::PumpHoldable(DWORD milliseconds) {
 }
 
 void Player::StepWhileHeld() {
-    if (!holdable_ || options_.fast) return;
+    if (!holdable_ || options_.fast || songs_.empty()) return;
     holdable_ = false;  // no step within a step
     HandleEvents();
-    if (AtPassageEnd()) LoopPassage();
-    if (!order_.Paused() && !closing_ && !skipping_) {
-        if (!ReadAhead()) {
-            skipping_ = true;  // the song ends here, as when the loop's own read fails
-        } else {
-            while (Frames().HasFrame() &&
-                   FrameDueSeconds(Frames().SampleRate(), frame_) <= SongPosition())
-                SendFrame();
-        }
-    }
+    // All that is due: the frames, and the next song when this one's end has been heard.
+    while (!order_.Paused() && !closing_ && !skipping_ && !songs_.empty() && Step() == 0) {}
     ShowTitle();
     holdable_ = true;
 }
@@ -544,13 +586,15 @@ void Player::StepWhileHeld() {
 void Player::HandleOutside() {
     PumpHoldable(0);
     for (;;) {
+        if (songs_.empty()) return;  // a hold of the window played the playlist to its end
         HandleEvents();
-        if (closing_ || skipping_ || nextAction_ == actions_.size() ||
+        if (closing_ || skipping_ || songs_.empty() || nextAction_ == actions_.size() ||
             actions_[nextAction_].seconds > SessionSeconds())
             break;
         Perform(actions_[nextAction_++]);  // what it does to the window comes back as events
     }
-    if (watch_ && !closing_ && Seconds(PerformanceNow() - lastWatch_) >= WatchPollSeconds) {
+    if (watch_ && !closing_ && !songs_.empty() &&
+        Seconds(PerformanceNow() - lastWatch_) >= WatchPollSeconds) {
         lastWatch_ = PerformanceNow();
         if (watch_->Changed()) Reload();
     }
@@ -570,7 +614,7 @@ void Player::Reload() {
     const std::string name = plugin_host::DisplayName(Host().Received().message.registration);
     recorder_.EndProgressLine();
     std::printf("reloaded %s: \"%s\" plays on at %s of %s\n", watch_->Path().c_str(), name.c_str(),
-                ClockText(SongPosition()).c_str(), song_.name.c_str());
+                ClockText(SongPosition()).c_str(), Playing().song.name.c_str());
     std::fflush(stdout);
     // Without an instance the playback goes on, its frames unsent, until the next build.
     if (const auto started = order_.Start(Describe()); !started) Warn(started.error());
@@ -585,7 +629,8 @@ void Player::Wait(double seconds) {
 }
 
 void Player::ShowTitle() {
-    window_.SetTitle(WindowTitle(song_.name, SongPosition(),
+    if (songs_.empty()) return;
+    window_.SetTitle(WindowTitle(Playing().song.name, SongPosition(),
                                  Frames().LengthKnown() ? Frames().Seconds() : -1, order_.Paused(),
                                  plugin_host::DisplayName(Host().Received().message.registration)));
 }
@@ -609,85 +654,187 @@ void Player::SendFrame() {
     recorder_.Passed(frame, Frames());
 }
 
-bool Player::ReadAhead() {
-    const double lead = options_.fast ? 0 : clock_.Lead();
-    const auto ahead = static_cast<size_t>(std::ceil(lead * Frames().SampleRate() / RenderSamples));
-    const auto read = Frames().ReadAhead(1 + ahead, [&](std::span<const uint8_t> pcm) {
-        if (!options_.fast) clock_.Play(pcm);
-    });
-    if (read) return true;
-    Warn(song_.source + ": " + read.error());
-    songFailed_ = true;
+void Player::ReadAhead() {
+    // Fast, the song playing alone, a frame at a time; a song that loops alone as well.
+    const uint64_t wanted =
+        options_.fast ? 0
+                      : clock_.Heard() +
+                            static_cast<uint64_t>(std::ceil(clock_.Lead() * clock_.SampleRate()));
+    for (size_t i = 0; i < songs_.size(); ++i) {
+        QueuedSong& queued = songs_[i];
+        if (i > 0 && !queued.streamed) StreamFollowing();
+        if (!queued.streamed && !options_.fast) return;  // its stream begins when it plays
+        SongFrames& frames = *queued.song.frames;
+        const PcmFormat& format = frames.Format();
+        const uint64_t until = wanted > queued.start ? queued.from + (wanted - queued.start) : 0;
+        const auto read = frames.ReadAhead(until, [&](std::span<const uint8_t> pcm) {
+            if (options_.fast) return;
+            clock_.Play(format, pcm);
+            if (i > 0) queued.handed.insert(queued.handed.end(), pcm.begin(), pcm.end());
+        });
+        // The song ends where its frames end; what was read of it plays.
+        if (!read) {
+            Warn(queued.song.source + ": " + read.error());
+            songFailed_ = true;
+        }
+        if (options_.fast || !frames.Ended() || loop_ != Loop::None) return;
+        if (i + 1 < songs_.size()) continue;
+        if (queued.start + (frames.SamplesRead() - queued.from) >= wanted) return;
+        if (nextIndex_ == playlist_->count) {
+            clock_.Finish();  // the last song
+            return;
+        }
+        // The next song's first sample follows this one's last, where the stream takes it.
+        recorder_.EndProgressLine();
+        if (!OpenNext()) {
+            clock_.Finish();
+            return;
+        }
+    }
+}
+
+void Player::StreamFollowing() {
+    for (size_t i = 1; i < songs_.size(); ++i) {
+        const QueuedSong& before = songs_[i - 1];
+        QueuedSong& queued = songs_[i];
+        if (!before.streamed || !before.song.frames->Ended()) return;
+        if (queued.streamed) continue;
+        const PcmFormat& format = queued.song.frames->Format();
+        if (!clock_.Continues(format)) {
+            clock_.Finish();  // another rate or other channels: a new stream when it plays
+            return;
+        }
+        queued.streamed = true;
+        queued.from = 0;
+        queued.start = before.start + (before.song.frames->SamplesRead() - before.from);
+        if (!queued.handed.empty()) clock_.Play(format, queued.handed);
+    }
+}
+
+bool Player::OpenAt(size_t index) {
+    auto opened = playlist_->open(index);
+    if (!opened) {
+        Warn(opened.error());
+        songFailed_ = true;
+        return false;
+    }
+    songs_.push_back(QueuedSong{std::move(*opened), index, false, 0, 0, {}});
+    return true;
+}
+
+bool Player::OpenNext() {
+    while (nextIndex_ < playlist_->count)
+        if (OpenAt(nextIndex_++)) return true;
     return false;
 }
 
-void Player::PlaySong(size_t index) {
-    frame_ = 0;
-    index_ = index;
-    startSeconds_ = 0;
-    skipping_ = false;
-    if (loop_ == Loop::Passage) loop_ = Loop::None;  // a passage is of its song
-    markA_.reset();
-    recorder_.BeginSong(index);
-    if (!options_.fast) {
-        clock_.Start(Frames().Format());
-        if (order_.Paused()) clock_.Pause();
-    }
-    ShowTitle();
-    while (!closing_ && !skipping_) {
-        HandleOutside();
-        if (closing_ || skipping_) break;
-        ShowTitle();
-        if (order_.Paused()) {
-            Wait(1.0);
-            continue;
-        }
-        if (AtPassageEnd()) {
-            LoopPassage();
-            continue;
-        }
-        if (!ReadAhead()) break;
-        if (Frames().HasFrame()) {
-            if (!options_.fast) {
-                const double position = SongPosition();
-                const double early = FrameDueSeconds(Frames().SampleRate(), frame_) - position;
-                if (early > 0) {
-                    Wait(early);
-                    continue;
-                }
-                // A frame whose samples have all been heard already is behind the sound: a
-                // player skips it and paints the one being heard. Not where pictures are saved,
-                // which name frames.
-                if (!recorder_.KeepsEveryFrame() &&
-                    position >= FrameDueSeconds(Frames().SampleRate(), frame_ + 1)) {
-                    Frames().TakeFrame(record_);
-                    ++frame_;
-                    ++skipped_;
-                    continue;
-                }
-            }
-            SendFrame();
-            continue;
-        }
-        // Every frame is out; the song ends when its last sample has played.
-        // (Counted in samples: after a seek the position is a sum of seconds, which may fall a
-        // hair short of the length.)
-        const double left = options_.fast ? 0 : Frames().Seconds() - SongPosition();
-        if (left <= 0 || Heard() >= Frames().SampleFrames()) {
-            SongOver();
-            continue;
-        }
-        Wait(left);
-    }
+void Player::RestartStream() {
+    QueuedSong& playing = Playing();
+    const SongFrames& frames = *playing.song.frames;
+    clock_.Start(frames.Format());
+    if (order_.Paused()) clock_.Pause();
+    // What it read ahead while it waited for its turn, it hands again; from where it was sought,
+    // it has handed nothing.
+    playing.streamed = true;
+    playing.start = 0;
+    playing.from = frames.SamplesRead() - playing.handed.size() / frames.Format().FrameBytes();
+    if (!playing.handed.empty()) clock_.Play(frames.Format(), playing.handed);
+    for (size_t i = 1; i < songs_.size(); ++i) songs_[i].streamed = false;
+    StreamFollowing();
+}
+
+void Player::CountSong() {
     songsBefore_ += SongPosition();
     framesInAll_ += Frames().FrameCount();
     secondsInAll_ += Frames().Seconds();
-    if (!options_.fast) clock_.Stop();
     recorder_.EndProgressLine();
 }
 
+void Player::BeginSong(bool streamed) {
+    frame_ = 0;
+    if (loop_ == Loop::Passage) loop_ = Loop::None;  // a passage is of its song
+    markA_.reset();
+    if (!options_.fast && !streamed) RestartStream();
+    Playing().handed = {};  // what a new stream would hand again is what it reads from now on
+    recorder_.BeginSong(Playing().index);
+    order_.NextSong(Describe());
+    ShowTitle();
+}
+
+void Player::EndSong(bool skipped) {
+    CountSong();
+    songs_.pop_front();
+    if (songs_.empty() && !OpenNext()) {
+        if (!options_.fast) clock_.Stop();
+        return;
+    }
+    BeginSong(!skipped && Playing().streamed);
+}
+
+void Player::GoBack() {
+    const size_t index = Playing().index;
+    CountSong();
+    songs_.clear();
+    // Going back, a song that cannot be played is passed for the one before it; with none before
+    // it that plays, the playlist goes on from the second song.
+    for (size_t at = index; at-- > 0;) {
+        if (OpenAt(at)) {
+            nextIndex_ = at + 1;
+            BeginSong(false);
+            return;
+        }
+    }
+    nextIndex_ = 1;
+    if (!OpenNext()) {
+        if (!options_.fast) clock_.Stop();
+        return;
+    }
+    BeginSong(false);
+}
+
+double Player::Step() {
+    if (AtPassageEnd()) {
+        LoopPassage();
+        return 0;
+    }
+    ReadAhead();
+    SongFrames& song = Frames();
+    if (song.HasFrame()) {
+        if (options_.fast) {
+            SendFrame();
+            return 0;
+        }
+        // A frame is due once its first sample has been heard.
+        const QueuedSong& playing = Playing();
+        const uint64_t heard = clock_.Heard();
+        const uint64_t due = playing.start + (frame_ * FrameSamples - playing.from);
+        if (heard <= due) return SecondsOfFrames(due + 1 - heard);
+        // A frame whose samples have all been heard already is behind the sound: a player skips
+        // it and paints the one being heard. Not where pictures are saved, which name frames.
+        if (!recorder_.KeepsEveryFrame() && heard >= due + FrameSamples) {
+            song.TakeFrame(record_);
+            ++frame_;
+            ++skipped_;
+            return 0;
+        }
+        SendFrame();
+        return 0;
+    }
+    if (!song.Ended()) return PipePollSeconds;  // its pipe has not sent the next frame yet
+    // Every frame is out; the song ends when its last sample has been heard.
+    if (!options_.fast) {
+        const QueuedSong& playing = Playing();
+        const uint64_t end = playing.start + (song.SamplesRead() - playing.from);
+        const uint64_t heard = clock_.Heard();
+        if (heard < end) return SecondsOfFrames(end - heard);
+    }
+    SongOver(true);
+    return 0;
+}
+
 result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
-    song_ = std::move(playlist.first);
+    playlist_ = &playlist;
+    songs_.push_back(QueuedSong{std::move(playlist.first), 0, false, 0, 0, {}});
     if (const auto opened = recorder_.Open(Frames()); !opened)
         return result::Failure(PlayFailure{2, {opened.error()}});
     if (const auto started = order_.Start(Describe()); !started)
@@ -695,32 +842,30 @@ result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
     window_.onHeld = [this] { StepWhileHeld(); };
 
     const LONGLONG start = PerformanceNow();
-    bool opened = true;  // song_ holds song `index`
-    bool back = false;   // going to the songs before, with P
-    for (size_t index = 0; index < playlist.count && !closing_;) {
-        if (!opened) {
-            auto next = playlist.open(index);
-            if (!next) {
-                Warn(next.error());
-                songFailed_ = true;
-                if (back && index > 0) {
-                    --index;
-                } else {
-                    back = false;
-                    ++index;
-                }
-                continue;
-            }
-            song_ = std::move(*next);
-            order_.NextSong(Describe());
+    recorder_.BeginSong(0);
+    if (!options_.fast) RestartStream();
+    ShowTitle();
+    while (!closing_ && !songs_.empty()) {
+        HandleOutside();
+        if (closing_ || songs_.empty()) break;
+        if (skipping_) {
+            skipping_ = false;
+            if (std::exchange(back_, false))
+                GoBack();
+            else
+                EndSong(true);
+            continue;
         }
-        PlaySong(index);
-        opened = false;
-        back = std::exchange(back_, false);
-        if (back)
-            --index;  // never below the first: P there starts it again
-        else
-            ++index;
+        ShowTitle();
+        if (order_.Paused()) {
+            Wait(1.0);
+            continue;
+        }
+        if (const double idle = Step(); idle > 0) Wait(idle);
+    }
+    if (!songs_.empty()) {  // closed while it played
+        CountSong();
+        if (!options_.fast) clock_.Stop();
     }
     const double elapsed = Seconds(PerformanceNow() - start);
 

@@ -41,6 +41,9 @@ struct PcmFormat {
     PcmLayout Layout() const { return {kind, channels, bitsPerSample, channelMask}; }
 };
 
+// As many as are asked for: what FramesReady() answers where a read never waits.
+inline constexpr size_t AllReady = ~size_t{0};
+
 // What is known of a song's length before it has been read to its end.
 struct StreamLength {
     enum class Kind : uint8_t {
@@ -86,6 +89,9 @@ public:
     // for every call after). A failure is one line saying why the song cannot go on; the frames
     // read before it were good.
     virtual result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) = 0;
+    // How many frames Read gives now without waiting for a pipe's writer: those that have come,
+    // AllReady for a file (whose reads do not wait on anyone) and once the stream has ended.
+    virtual size_t FramesReady() const { return AllReady; }
 
     // Goes to sample frame `frame` of the song (counted from its start), so that the next Read
     // gives the frames from there; a place past the end gives none. A failure is one line saying

@@ -1,5 +1,6 @@
 #include "pcm_mixdown.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -116,6 +117,29 @@ double SampleLevel(Bytes in, size_t at, const PcmLayout& layout) {
     }
 }
 
+// One sample of `level` onto the end of `out`, laid out as `layout`.
+void PutSample(double level, const PcmLayout& layout, std::vector<uint8_t>& out) {
+    uint64_t bits = 0;
+    if (layout.kind == SampleKind::Float) {
+        if (layout.bitsPerSample == 32) {
+            const float value = static_cast<float>(level);
+            uint32_t word;
+            std::memcpy(&word, &value, sizeof word);
+            bits = word;
+        } else {
+            std::memcpy(&bits, &level, sizeof bits);
+        }
+    } else {
+        const double scale = std::ldexp(1.0, layout.bitsPerSample - 1);
+        const double most = scale - 1;
+        const double scaled = std::isnan(level) ? 0.0 : std::round(level * scale);
+        const auto value = static_cast<int64_t>(std::clamp(scaled, -scale, most));
+        bits = static_cast<uint64_t>(layout.bitsPerSample == 8 ? value + 128 : value);
+    }
+    for (unsigned byte = 0; byte < layout.bitsPerSample / 8u; ++byte)
+        out.push_back(static_cast<uint8_t>(bits >> (8 * byte)));
+}
+
 uint8_t ToRenderSample(double level) {
     const double value = 128.0 + 128.0 * level + 0.5;
     if (std::isnan(value)) return 128;
@@ -153,6 +177,15 @@ void AppendMixedDown(std::span<const uint8_t> frames, const PcmLayout& layout, A
         audio.channel[0][first + i] = ToRenderSample(left);
         audio.channel[1][first + i] = ToRenderSample(right);
     }
+}
+
+void AppendConverted(std::span<const uint8_t> frames, const PcmLayout& from, const PcmLayout& to,
+                     std::vector<uint8_t>& out) {
+    const size_t sampleBytes = from.bitsPerSample / 8u;
+    const size_t samples = frames.size() / (from.channels * sampleBytes) * from.channels;
+    out.reserve(out.size() + samples * (to.bitsPerSample / 8u));
+    for (size_t i = 0; i < samples; ++i)
+        PutSample(SampleLevel(frames, i * sampleBytes, from), to, out);
 }
 
 }  // namespace hostsim

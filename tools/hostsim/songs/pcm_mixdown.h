@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "audio.h"
 
@@ -47,5 +48,14 @@ bool IsMixable(const PcmLayout& layout);
 // Appends the whole frames of `frames` to both channels of `audio`, mixed down and converted by
 // the rules above; a partial frame at the end is left out. `layout` must be mixable.
 void AppendMixedDown(std::span<const uint8_t> frames, const PcmLayout& layout, Audio& audio);
+
+// Appends the whole frames of `frames`, of layout `from`, to `out` in layout `to`, which has as
+// many channels: each sample as a fraction of full scale (as above) and back, an integer of b
+// bits as that fraction x 2^(b-1) rounded to the nearest (halves away from zero) and clipped to
+// its range, an 8-bit one stored with 128 added, a float as the fraction. Integers of up to 24
+// bits into 32-bit floats, and any integer into a wider one, keep their every bit. Both layouts
+// must be mixable.
+void AppendConverted(std::span<const uint8_t> frames, const PcmLayout& from, const PcmLayout& to,
+                     std::vector<uint8_t>& out);
 
 }  // namespace hostsim

@@ -16,10 +16,11 @@ SongFrames::SongFrames(AudioStreamPointer stream, std::function<void(const std::
     : stream_(std::move(stream)), warn_(std::move(warn)) {}
 
 result::Result<void> SongFrames::ReadAhead(
-    size_t frames, const std::function<void(std::span<const uint8_t>)>& played) {
-    const size_t wanted = std::max<size_t>(frames, 1) * FrameSamples;
-    while (!ended_ && channel_[0].size() < wanted) {
-        const auto read = stream_->Read(BlockFrames, block_);
+    uint64_t samples, const std::function<void(std::span<const uint8_t>)>& played) {
+    while (!ended_ && (framesRead_ < samples || channel_[0].size() < FrameSamples)) {
+        const size_t ready = stream_->FramesReady();
+        if (ready == 0) break;  // a pipe whose next frames have not come
+        const auto read = stream_->Read(std::min(BlockFrames, ready), block_);
         if (const std::string warning = stream_->TakeWarning(); !warning.empty()) warn_(warning);
         if (!read) {
             ended_ = true;
@@ -37,6 +38,10 @@ result::Result<void> SongFrames::ReadAhead(
         if (played) played(block_.pcm);
     }
     return {};
+}
+
+bool SongFrames::HasFrame() const {
+    return channel_[0].size() >= FrameSamples || (ended_ && !channel_[0].empty());
 }
 
 void SongFrames::TakeFrame(RenderData& record) {

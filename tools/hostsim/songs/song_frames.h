@@ -26,15 +26,20 @@ public:
     const PcmFormat& Format() const { return stream_->Format(); }
     uint32_t SampleRate() const { return stream_->Format().sampleRate; }
 
-    // Reads until `frames` render frames wait beyond the one last taken, or the song has ended;
-    // each block's PCM goes to `played`. A failure is one line; the song ends there.
-    result::Result<void> ReadAhead(size_t frames,
+    // Reads until `samples` sample frames of the song have been read (counted from its start)
+    // and a whole frame waits beyond the one last taken, or the song has ended; each block's PCM
+    // goes to `played`. Of a pipe it reads no more than has come, and waits for nothing. A failure
+    // is one line; the song ends there.
+    result::Result<void> ReadAhead(uint64_t samples,
                                    const std::function<void(std::span<const uint8_t>)>& played);
 
-    // Whether a frame waits (ReadAhead first); once none does and the stream has ended, the song
-    // is over.
-    bool HasFrame() const { return !channel_[0].empty(); }
+    // Whether a frame waits (ReadAhead first): a whole one, or the last of the song, shorter.
+    // Once none does and the stream has ended, the song is over; while none does and it has not,
+    // the song waits for its pipe.
+    bool HasFrame() const;
     bool Ended() const { return ended_; }
+    // Sample frames read so far, from the song's start.
+    uint64_t SamplesRead() const { return framesRead_; }
     // The next frame into `record`, the last one filled up with silence (128).
     void TakeFrame(RenderData& record);
 

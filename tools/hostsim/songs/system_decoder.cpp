@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
+#include <cstdio>
 #include <new>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "mp3_info_tag.h"
+#include "owner/unique_file.h"
 #include "pcm_ahead.h"
 #include "pcm_mixdown.h"
 #include "win32/system_message.h"
@@ -236,6 +239,20 @@ std::string Describe(const StreamFormat& format, const std::string& coding) {
     return text;
 }
 
+// The encoder's tag of the MP3 file at `path`, if it is one with a tag (mp3_info_tag.h).
+std::optional<Mp3InfoTag> ReadInfoTagOf(const std::string& path) {
+    const owner::UniqueFile file(win32::OpenFile(path, "rb"));
+    if (!file) return std::nullopt;
+    uint8_t start[10];
+    if (std::fread(start, 1, sizeof start, file.get()) != sizeof start) return std::nullopt;
+    const size_t tag = Id3v2TagBytes(start);
+    if (tag > 0x7FFFFFFF || std::fseek(file.get(), static_cast<long>(tag), SEEK_SET) != 0)
+        return std::nullopt;
+    std::vector<uint8_t> frame(512);  // the tag and its extension lie in the first 200 bytes
+    frame.resize(std::fread(frame.data(), 1, frame.size(), file.get()));
+    return ReadMp3InfoTag(frame);
+}
+
 // A song being decoded: the reader and what it gave beyond the last block asked for.
 class SystemStream final : public AudioStream {
 public:
@@ -255,6 +272,8 @@ public:
 private:
     // Decodes one more buffer onto the end of `into`, or finds the end.
     result::Result<void> DecodeMore(std::vector<uint8_t>& into);
+    // Where the decoder plays an MP3 encoder's priming and padding, leaves them out.
+    void TrimEncoderSilence(const std::string& path);
 
     MediaFoundationApi api_;
     MediaFoundationSession session_;  // after api_, before reader_: it ends after the reader
@@ -269,7 +288,30 @@ private:
     // After a seek, the frame asked for: the first buffer's time says how many frames before it
     // are to be passed over.
     std::optional<uint64_t> seekingTo_;
+    uint64_t leading_ = 0;      // frames of the encoder's priming, left out at the start
+    uint64_t leadingLeft_ = 0;  // of them, those still to be left out
+    size_t trailing_ = 0;       // frames of its padding, left out at the end
 };
+
+// A decoder that takes the priming and the padding off says so by the duration it gives, that of
+// the song; one that gives the duration of every decoded frame plays them, and the tag says how
+// many frames they are. Decoders of layer III add a delay of their own to the encoder's.
+void SystemStream::TrimEncoderSilence(const std::string& path) {
+    if (length_.kind != StreamLength::Kind::Estimated) return;
+    const std::optional<Mp3InfoTag> tag = ReadInfoTagOf(path);
+    if (!tag || tag->sampleRate != format_.sampleRate) return;
+    const uint64_t frames = tag->decodedFrames;
+    const uint64_t gap =
+        length_.frames > frames ? length_.frames - frames : frames - length_.frames;
+    if (gap > 1152) return;  // more than an MPEG frame: not a decoder that plays them
+    const uint64_t leading = tag->encoderDelay + Mp3DecoderDelay;
+    const uint64_t trailing =
+        tag->encoderPadding > Mp3DecoderDelay ? tag->encoderPadding - Mp3DecoderDelay : 0;
+    if (leading + trailing >= length_.frames) return;
+    leading_ = leadingLeft_ = leading;
+    trailing_ = static_cast<size_t>(trailing);
+    length_.frames -= leading + trailing;
+}
 
 result::Result<void> SystemStream::Open(const std::string& path) {
     if (FAILED(session_.Started())) return Refused("MFStartup", session_.Started());
@@ -318,6 +360,7 @@ result::Result<void> SystemStream::Open(const std::string& path) {
         length_ = {StreamLength::Kind::Estimated,
                    (duration.uhVal.QuadPart * format_.sampleRate + 5'000'000) / 10'000'000};
     PropVariantClear(&duration);
+    TrimEncoderSilence(path);
 
     // The first frames, so that a file without one is refused before it is played.
     if (auto first = ahead_.Fill(1, ended_, [this](auto& into) { return DecodeMore(into); });
@@ -364,7 +407,7 @@ result::Result<void> SystemStream::DecodeMore(std::vector<uint8_t>& into) {
         std::span<const uint8_t> whole =
             bytes.Bytes().first(bytes.Bytes().size() / frameBytes * frameBytes);
         if (seekingTo_) {
-            // Each buffer's time is that of its first frame.
+            // Each buffer's time is that of its first frame, in the decoder's frames.
             const auto first = static_cast<uint64_t>(
                 (std::max<LONGLONG>(time, 0) * format_.sampleRate + 5'000'000) / 10'000'000);
             const uint64_t frames = whole.size() / frameBytes;
@@ -372,8 +415,12 @@ result::Result<void> SystemStream::DecodeMore(std::vector<uint8_t>& into) {
             whole = whole.subspan(static_cast<size_t>(std::min(early, frames)) * frameBytes);
             if (first + frames > *seekingTo_) seekingTo_.reset();
         }
-        into.insert(into.end(), whole.begin(), whole.end());
         framesDecoded_ += whole.size() / frameBytes;
+        const size_t primed =
+            static_cast<size_t>(std::min<uint64_t>(leadingLeft_, whole.size() / frameBytes));
+        leadingLeft_ -= primed;
+        whole = whole.subspan(primed * frameBytes);
+        into.insert(into.end(), whole.begin(), whole.end());
     }
     if (flags & MF_SOURCE_READERF_ENDOFSTREAM) ended_ = true;
     return {};
@@ -384,10 +431,14 @@ result::Result<size_t> SystemStream::Read(size_t maxFrames, AudioBlock& block) {
     block.render.sampleRate = pcm_.sampleRate;
     const size_t frameBytes = pcm_.FrameBytes();
     const size_t wanted = maxFrames * frameBytes;
-    if (auto filled = ahead_.Fill(wanted, ended_, [this](auto& into) { return DecodeMore(into); });
+    // The padding is held back until the end shows where it begins.
+    const size_t held = trailing_ * frameBytes;
+    if (auto filled =
+            ahead_.Fill(wanted + held, ended_, [this](auto& into) { return DecodeMore(into); });
         !filled)
         return Failure(filled.error());
-    const size_t take = ahead_.Take(wanted, frameBytes, block.pcm);
+    const size_t usable = ahead_.Ready() > held ? ahead_.Ready() - held : 0;
+    const size_t take = ahead_.Take(std::min(wanted, usable), frameBytes, block.pcm);
     try {
         AppendMixedDown(block.pcm, format_.layout, block.render);
     } catch (const std::bad_alloc&) {
@@ -397,19 +448,22 @@ result::Result<size_t> SystemStream::Read(size_t maxFrames, AudioBlock& block) {
 }
 
 result::Result<void> SystemStream::Seek(uint64_t frame) {
+    // The decoder counts the encoder's priming among its frames.
+    const uint64_t decoded = frame + leading_;
     PROPVARIANT position;
     PropVariantInit(&position);
     position.vt = VT_I8;
     // The time rounded up, so that it falls within the frame asked for, not the one before.
     position.hVal.QuadPart =
-        static_cast<LONGLONG>((frame * 10'000'000 + format_.sampleRate - 1) / format_.sampleRate);
+        static_cast<LONGLONG>((decoded * 10'000'000 + format_.sampleRate - 1) / format_.sampleRate);
     const HRESULT result = reader_.get()->SetCurrentPosition(GUID_NULL, position);
     PropVariantClear(&position);
     if (FAILED(result)) return Refused("IMFSourceReader::SetCurrentPosition", result);
     ahead_ = PcmAhead();
     ended_ = false;
-    framesDecoded_ = frame;
-    seekingTo_ = frame;
+    framesDecoded_ = decoded;
+    seekingTo_ = decoded;
+    leadingLeft_ = 0;
     return {};
 }
 

@@ -23,10 +23,21 @@ public:
         if (!owned_) _setmode(_fileno(stdin), _O_BINARY);
         // A file on disk tells its size; a pipe, a FIFO or a console does not.
         const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_)));
-        if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK) {
+        const DWORD type = handle != INVALID_HANDLE_VALUE ? GetFileType(handle) : FILE_TYPE_UNKNOWN;
+        if (type == FILE_TYPE_DISK) {
             LARGE_INTEGER size;
             if (GetFileSizeEx(handle, &size)) size_ = static_cast<uint64_t>(size.QuadPart);
         }
+        if (type == FILE_TYPE_PIPE) pipe_ = handle;
+    }
+
+    // What a pipe holds waits in it (the stream is unbuffered: audio_file.cpp): the system says
+    // how much. A pipe whose writer has gone gives its end at once.
+    size_t Ready() const override {
+        if (!pipe_) return AllReady;
+        DWORD waiting = 0;
+        if (!PeekNamedPipe(pipe_, nullptr, 0, nullptr, &waiting, nullptr)) return AllReady;
+        return before_.size() - beforeAt_ + waiting;
     }
 
     result::Result<size_t> Read(std::span<uint8_t> into) override {
@@ -63,6 +74,7 @@ private:
     std::vector<uint8_t> before_;
     size_t beforeAt_ = 0;
     std::optional<uint64_t> size_;
+    HANDLE pipe_ = nullptr;  // the stream's handle where it is a pipe or a FIFO
 };
 
 }  // namespace

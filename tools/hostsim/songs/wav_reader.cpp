@@ -20,6 +20,8 @@ using Bytes = std::span<const uint8_t>;
 constexpr uint32_t MinSampleRate = 1000;
 constexpr uint32_t MaxSampleRate = 384000;
 constexpr uint32_t SizeToTheEnd = 0xFFFFFFFF;  // a RIFF or "data" size that a streaming writer left
+// The "data" size that other streaming writers leave: the largest they write, not a length.
+constexpr uint32_t SizeLeftUnwritten = 0x7FFFF000;
 
 // Format tags.
 constexpr uint16_t TagPcm = 1;
@@ -234,12 +236,16 @@ result::Result<std::unique_ptr<WavStream>> WavStream::Open(std::unique_ptr<ByteS
         const bool isData = TagIs(chunk, 0, "data");
         const bool toTheEnd =
             isData && (declaredSize == SizeToTheEnd || (declaredSize == 0 && streamed));
+        // Samples up to that size where the bytes reach it, else up to their end.
+        const bool unwritten = isData && declaredSize == SizeLeftUnwritten;
         const uint64_t room = end == Unbounded ? Unbounded : end - body;
         if (isData) {
             if (!haveFormat) return Failure("its \"data\" chunk comes before any \"fmt \" chunk");
             const unsigned frameBytes = format.channels * format.bitsPerSample / 8u;
             uint64_t size = toTheEnd ? room : declaredSize;
-            if (!toTheEnd && size > room) {
+            if (unwritten) size = std::min(size, room);
+            const bool counted = !toTheEnd && !unwritten;  // the size counts the samples
+            if (counted && size > room) {
                 if (!endIsTheFile)
                     return Failure("its \"data\" chunk of " + Number(size) +
                                    " bytes runs past the end of " + endName);
@@ -249,7 +255,7 @@ result::Result<std::unique_ptr<WavStream>> WavStream::Open(std::unique_ptr<ByteS
                 stream->cutKnown_ = true;
                 size = room;
             }
-            if (!toTheEnd && declaredSize % frameBytes != 0)
+            if (counted && declaredSize % frameBytes != 0)
                 return Failure("its \"data\" chunk of " + Number(declaredSize) +
                                " bytes is not a whole number of " + Number(frameBytes) +
                                "-byte sample frames");
@@ -262,15 +268,18 @@ result::Result<std::unique_ptr<WavStream>> WavStream::Open(std::unique_ptr<ByteS
             stream->pcm_ = {format.kind, format.channels, format.bitsPerSample, format.sampleRate,
                             format.channelMask};
             stream->description_ = DescribeWavFormat(format);
-            stream->dataCounted_ = toTheEnd ? 0 : declaredSize;
+            stream->dataCounted_ = counted ? declaredSize : 0;
             if (size != Unbounded) stream->dataLeft_ = stream->dataSize_ = size;
             stream->dataStart_ = body;
             if (fileSize && size != Unbounded)
                 stream->length_ = {StreamLength::Kind::Exact, size / frameBytes};
-            else if (!toTheEnd)
+            else if (counted)
                 stream->length_ = {StreamLength::Kind::Estimated, size / frameBytes};
-            // The first frames, so that a file without one is refused before it is played.
-            const auto first = stream->ReadSamples(ReadAheadBytes, stream->ahead_.Bytes());
+            // The first frames, so that a file without one is refused before it is played; of a
+            // pipe, no more than have come beyond the first.
+            const auto first = stream->ReadSamples(
+                std::max<size_t>(frameBytes, std::min(ReadAheadBytes, stream->source_->Ready())),
+                stream->ahead_.Bytes());
             if (!first) return Failure(first.error());
             if (*first < frameBytes) {
                 if (!stream->warning_.empty()) return Failure(stream->warning_);
@@ -349,8 +358,10 @@ result::Result<size_t> WavStream::Read(size_t maxFrames, AudioBlock& block) {
     block.render.sampleRate = pcm_.sampleRate;
     const size_t frameBytes = pcm_.FrameBytes();
     const size_t wanted = maxFrames * frameBytes;
+    // What is asked for, or more where it waits already: a pipe's bytes that have come.
     const auto filled = ahead_.Fill(wanted, ended_, [&](std::vector<uint8_t>& into) {
-        return ReadSamples(std::max(ReadAheadBytes, wanted - into.size()), into);
+        return ReadSamples(
+            std::max(wanted - into.size(), std::min(ReadAheadBytes, source_->Ready())), into);
     });
     if (!filled) return Failure(filled.error());
     // At the end, a partial frame is dropped.
@@ -369,6 +380,12 @@ result::Result<void> WavStream::Seek(uint64_t frame) {
     if (dataSize_) dataLeft_ = *dataSize_ - offset;
     ended_ = dataLeft_ && *dataLeft_ == 0;
     return {};
+}
+
+size_t WavStream::FramesReady() const {
+    const size_t source = source_->Ready();
+    if (ended_ || source == AllReady || (dataLeft_ && source >= *dataLeft_)) return AllReady;
+    return (ahead_.Ready() + source) / pcm_.FrameBytes();
 }
 
 std::string DescribeWavFormat(const WavFormat& format) {

@@ -20,7 +20,10 @@
 // The "fmt " chunk comes before the "data" chunk; all other chunks (LIST, fact, cue , ...) are
 // skipped, and so are the bytes after the samples, which are never read. A "data" size of
 // 0xFFFFFFFF, or of 0 in a file whose RIFF size is 0 or 0xFFFFFFFF, means "up to the end of the
-// form", and a partial sample frame at that end is dropped.
+// form", and a partial sample frame at that end is dropped. A "data" size of 0x7FFFF000, which
+// other streaming writers leave, is not a length either: the samples run up to it or to the end
+// of the form, whichever comes first. Of these the length is not known before the end in a pipe,
+// and no end is a cut.
 //
 // A file cut short (a download that stopped, a recording still being written) plays the whole
 // frames it holds, with one warning: given when it is opened where the file's size shows that its
@@ -94,6 +97,9 @@ public:
     // The bytes the source holds in all, where that is known before its end (a file on disk, a
     // block of memory); none for a pipe.
     virtual std::optional<uint64_t> Size() const = 0;
+    // The bytes that Read gives now without waiting: of a pipe those that have come, AllReady
+    // once it has ended; AllReady for a file or memory, whose reads never wait for a writer.
+    virtual size_t Ready() const { return AllReady; }
 };
 
 // The bytes of a span, which must outlive the source.
@@ -125,6 +131,7 @@ public:
     result::Result<size_t> Read(size_t maxFrames, AudioBlock& block) override;
     // By the byte offset of the frame in the "data" chunk, where the source can seek.
     result::Result<void> Seek(uint64_t frame) override;
+    size_t FramesReady() const override;
     std::string TakeWarning() override { return std::exchange(warning_, {}); }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "pcm_wave_format.h"
 #include "pcm_volume.h"
 
 namespace hostsim {
@@ -13,6 +14,12 @@ namespace {
 // What the player hands over ahead of the position: the device's buffer (half a second) and
 // some to spare, so that the device never waits for the player's reading.
 constexpr double LeadSeconds = 0.75;
+// What the output holds before it begins to play.
+constexpr uint32_t StartDivisor = 5;  // a fifth of a second
+
+uint32_t SpeakersOf(const PcmFormat& format) {
+    return format.channelMask ? format.channelMask : UsualChannelMask(format.channels);
+}
 
 }  // namespace
 
@@ -21,6 +28,7 @@ void SoundClock::Start(const PcmFormat& format) {
     format_ = format;
     waiting_.clear();
     taken_ = 0;
+    playing_ = finished_ = false;
     written_ = base_ = heard_ = 0;
     paused_ = false;
     askedAt_ = 0;
@@ -36,13 +44,26 @@ void SoundClock::Start(const PcmFormat& format) {
     }
 }
 
-void SoundClock::Play(std::span<const uint8_t> pcm) {
+bool SoundClock::Continues(const PcmFormat& format) const {
+    return output_ && format.sampleRate == format_.sampleRate &&
+           format.channels == format_.channels && SpeakersOf(format) == SpeakersOf(format_);
+}
+
+void SoundClock::Play(const PcmFormat& format, std::span<const uint8_t> pcm) {
     if (!output_) return;
     if (taken_ > 0 && taken_ * 2 >= waiting_.size()) {
         waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken_));
         taken_ = 0;
     }
-    waiting_.insert(waiting_.end(), pcm.begin(), pcm.end());
+    if (format.kind == format_.kind && format.bitsPerSample == format_.bitsPerSample)
+        waiting_.insert(waiting_.end(), pcm.begin(), pcm.end());
+    else
+        AppendConverted(pcm, format.Layout(), format_.Layout(), waiting_);
+    Feed();
+}
+
+void SoundClock::Finish() {
+    finished_ = true;
     Feed();
 }
 
@@ -50,6 +71,11 @@ double SoundClock::Lead() const { return LeadSeconds; }
 
 void SoundClock::Feed() {
     const size_t frameBytes = format_.FrameBytes();
+    if (!playing_ && output_ && frameBytes > 0) {
+        const size_t waiting = (waiting_.size() - taken_) / frameBytes;
+        if (waiting == 0 || (!finished_ && waiting < format_.sampleRate / StartDivisor)) return;
+        playing_ = true;
+    }
     while (output_ && frameBytes > 0) {
         const size_t waiting = (waiting_.size() - taken_) / frameBytes;
         const size_t frames = std::min(output_->Room(), waiting);
@@ -86,10 +112,7 @@ uint64_t SoundClock::PlayedFrames() {
     return heard_;
 }
 
-double SoundClock::Position() {
-    const uint64_t played = PlayedFrames();
-    return format_.sampleRate ? static_cast<double>(played) / format_.sampleRate : 0.0;
-}
+uint64_t SoundClock::Heard() { return PlayedFrames(); }
 
 // The frames written to the lost output and not heard are counted again by the clock, which
 // needs only their number.
@@ -120,7 +143,7 @@ void SoundClock::Resume() {
 void SoundClock::Stop() {
     if (!output_) return;
     askedAt_ = 0;
-    PlayedFrames();  // Position() answers where the song stopped
+    PlayedFrames();  // Heard() answers where the stream stopped
     output_->Close();
     output_.reset();
 }

@@ -200,8 +200,9 @@ TEST_P(SongFramesCut, EverySampleOnceInOrder) {
     size_t pcmBytes = 0;
     std::vector<uint8_t> got[2];
     for (;;) {
-        const auto read = song.ReadAhead(
-            c.readAhead, [&](std::span<const uint8_t> pcm) { pcmBytes += pcm.size(); });
+        const auto read =
+            song.ReadAhead((got[0].size() / 512 + c.readAhead) * 512,
+                           [&](std::span<const uint8_t> pcm) { pcmBytes += pcm.size(); });
         ASSERT_TRUE(read.has_value()) << read.error();
         if (!song.HasFrame()) break;
         // What was handed over covers the frame about to be taken.

@@ -19,10 +19,6 @@ using hostsim::SampleKind;
 
 constexpr PcmFormat Stereo16{SampleKind::Integer, 2, 16, 44100, 0};
 constexpr DWORD Generous = 10000;  // milliseconds: far beyond what the counting takes
-// The clock counts whole frames, and a time is its frames over the rate: exact to the frame.
-// (Compared exactly, a time need not equal itself: 32-bit x86 code may hold one in an 80-bit
-// register and another rounded to a double in memory.)
-constexpr double HalfAFrame = 0.5 / 44100;
 
 std::vector<uint8_t> Frames(size_t count) { return std::vector<uint8_t>(count * 4, 0x11); }
 
@@ -57,41 +53,62 @@ TEST(SoundClock, MutedItPlaysTheFramesHandedOverAndStopsWhereTheyEnd) {
     hostsim::SoundClock clock(hostsim::OutputChoice::Mute, true,
                               [&](const std::string& line) { warnings.push_back(line); });
     clock.Start(Stereo16);
-    EXPECT_EQ(clock.PlayedFrames(), 0u);
-    EXPECT_NEAR(clock.Position(), 0.0, HalfAFrame);
-    clock.Play(Frames(4410));  // a tenth of a second
+    EXPECT_EQ(clock.Heard(), 0u);
+    // A tenth of a second is not enough to begin with: the stream waits for a fifth.
+    clock.Play(Stereo16, Frames(4410));
+    Sleep(50);
+    EXPECT_EQ(clock.Heard(), 0u);
+    clock.Play(Stereo16, Frames(4410 + 2205));  // a quarter of a second in all
     uint64_t last = 0;
     ASSERT_TRUE(win32::WaitUntil(
         [&] {
-            const uint64_t now = clock.PlayedFrames();
+            const uint64_t now = clock.Heard();
             EXPECT_GE(now, last);  // never back
             last = now;
-            return now >= 4410;
+            return now >= 11025;
         },
         Generous, 1));
     Sleep(50);
-    EXPECT_EQ(clock.PlayedFrames(), 4410u);  // nothing beyond what it was given
-    EXPECT_NEAR(clock.Position(), 0.1, HalfAFrame);
+    EXPECT_EQ(clock.Heard(), 11025u);  // nothing beyond what it was given
 
-    clock.Play(Frames(44100));
-    ASSERT_TRUE(win32::WaitUntil([&] { return clock.PlayedFrames() > 4410; }, Generous, 1));
+    clock.Play(Stereo16, Frames(44100));
+    ASSERT_TRUE(win32::WaitUntil([&] { return clock.Heard() > 11025; }, Generous, 1));
     clock.Pause();
-    const uint64_t paused = clock.PlayedFrames();
-    const double pausedAt = clock.Position();
-    EXPECT_NEAR(pausedAt, static_cast<double>(paused) / 44100, HalfAFrame);
+    const uint64_t paused = clock.Heard();
     Sleep(60);
-    EXPECT_EQ(clock.PlayedFrames(), paused);
-    EXPECT_NEAR(clock.Position(), pausedAt, HalfAFrame);
+    EXPECT_EQ(clock.Heard(), paused);
     clock.Resume();
-    ASSERT_TRUE(win32::WaitUntil([&] { return clock.PlayedFrames() > paused; }, Generous, 1));
+    ASSERT_TRUE(win32::WaitUntil([&] { return clock.Heard() > paused; }, Generous, 1));
     clock.Stop();
-    const uint64_t stopped = clock.PlayedFrames();
-    const double stoppedAt = clock.Position();
-    EXPECT_NEAR(stoppedAt, static_cast<double>(stopped) / 44100, HalfAFrame);
+    const uint64_t stopped = clock.Heard();
     Sleep(30);
-    EXPECT_EQ(clock.PlayedFrames(), stopped);
-    EXPECT_NEAR(clock.Position(), stoppedAt, HalfAFrame);
+    EXPECT_EQ(clock.Heard(), stopped);
     EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
+// A stream that ends with less than it begins with plays it all once it is finished; songs of
+// the same rate and channels go on one stream, converted to its samples.
+TEST(SoundClock, PlaysAShortStreamOnceFinishedAndGoesOnWithSongsOfItsRate) {
+    hostsim::SoundClock clock(hostsim::OutputChoice::Mute, true, [](const std::string&) {});
+    clock.Start(Stereo16);
+    constexpr PcmFormat Float32{SampleKind::Float, 2, 32, 44100, 0};
+    constexpr PcmFormat Stereo16Placed{SampleKind::Integer, 2, 16, 44100, 0x3};
+    constexpr PcmFormat Mono16{SampleKind::Integer, 1, 16, 44100, 0};
+    constexpr PcmFormat Stereo16At48k{SampleKind::Integer, 2, 16, 48000, 0};
+    EXPECT_TRUE(clock.Continues(Float32));
+    EXPECT_TRUE(clock.Continues(Stereo16Placed));  // the usual places of two channels
+    EXPECT_FALSE(clock.Continues(Mono16));
+    EXPECT_FALSE(clock.Continues(Stereo16At48k));
+    clock.Play(Stereo16, Frames(441));
+    clock.Play(Float32, std::vector<uint8_t>(441 * 8, 0));  // converted: 441 frames more
+    Sleep(50);
+    EXPECT_EQ(clock.Heard(), 0u);
+    clock.Finish();
+    ASSERT_TRUE(win32::WaitUntil([&] { return clock.Heard() == 882; }, Generous, 1));
+    Sleep(30);
+    EXPECT_EQ(clock.Heard(), 882u);
+    clock.Stop();
+    EXPECT_FALSE(clock.Continues(Stereo16));  // no stream to go on
 }
 
 }  // namespace
