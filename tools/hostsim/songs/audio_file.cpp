@@ -88,8 +88,8 @@ result::Result<AudioStreamPointer> OpenAudioFile(const std::string& path) {
     if (!standardInput && !file) return Failure("cannot be opened");
     std::FILE* stream = standardInput ? stdin : file.get();
     if (standardInput) _setmode(_fileno(stdin), _O_BINARY);
-    // A pipe is read unbuffered, so that what it has sent waits in the pipe, where the source can
-    // see how much there is (wav_file.h), and not in the runtime's buffer.
+    // A pipe is read unbuffered: what follows the bytes read here stays in the pipe, for the WAV
+    // reader's source to read from the system (wav_file.cpp).
     if (!IsFileOnDisk(stream)) std::setvbuf(stream, nullptr, _IONBF, 0);
     std::vector<uint8_t> start(HeaderBytes);
     start.resize(std::fread(start.data(), 1, start.size(), stream));
