@@ -110,6 +110,49 @@ TEST_P(LossySong, KeepsTheLengthAndWhereItIsLoud) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, LossySong, testing::ValuesIn(LossyCases), test_helpers::CaseName);
 
+// The first sample whose distance from the zero line is at least 8 steps, in channel 0.
+size_t FirstLoud(const Audio& audio) {
+    for (size_t i = 0; i < audio.SampleCount(); ++i)
+        if (std::abs(audio.channel[0][i] - 128) >= 8) return i;
+    return audio.SampleCount();
+}
+
+struct StartCase {
+    const char* name;
+    const char* file;  // made from levels.wav
+    bool exactLength;  // it ends where the WAV file does
+};
+
+const StartCase StartCases[] = {
+    {"MP3, whose encoder's tag gives its priming and padding", "levels.mp3", true},
+    {"AAC in M4A, whose edit list gives its priming", "levels.m4a", false},
+    {"FLAC", "levels.flac", true},
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
+class SongStart : public testing::TestWithParam<StartCase> {};
+
+// The decoded song begins where its WAV file does: the encoder's priming, which the decoder gives
+// as near-silence before the song, is not heard, nor heard as a gap between two songs of a
+// playlist. An MP3's padding goes too, so that it ends where the WAV file does.
+TEST_P(SongStart, WhereItsWavFileStarts) {
+    const StartCase& c = GetParam();
+    const auto reference = ReadSong(SongPath("levels.wav"));
+    ASSERT_TRUE(reference.has_value()) << reference.error();
+    const auto decoded = ReadSong(SongPath(c.file));
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    const size_t start = FirstLoud(reference->audio);
+    ASSERT_LT(start, 10u);
+    EXPECT_LE(FirstLoud(decoded->audio), start + 2);
+    EXPECT_GE(FirstLoud(decoded->audio) + 2, start);
+    if (c.exactLength) {
+        EXPECT_EQ(decoded->audio.SampleCount(), reference->audio.SampleCount());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, SongStart, testing::ValuesIn(StartCases), test_helpers::CaseName);
+
 // The first half of the MP3 file, as a download cut short leaves it: what it holds is played.
 TEST(CutSong, PlaysWhatItHolds) {
     std::vector<uint8_t> bytes;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <span>
+#include <string>
 
 #include "audio_frames.h"
 #include "testing/test_helpers.h"
@@ -228,5 +230,89 @@ TEST_P(SongFramesCut, EverySampleOnceInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SongFramesCut, testing::ValuesIn(SongFramesCases),
                          test_helpers::CaseName);
+
+// A song from a pipe whose frames come a few at a time: `Arrive` lets more come, and a read never
+// asks for more than have come, as one that waited for the writer would.
+class TricklingStream final : public hostsim::AudioStream {
+public:
+    explicit TricklingStream(size_t total) : total_(total) {
+        format_.channels = 2;
+        format_.bitsPerSample = 8;
+        format_.sampleRate = 8000;
+    }
+    void Arrive(size_t frames) { arrived_ = std::min(total_, arrived_ + frames); }
+
+    const hostsim::PcmFormat& Format() const override { return format_; }
+    const std::string& Description() const override { return description_; }
+    hostsim::StreamLength Length() const override { return {}; }
+    size_t FramesReady() const override {
+        return arrived_ == total_ ? hostsim::AllReady : arrived_ - at_;
+    }
+    result::Result<size_t> Read(size_t maxFrames, hostsim::AudioBlock& block) override {
+        EXPECT_LE(maxFrames, FramesReady()) << "a read that would wait for the pipe";
+        block.Clear();
+        block.render.sampleRate = format_.sampleRate;
+        const size_t count = std::min(maxFrames, arrived_ - at_);
+        for (size_t i = 0; i < count; ++i) {
+            const auto sample = static_cast<uint8_t>((at_ + i) % 251);
+            block.pcm.insert(block.pcm.end(), {sample, sample});
+            block.render.channel[0].push_back(sample);
+            block.render.channel[1].push_back(sample);
+        }
+        at_ += count;
+        return count;
+    }
+
+private:
+    hostsim::PcmFormat format_;
+    std::string description_ = "a trickle";
+    size_t total_;
+    size_t arrived_ = 0;
+    size_t at_ = 0;  // frames given
+};
+
+// A frame waits until all of it has come (the last of the song may be shorter); meanwhile the
+// song has not ended, and the PCM of what came goes to the player at once.
+TEST(SongFramesFromAPipe, TakeWhatHasComeAndWaitForTheRestOfAFrame) {
+    auto stream = std::make_unique<TricklingStream>(1100);
+    TricklingStream& pipe = *stream;
+    hostsim::SongFrames song(std::move(stream), [](const std::string&) {});
+    size_t pcmBytes = 0;
+    const auto readAhead = [&] {
+        const auto read =
+            song.ReadAhead(100000, [&](std::span<const uint8_t> pcm) { pcmBytes += pcm.size(); });
+        ASSERT_TRUE(read.has_value()) << read.error();
+    };
+    readAhead();
+    EXPECT_FALSE(song.HasFrame());
+    EXPECT_FALSE(song.Ended());
+
+    pipe.Arrive(300);
+    readAhead();
+    EXPECT_EQ(song.SamplesRead(), 300u);
+    EXPECT_EQ(pcmBytes, 600u);
+    EXPECT_FALSE(song.HasFrame());  // 300 of its 512 samples
+    EXPECT_FALSE(song.Ended());
+
+    pipe.Arrive(300);
+    readAhead();
+    ASSERT_TRUE(song.HasFrame());
+    RenderData record;
+    song.TakeFrame(record);
+    EXPECT_EQ(record.wave[0][511], 511 % 251);
+    EXPECT_FALSE(song.HasFrame());  // 88 samples of the next
+
+    pipe.Arrive(500);  // the song's end: 1100 samples, the last frame 76 of them
+    readAhead();
+    EXPECT_TRUE(song.Ended());
+    ASSERT_TRUE(song.HasFrame());
+    song.TakeFrame(record);
+    ASSERT_TRUE(song.HasFrame());
+    song.TakeFrame(record);
+    EXPECT_EQ(record.wave[1][75], 1099 % 251);
+    EXPECT_EQ(record.wave[1][76], 128);  // filled up with silence
+    EXPECT_FALSE(song.HasFrame());
+    EXPECT_EQ(pcmBytes, 2200u);
+}
 
 }  // namespace

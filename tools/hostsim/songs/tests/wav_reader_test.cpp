@@ -337,6 +337,24 @@ const ChunkCase ChunkCases[] = {
          });
      },
      {1, 2, 3}},
+    {"data size 0x7FFFF000 from a streaming writer: the samples run to the end of the file",
+     [] {
+         return Mono8([](WavShape& s) {
+             s.riffSizeField = 0x7FFFF000 + 36;
+             s.dataSizeField = 0x7FFFF000;
+             s.padData = false;
+         });
+     },
+     {1, 2, 3}},
+    {"data size 0x7FFFF000 in a sized form: the samples end with the form",
+     [] {
+         return Concatenated({Mono8([](WavShape& s) {
+                            s.dataSizeField = 0x7FFFF000;
+                            s.padData = false;
+                        }),
+                        {9, 9, 9, 9}});
+     },
+     {1, 2, 3}},
     {"data size 0xFFFFFFFF in a sized form: the samples end with the form",
      [] {
          return Concatenated({Mono8([](WavShape& s) {
@@ -359,10 +377,12 @@ TEST_P(DecodeWavChunks, FindsTheSamples) {
     const auto result = DecodeWav(file);
     ASSERT_TRUE(result.has_value()) << result.error();
     EXPECT_EQ(result->audio.channel[0], c.channel0);
+    EXPECT_EQ(result->warning, "");  // none of them is cut short
     // The same from a pipe, which tells no size and passes over the chunks by reading them.
     const auto piped = hostsim_test::ReadWholeWav(std::make_unique<PipeSource>(file, 5));
     ASSERT_TRUE(piped.has_value()) << piped.error();
     EXPECT_EQ(piped->audio.channel[0], c.channel0);
+    EXPECT_EQ(piped->warning, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheSamples, DecodeWavChunks, testing::ValuesIn(ChunkCases),

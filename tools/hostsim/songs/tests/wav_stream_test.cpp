@@ -83,24 +83,38 @@ WavShape LongStereo24() {
     return shape;
 }
 
+// The sizes that streaming writers leave in the header: no lengths, and nothing cut short.
+constexpr int64_t AsWritten = -1;
+constexpr int64_t ToTheEnd = 0xFFFFFFFF;
+constexpr int64_t Unwritten = 0x7FFFF000;
+constexpr int64_t UnwrittenForm =
+    Unwritten + 36;  // the RIFF size a writer of that data size leaves
+
 struct BlockCase {
     const char* name;
     Source source;
     size_t blockFrames;
-    bool streamingSizes;  // RIFF and data sizes left at 0xFFFFFFFF by a streaming writer
+    int64_t riffSize;  // as the header gives it; AsWritten: the size of what follows
+    int64_t dataSize;  // AsWritten: the size of the samples
     StreamLength::Kind length;
 };
 
 // clang-format off
 const BlockCase BlockCases[] = {
-    {"file, one frame a block", Source::File, 1, false, StreamLength::Kind::Exact},
-    {"file, blocks of 3 frames", Source::File, 3, false, StreamLength::Kind::Exact},
-    {"file, blocks of 512 frames", Source::File, 512, false, StreamLength::Kind::Exact},
-    {"file, one block larger than the song", Source::File, 100000, false, StreamLength::Kind::Exact},
-    {"file of a streaming writer", Source::File, 512, true, StreamLength::Kind::Exact},
-    {"pipe, one frame a block", Source::Pipe, 1, false, StreamLength::Kind::Estimated},
-    {"pipe, blocks of 512 frames", Source::Pipe, 512, false, StreamLength::Kind::Estimated},
-    {"pipe of a streaming writer", Source::Pipe, 512, true, StreamLength::Kind::Unknown},
+    {"file, one frame a block", Source::File, 1, AsWritten, AsWritten, StreamLength::Kind::Exact},
+    {"file, blocks of 3 frames", Source::File, 3, AsWritten, AsWritten, StreamLength::Kind::Exact},
+    {"file, blocks of 512 frames", Source::File, 512, AsWritten, AsWritten, StreamLength::Kind::Exact},
+    {"file, one block larger than the song", Source::File, 100000, AsWritten, AsWritten, StreamLength::Kind::Exact},
+    {"file of a streaming writer", Source::File, 512, ToTheEnd, ToTheEnd, StreamLength::Kind::Exact},
+    {"file, data size 0x7FFFF000", Source::File, 512, UnwrittenForm, Unwritten, StreamLength::Kind::Exact},
+    {"file, RIFF and data sizes 0", Source::File, 512, 0, 0, StreamLength::Kind::Exact},
+    {"pipe, one frame a block", Source::Pipe, 1, AsWritten, AsWritten, StreamLength::Kind::Estimated},
+    {"pipe, blocks of 512 frames", Source::Pipe, 512, AsWritten, AsWritten, StreamLength::Kind::Estimated},
+    {"pipe of a streaming writer", Source::Pipe, 512, ToTheEnd, ToTheEnd, StreamLength::Kind::Unknown},
+    {"pipe, data size 0x7FFFF000", Source::Pipe, 512, UnwrittenForm, Unwritten, StreamLength::Kind::Unknown},
+    {"pipe, data size 0x7FFFF000 in a form of 0xFFFFFFFF", Source::Pipe, 512, ToTheEnd, Unwritten, StreamLength::Kind::Unknown},
+    {"pipe, data size 0xFFFFFFFF in a form of 0x7FFFF024", Source::Pipe, 512, UnwrittenForm, ToTheEnd, StreamLength::Kind::Unknown},
+    {"pipe, RIFF and data sizes 0", Source::Pipe, 512, 0, 0, StreamLength::Kind::Unknown},
 };
 // clang-format on
 
@@ -109,14 +123,13 @@ void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.name; }
 class WavStreamBlocks : public testing::TestWithParam<BlockCase> {};
 
 // Each block carries the file's own frames and their render samples; joined, the blocks are the
-// samples of the whole file, as the parser reads them at once from memory.
+// samples of the whole file, as the parser reads them at once from memory. The sizes a streaming
+// writer leaves are no length, nor a cut where the samples end before them: no warning.
 TEST_P(WavStreamBlocks, GiveTheFramesOfTheFileInOrder) {
     const BlockCase& c = GetParam();
     WavShape shape = LongStereo24();
-    if (c.streamingSizes) {
-        shape.riffSizeField = 0xFFFFFFFF;
-        shape.dataSizeField = 0xFFFFFFFF;
-    }
+    shape.riffSizeField = c.riffSize;
+    shape.dataSizeField = c.dataSize;
     const std::vector<uint8_t> bytes = BuildWav(shape);
     const auto whole = DecodeWav(BuildWav(LongStereo24()));
     ASSERT_TRUE(whole.has_value()) << whole.error();
