@@ -7,6 +7,7 @@ process: hostsim's --timing log and the recorder's stamps share one clock.
 """
 
 import array
+import math
 import os
 import struct
 import subprocess
@@ -172,21 +173,147 @@ def write_wav(path, samples, channels=2, rate=RATE, bits=16, float_samples=False
         out.write(header + data)
 
 
+def tone(seconds, frequency, level=0.5, rate=RATE):
+    """Interleaved 16-bit stereo samples of a tone at `level` of full scale, its right side a
+    quarter of a period ahead of its left (a sine and a cosine): no frame of it is quiet on both
+    sides, not even its first."""
+    n = int(round(seconds * rate))
+    samples = []
+    for i in range(n):
+        phase = 2 * math.pi * frequency * i / rate
+        samples += (int(round(level * 32767 * math.sin(phase))),
+                    int(round(level * 32767 * math.cos(phase))))
+    return samples
+
+
+def quiet_runs(samples, begin, end, threshold=328):
+    """The runs of frames in [begin, end) of the recording whose both samples lie within
+    `threshold` of zero (1 % of full scale): [(first frame, frames)]."""
+    runs, start = [], None
+    for i in range(max(begin, 0), min(end, len(samples) // 2)):
+        quiet = abs(samples[2 * i]) < threshold and abs(samples[2 * i + 1]) < threshold
+        if quiet and start is None:
+            start = i
+        elif not quiet and start is not None:
+            runs.append((start, i - start))
+            start = None
+    if start is not None:
+        runs.append((start, min(end, len(samples) // 2) - start))
+    return runs
+
+
+def first_sound(samples, threshold=328):
+    """The first frame of the recording that is not quiet, or None."""
+    for i in range(len(samples) // 2):
+        if abs(samples[2 * i]) >= threshold or abs(samples[2 * i + 1]) >= threshold:
+            return i
+    return None
+
+
+def silence_between_songs(samples, first_frames, window=RATE // 4):
+    """Frames of silence the recording holds where one song of `first_frames` frames, loud from
+    its first frame to its last (as a tone() is), gives way to the next one, loud from its first:
+    the longest quiet run within `window` frames of where the first song's end was heard. None
+    when nothing was heard."""
+    start = first_sound(samples)
+    if start is None:
+        return None
+    change = start + first_frames
+    runs = quiet_runs(samples, change - window, change + window)
+    return max((frames for _, frames in runs), default=0)
+
+
+def streamed_wav_header(channels=2, rate=RATE, bits=16, data_size=0x7FFFF000):
+    """The header a streaming writer sends before it knows the length: its sizes placeholders."""
+    block = channels * bits // 8
+    header = b"RIFF" + struct.pack("<I", (data_size + 36) & 0xFFFFFFFF) + b"WAVE"
+    header += b"fmt " + struct.pack("<IHHIIHH", 16, 1, channels, rate, rate * block, block, bits)
+    return header + b"data" + struct.pack("<I", data_size)
+
+
+class RealTimeFeeder:
+    """Writes `data` into `pipe` at the speed of the music (`bytes_per_second`), in pieces of
+    10 ms, after `header` at once, on a thread of its own; closes the pipe at the end. `began` is
+    the CLOCK_MONOTONIC_RAW time of the first piece."""
+
+    def __init__(self, pipe, header, data, bytes_per_second):
+        self.pipe, self.header, self.data, self.rate = pipe, header, data, bytes_per_second
+        self.began = None
+        self.thread = threading.Thread(target=self._feed, daemon=True)
+        self.thread.start()
+
+    def _feed(self):
+        piece = self.rate // 100 // 4 * 4
+        try:
+            self.pipe.write(self.header)
+            self.pipe.flush()
+            self.began = monotonic_raw()
+            for at in range(0, len(self.data), piece):
+                due = self.began + at / self.rate
+                wait = due - monotonic_raw()
+                if wait > 0:
+                    time.sleep(wait)
+                self.pipe.write(self.data[at:at + piece])
+                self.pipe.flush()
+        except BrokenPipeError:
+            pass
+        finally:
+            try:
+                self.pipe.close()
+            except BrokenPipeError:
+                pass
+
+    def join(self):
+        self.thread.join()
+
+
 def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
-def start_hostsim(bin_dir, arguments, env):
-    """Starts the shipped hostsim.exe under Wine, its output to pipes."""
+def start_hostsim(bin_dir, arguments, env, stdin=subprocess.DEVNULL):
+    """Starts the shipped hostsim.exe under Wine, its output to pipes (and its standard input,
+    with stdin=subprocess.PIPE, from one the caller writes bytes into)."""
     return subprocess.Popen([os.path.join(ROOT, "cmake", "wine-run"),
                              os.path.join(bin_dir, "hostsim.exe")] + arguments,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, env=env)
+                            stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=stdin != subprocess.PIPE, env=env)
+
+
+def stop_hostsim(process):
+    """Ends a hostsim started by start_hostsim that did not end in its time: the program under
+    Wine and the tails of cmake/wine-run, found as that script's children, then the script."""
+    children = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == process.pid:
+            children.append(int(entry))
+    for pid in children + [process.pid]:
+        try:
+            os.kill(pid, 9)
+        except ProcessLookupError:
+            pass
+    process.wait()
 
 
 def finish_hostsim(process, began, timeout=300):
-    """Waits for hostsim; answers (exit status, stdout, stderr, seconds since `began`)."""
-    out, err = process.communicate(timeout=timeout)
+    """Waits for hostsim; answers (exit status, stdout, stderr, seconds since `began`). One that
+    has not ended within `timeout` seconds is ended, and the wait fails."""
+    if process.stdin and process.stdin.closed:
+        process.stdin = None  # a pipe its writer has closed: nothing for communicate to close
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        stop_hostsim(process)
+        raise
+    if isinstance(out, bytes):
+        out, err = out.decode(errors="replace"), err.decode(errors="replace")
     return process.returncode, out, err, time.monotonic() - began
 
 

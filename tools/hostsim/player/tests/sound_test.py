@@ -6,10 +6,12 @@ under Wine.
     python3 sound_test.py BIN_DIR [unittest arguments]
 """
 
+import array
 import os
 import random
 import re
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -211,6 +213,156 @@ class WithoutSound(SoundCase):
         played = re.search(r"played \d+ of 345 frames \(4\.00 s of audio\) in ([0-9.]+) s", out)
         self.assertIsNotNone(played, out)
         self.assertGreaterEqual(float(played.group(1)), seconds - 0.02)
+
+
+def played_line(out):
+    """hostsim's last line: (frames sent, frames in all, frames skipped), or None."""
+    found = re.search(r"played (\d+) of (\d+) frames \([0-9.]+ s of audio\) in [0-9.]+ s"
+                      r"(?:, (\d+) skipped as they fell behind the sound)?", out)
+    if not found:
+        return None
+    return int(found.group(1)), int(found.group(2)), int(found.group(3) or 0)
+
+
+class SongsEnd(SoundCase):
+    """Every song ends when its samples end, played aloud or muted: the songs whose decoders
+    announce a length that their samples do not reach (an M4A, an MP3, the MP3 cut short) among
+    them, and the playlist goes on after them."""
+
+    def test_decoded_songs_end_in_real_time(self):
+        songs = os.path.join(BIN, "songs")
+        half = self.path("half.mp3")
+        with open(os.path.join(songs, "levels.mp3"), "rb") as whole:
+            data = whole.read()
+        with open(half, "wb") as cut:
+            cut.write(data[: len(data) // 2])
+        other_rate = self.path("48000.wav")
+        sound_bed.write_wav(other_rate, sound_bed.tone(1, 440, rate=48000), rate=48000)
+        cases = [
+            # name, songs, seconds of sound, the frames of the last line, hostsim's options
+            ("M4A aloud", [os.path.join(songs, "levels.m4a")], 2, 173, []),
+            ("M4A muted", [os.path.join(songs, "levels.m4a")], 2, 173, ["--mute"]),
+            ("MP3 aloud", [os.path.join(songs, "levels.mp3")], 2, 173, []),
+            ("an MP3 cut short, aloud", [half], 1, None, []),
+            ("a playlist of M4A, MP3 and FLAC, aloud",
+             [os.path.join(songs, name) for name in ("levels.m4a", "levels.mp3", "levels.flac")],
+             6, 519, []),
+            # Another rate goes on a stream of its own.
+            ("a playlist of two rates, aloud", [os.path.join(songs, "levels.wav"), other_rate],
+             3, 173 + 94, []),
+        ]
+        for name, paths, seconds, frames, options in cases:
+            with self.subTest(name):
+                arguments = ["--quiet"] + options
+                for path in paths:
+                    arguments += ["--audio", sound_bed.windows_path(path)]
+                with sound_bed.SoundServer() as server:
+                    status, out, err, took = sound_bed.run_hostsim(
+                        BIN, arguments, server.environment(), timeout=seconds + 30)
+                self.assertEqual(status, 0, err)
+                self.assertLess(took, seconds + 15, out)
+                played = played_line(out)
+                self.assertIsNotNone(played, out)
+                if frames:
+                    self.assertEqual(played[1], frames, out)
+
+
+class SongsFollowEachOther(SoundCase):
+    """Two WAV songs one after the other: the second one's first sample is heard right after the
+    first one's last, the silence between them (of which each song has none) under a frame of
+    512 samples; and the recording holds both, sample for sample."""
+
+    def test_no_gap_between_two_wav_songs(self):
+        first, second = self.path("first.wav"), self.path("second.wav")
+        first_samples = sound_bed.tone(1.5, 441)
+        second_samples = sound_bed.tone(1.5, 661.5)
+        sound_bed.write_wav(first, first_samples)
+        sound_bed.write_wav(second, second_samples)
+        with sound_bed.SoundServer() as server:
+            (status, out, err, _), recorder = self.play(
+                server, first, "--audio", sound_bed.windows_path(second))
+        self.assertEqual(status, 0, err)
+        self.assertNotIn("no audio output", err)
+        recorded = recorder.samples()
+        silence = sound_bed.silence_between_songs(recorded, len(first_samples) // 2)
+        self.assertIsNotNone(silence, "nothing was heard")
+        self.assertLess(silence, 512, "%d frames of silence between the songs" % silence)
+        expected = [(first_samples[2 * i], first_samples[2 * i + 1])
+                    for i in range(len(first_samples) // 2)]
+        expected += [(second_samples[2 * i], second_samples[2 * i + 1])
+                     for i in range(len(second_samples) // 2)]
+        matched, inserted, differs = compare_in_order(expected, recorded_frames(recorded), 0)
+        self.assertIsNone(differs, "frame %s differs (%d matched)" % (differs, matched))
+        self.assertLessEqual(inserted, RATE // 10, "%d frames of silence inserted" % inserted)
+
+
+class SkippedNearTheEnd(SoundCase):
+    """A skip in the last moments of a song, when the next one's first samples are on their way
+    to the sound already: the next song is heard from its first sample, whole."""
+
+    def test_the_next_song_plays_from_its_start(self):
+        first, second = self.path("first.wav"), self.path("second.wav")
+        sound_bed.write_wav(first, sound_bed.tone(2, 441))
+        second_samples = sound_bed.tone(1.5, 661.5)
+        sound_bed.write_wav(second, second_samples)
+        with sound_bed.SoundServer() as server:
+            (status, out, err, _), recorder = self.play(
+                server, first, "--audio", sound_bed.windows_path(second), "--actions", "1.6:next")
+        self.assertEqual(status, 0, err)
+        recorded = recorded_frames(recorder.samples())
+        expected = [(second_samples[2 * i], second_samples[2 * i + 1])
+                    for i in range(len(second_samples) // 2)]
+        # Where the second song's first frames are heard, the rest of it follows.
+        start = expected[:16]
+        begin = next((i for i in range(len(recorded)) if recorded[i:i + 16] == start), None)
+        self.assertIsNotNone(begin, "the second song's first frames were not heard")
+        matched, inserted, differs = compare_in_order(expected, recorded[begin:], 0)
+        self.assertIsNone(differs, "frame %s differs (%d matched)" % (differs, matched))
+        self.assertLessEqual(inserted, RATE // 10, "%d frames of silence inserted" % inserted)
+
+
+class PipeInRealTime(SoundCase):
+    """A WAV song through standard input, sent at the speed of the music by a streaming writer
+    (its sizes left at 0x7FFFF000): it plays as from a file, every frame sent to the plug-in as
+    its sound is heard, none skipped but for a few a busy machine may leave behind, its sound
+    unbroken; its length is unknown, and its end no cut."""
+
+    def test_a_pipe_fed_in_real_time_gets_its_frames(self):
+        seconds = 4
+        samples = sound_bed.tone(seconds, 441)
+        data = array.array("h", samples).tobytes()
+        timing = self.path("timing.txt")
+        with sound_bed.SoundServer() as server:
+            recorder = sound_bed.Recorder(server)
+            recorder.wait_for_data()
+            began = time.monotonic()
+            hostsim = sound_bed.start_hostsim(
+                BIN, ["--quiet", "--audio", "-", "--timing", sound_bed.windows_path(timing)],
+                server.environment(), stdin=subprocess.PIPE)
+            feeder = sound_bed.RealTimeFeeder(hostsim.stdin, sound_bed.streamed_wav_header(),
+                                              data, 4 * RATE)
+            feeder.join()
+            status, out, err, _ = sound_bed.finish_hostsim(hostsim, began, timeout=60)
+            recorder.stop()
+        self.assertEqual(status, 0, err)
+        said = [line for line in err.splitlines() if line.startswith("hostsim")]
+        self.assertEqual(said, [])
+        self.assertIn("audio: -, 2 channels of 16-bit integer PCM at 44100 Hz, of a length not "
+                      "known before its end", out)
+        sent, frames, skipped = played_line(out)
+        self.assertEqual(frames, 345, out)
+        self.assertEqual(sent + skipped, frames, out)
+        self.assertLessEqual(skipped, 5, out)
+        # Sent as they were heard, from the first frame's time to the last one's.
+        frequency, logged = sound_bed.read_timing(timing)
+        sent_at = sorted(ticks / frequency for ticks, _ in logged.values())
+        self.assertGreater(sent_at[-1] - sent_at[0], seconds - 0.3)
+        self.assertLess(sent_at[0] - feeder.began, 1.0)
+        expected = recorded_frames(samples)
+        matched, inserted, differs = compare_in_order(expected, recorded_frames(recorder.samples()),
+                                                      0)
+        self.assertIsNone(differs, "frame %s differs (%d matched)" % (differs, matched))
+        self.assertLessEqual(inserted, RATE // 10, "%d frames of silence inserted" % inserted)
 
 
 if __name__ == "__main__":
