@@ -45,7 +45,7 @@ while IFS='|' read -r script words; do
 done <<CASES
 scripts/test|PRESET,BUILD_DIR,FUZZ_SECONDS,ctest,clang-mingw-i686,-R
 scripts/demo|--docs,docs/,BUILD/demo/,hostsim-frames.png,hostsim-playback.png,blockpeek-viewer.png
-scripts/bench|validate,hostsim-memory,hostsim-sound,800 MB,BUILD/bench-songs,minutes
+scripts/bench|validate,hostsim-memory,hostsim-sound,hostsim-songs,800 MB,BUILD/bench-songs,minutes
 CASES
 [ "$failures" -eq 0 ] || exit 1
 echo "help_test: each command's --help printed its usage at once and started nothing"
