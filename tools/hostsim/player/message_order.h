@@ -73,7 +73,7 @@ public:
     // the window is minimised, "vply", "vpau" when paused and "voff" when switched off. Or one
     // line why the plug-in has no instance.
     result::Result<void> Start(PlaybackInfo& playing);
-    // The next song of the playlist: "ctrk".
+    // The next song of the playlist, as its first frame is due: "ctrk".
     void NextSong(PlaybackInfo& playing);
     // One frame while Painting(): "vrnd" with `render`, `painted` (the window as the plug-in
     // left it), then "null".

@@ -1,7 +1,9 @@
 // A playback as the player runs it: the songs of a playlist sent to the plug-in frame by frame as
 // their sound is heard, in the order of messages of message_order.h; what the user does to the
 // window or asks with --actions in between; the pictures and logs it keeps (playback_recorder.h);
-// and with a watch, each new build of the plug-in put in the old one's place.
+// and with a watch, each new build of the plug-in put in the old one's place. The songs follow
+// each other without a gap: each is opened and read while the one before plays its last moments,
+// its first sample heard right after the last of that one (playback_clock.h).
 #pragma once
 
 #include <functional>
