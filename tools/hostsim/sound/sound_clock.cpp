@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
-#include "pcm_wave_format.h"
 #include "pcm_volume.h"
+#include "pcm_wave_format.h"
+#include "tools/hostsim/songs/pcm_mixdown.h"
 
 namespace hostsim {
 
@@ -95,7 +96,7 @@ void SoundClock::Feed() {
     }
 }
 
-uint64_t SoundClock::PlayedFrames() {
+uint64_t SoundClock::Heard() {
     if (!output_) return heard_;
     // The player asks several times a turn of its loop; the device is asked once.
     LARGE_INTEGER now;
@@ -111,8 +112,6 @@ uint64_t SoundClock::PlayedFrames() {
     heard_ = std::max(heard_, base_ + *played);
     return heard_;
 }
-
-uint64_t SoundClock::Heard() { return PlayedFrames(); }
 
 // The frames written to the lost output and not heard are counted again by the clock, which
 // needs only their number.
@@ -130,7 +129,7 @@ void SoundClock::FallBackToClock(const std::string& why) {
 
 void SoundClock::Pause() {
     askedAt_ = 0;
-    PlayedFrames();
+    Heard();
     paused_ = true;
     if (output_) output_->Pause();
 }
@@ -143,7 +142,7 @@ void SoundClock::Resume() {
 void SoundClock::Stop() {
     if (!output_) return;
     askedAt_ = 0;
-    PlayedFrames();  // Heard() answers where the stream stopped
+    Heard();  // what it answers from now on: where the stream stopped
     output_->Close();
     output_.reset();
 }

@@ -36,6 +36,7 @@ public:
     void Play(const PcmFormat& format, std::span<const uint8_t> pcm) override;
     void Finish() override;
     double Lead() const override;
+    // Tops the output up from the frames handed over, then answers the frames heard so far.
     uint64_t Heard() override;
     uint32_t SampleRate() const override { return format_.sampleRate; }
     void Pause() override;
@@ -46,8 +47,6 @@ public:
     void SetVolume(double gain) override { gain_ = gain; }
 
 private:
-    // Tops the output up from the frames handed over, then answers the frames heard so far.
-    uint64_t PlayedFrames();
     void Feed();
     void FallBackToClock(const std::string& why);
 
