@@ -25,10 +25,6 @@ const CheckRow checks[] = {
     {"file.export", 1,
      "The DLL exports JukoraPluginMain by name, the host's one way in, and no other function.",
      false, CheckFileExport},
-    {"file.load-runs-no-code", 8,
-     "Loading and unloading the DLL run none of its code: it has no entry point and no "
-     "thread-local callbacks.",
-     false, CheckFileLoadRunsNoCode},
     // checks_entry.cpp
     {"entry.init", 1,
      "The entry's \"init\" calls the host procedure exactly once, with \"rvis\" and a record, and "
@@ -154,11 +150,16 @@ static_assert(std::size(levels) == HighestStrictness - LowestStrictness + 1);
 
 }  // namespace
 
-CheckOutcome Passed(std::string seen) { return {Verdict::Pass, std::move(seen), 0}; }
+CheckOutcome Passed(std::string seen) { return {Verdict::Pass, std::move(seen)}; }
 
-CheckOutcome Failed(std::string seen) { return {Verdict::Fail, std::move(seen), 0}; }
+CheckOutcome Failed(std::string seen) { return {Verdict::Fail, std::move(seen)}; }
 
-CheckOutcome NotRun(std::string why) { return {Verdict::NotRun, std::move(why), 0}; }
+CheckOutcome NotRun(std::string why) { return {Verdict::NotRun, std::move(why)}; }
+
+CheckOutcome WithNote(CheckOutcome outcome, std::string note) {
+    outcome.notes.push_back(std::move(note));
+    return outcome;
+}
 
 Strictness StrictnessAt(int level) { return levels[level - LowestStrictness]; }
 

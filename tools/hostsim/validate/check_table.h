@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hostsim {
@@ -39,14 +40,24 @@ Strictness StrictnessAt(int level);
 enum class Verdict { Pass, Fail, NotRun };
 
 struct CheckOutcome {
+    CheckOutcome() = default;
+    CheckOutcome(Verdict v, std::string what, double ms = 0)
+        : verdict(v), seen(std::move(what)), milliseconds(ms) {}
+
     Verdict verdict = Verdict::NotRun;
     std::string seen;         // what was seen, one line
     double milliseconds = 0;  // how long the check took
+    // Advice for the author about what the check saw, one line each: a way the plug-in is made
+    // that the protocol allows but that costs a host something, or may one day. Notes never
+    // change the verdict.
+    std::vector<std::string> notes;
 };
 
 CheckOutcome Passed(std::string seen);
 CheckOutcome Failed(std::string seen);
 CheckOutcome NotRun(std::string why);
+// `outcome` with `note` among its notes.
+CheckOutcome WithNote(CheckOutcome outcome, std::string note);
 
 struct CheckContext;  // what a running check works with: check_context.h
 using CheckRun = CheckOutcome (*)(CheckContext& context);

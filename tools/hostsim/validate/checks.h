@@ -13,7 +13,6 @@ CheckOutcome CheckFileFormat(CheckContext& context);
 CheckOutcome CheckFileImports(CheckContext& context);
 CheckOutcome CheckFileLoad(CheckContext& context);
 CheckOutcome CheckFileExport(CheckContext& context);
-CheckOutcome CheckFileLoadRunsNoCode(CheckContext& context);
 
 // The entry
 CheckOutcome CheckEntryInit(CheckContext& context);

@@ -1,13 +1,20 @@
-// The file: its format, its imports, whether it loads, its one export, and whether loading runs
-// code of its own.
+// The file: its format, its imports, whether it loads (and what loading it runs of its code, and
+// where it can lie, which are advice), and its one export.
+#include <algorithm>
+#include <optional>
+
 #include "checks.h"
 #include "import_search.h"
 #include "pe_image.h"
 #include "text_format/text_format.h"
+#include "win32/paths.h"
+#include "win32/utf8.h"
 
 namespace hostsim {
 
+using text_format::Hex;
 using text_format::Joined;
+using text_format::SizeText;
 
 namespace {
 
@@ -36,8 +43,22 @@ CheckOutcome CheckFileExport(CheckContext& context) {
         return Failed("no export " + std::string(PluginMainName) +
                       (facts.exports.empty() ? ": the DLL exports nothing"
                                              : "; it exports " + Joined(facts.exports)));
-    if (facts.exports.size() != 1)
-        return Failed(std::to_string(facts.exports.size()) + " exports: " + Joined(facts.exports));
+    // Variables exported beside the entry are no way in: nothing calls them.
+    std::vector<std::string> functions;
+    for (const std::string& name : facts.exports)
+        if (std::find(facts.dataExports.begin(), facts.dataExports.end(), name) ==
+            facts.dataExports.end())
+            functions.push_back(name);
+    const std::string data =
+        facts.dataExports.empty()
+            ? std::string()
+            : " (and data beside them, no function: " + Joined(facts.dataExports) + ")";
+    if (functions.size() != 1)
+        return Failed(std::to_string(functions.size()) + " functions exported: " +
+                      Joined(functions) + data);
+    if (!facts.dataExports.empty())
+        return Passed(std::string(PluginMainName) + ", and no other function; data beside it: " +
+                      Joined(facts.dataExports));
     return Passed(std::string(PluginMainName) + ", and nothing else");
 }
 
@@ -76,10 +97,83 @@ std::string LoaderReason(const std::string& error) {
     return error;
 }
 
+// What lies in this process anywhere in the `size` bytes from `base`: "hostsim.exe, the host's
+// own program", another module by its file name, or memory of the process; empty when all of it
+// is free. Free is what can be had: some systems show address space they keep in reserve for
+// whoever asks for it by its address (Wine does) as reserved, not free.
+std::string WhatLiesAt(uint32_t base, uint32_t size) {
+    auto* const start = reinterpret_cast<void*>(static_cast<uintptr_t>(base));
+    if (void* free = VirtualAlloc(start, size, MEM_RESERVE, PAGE_NOACCESS)) {
+        VirtualFree(free, 0, MEM_RELEASE);
+        return {};
+    }
+    for (uint64_t at = base; at < uint64_t{base} + size;) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(reinterpret_cast<const void*>(static_cast<uintptr_t>(at)), &region,
+                         sizeof region) != sizeof region)
+            return "the end of the address space";
+        const auto module = static_cast<HMODULE>(region.AllocationBase);
+        wchar_t name[MAX_PATH] = {};
+        if (region.Type == MEM_IMAGE && GetModuleFileNameW(module, name, MAX_PATH) != 0) {
+            const std::string file = win32::FileNameOf(win32::Utf8(name));
+            if (module != GetModuleHandleW(nullptr)) return file;
+            return file +
+                   ", the host's own program (where a 32-bit program lies unless it is linked "
+                   "elsewhere)";
+        }
+        if (region.State == MEM_COMMIT)
+            return "memory of the host's (at " +
+                   Hex(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(region.BaseAddress))) +
+                   ")";
+        at = reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize;
+    }
+    return "memory that the host keeps in reserve";
+}
+
+// Advice on code of the DLL's own that loading it runs: its entry point and its thread-local
+// callbacks, which a plug-in may have but a host pays for whenever it loads plug-ins.
+std::optional<std::string> LoadCodeNote(ProbeHost& host) {
+    const ImageFacts facts = ReadImageFacts(host.Module());
+    std::vector<std::string> parts;
+    if (facts.entryPoint != 0)
+        parts.push_back("an entry point at " +
+                        host.Locate(reinterpret_cast<uintptr_t>(host.Module()) + facts.entryPoint) +
+                        " (its DllMain, or the start-up code of a runtime linked in), which runs "
+                        "as it loads and unloads");
+    if (facts.tlsCallbacks != 0)
+        parts.push_back(std::to_string(facts.tlsCallbacks) + " thread-local callback" +
+                        (facts.tlsCallbacks == 1 ? ", which runs" : "s, which run") +
+                        " as it loads and unloads and for every thread of the host's that starts "
+                        "or ends");
+    if (parts.empty()) return std::nullopt;
+    return "it runs code of its own as it loads: " + Joined(parts, "; ") +
+           ". That is allowed, but keep that code short: nothing that waits, loads a DLL or "
+           "starts a thread, for it runs under the loader's lock, and a host loads every plug-in "
+           "it finds to list them";
+}
+
 }  // namespace
 
 CheckOutcome CheckFileLoad(CheckContext& context) {
     const std::string& path = context.pluginPath;
+    // A DLL without relocations can lie only at its base: told from the file, before the loader
+    // refuses it (or, as some do, loads it elsewhere without fixing up its addresses).
+    const auto placement = ReadFilePlacement(path);
+    std::optional<std::string> placementNote;
+    if (placement && !placement->relocatable) {
+        const std::string where = Hex(placement->base) + " (" + SizeText(placement->size) + ")";
+        if (const std::string taken = WhatLiesAt(placement->base, placement->size);
+            !taken.empty())
+            return Failed("no relocation table: Windows cannot load it where that address is "
+                          "taken, and it can lie only at its base " +
+                          where + ", taken here by " + taken +
+                          "; link it with its relocation table (without /FIXED or "
+                          "--disable-reloc-section)");
+        placementNote = "no relocation table: Windows can load it only at its base " + where +
+                        ", which is free here; a host that has anything there, a DLL or memory "
+                        "of its own, cannot load it. Link it with its relocation table (without "
+                        "/FIXED or --disable-reloc-section)";
+    }
     if (const auto loaded = context.host.Load(path); !loaded) {
         const std::vector<MissingDll> missing = FindMissingDlls(path);
         if (!missing.empty())
@@ -88,26 +182,11 @@ CheckOutcome CheckFileLoad(CheckContext& context) {
         return Failed("the loader refuses it: " + LoaderReason(loaded.error()));
     }
     const bool hasEntryPoint = ReadImageFacts(context.host.Module()).entryPoint != 0;
-    return Passed(hasEntryPoint ? "loaded; its entry point agreed and returned"
-                                : "loaded; it has no entry point to run");
-}
-
-CheckOutcome CheckFileLoadRunsNoCode(CheckContext& context) {
-    const ImageFacts facts = ReadImageFacts(context.host.Module());
-    std::vector<std::string> faults;
-    if (facts.entryPoint != 0)
-        faults.push_back("an entry point at " +
-                         context.host.Locate(reinterpret_cast<uintptr_t>(context.host.Module()) +
-                                             facts.entryPoint) +
-                         ", which runs on every load and unload");
-    if (facts.tlsCallbacks != 0)
-        faults.push_back(std::to_string(facts.tlsCallbacks) + " thread-local callback" +
-                         (facts.tlsCallbacks == 1 ? "" : "s") +
-                         ", which run on load, unload and every thread");
-    if (!faults.empty()) return Failed(Joined(faults, "; "));
-    return Passed(facts.hasTlsDirectory
-                      ? "no entry point; a thread-local data directory without callbacks"
-                      : "no entry point, no thread-local callbacks");
+    CheckOutcome outcome = Passed(hasEntryPoint ? "loaded; its entry point agreed and returned"
+                                                : "loaded; it has no entry point to run");
+    if (const auto code = LoadCodeNote(context.host)) outcome = WithNote(std::move(outcome), *code);
+    if (placementNote) outcome = WithNote(std::move(outcome), *placementNote);
+    return outcome;
 }
 
 }  // namespace hostsim

@@ -156,6 +156,16 @@ std::string ResultLine(size_t check, const CheckOutcome& outcome) {
            OneField(outcome.seen) + "\n";
 }
 
+std::string NoteLine(size_t check, const std::string& note) {
+    return "note\t" + std::to_string(check) + "\t" + OneField(note) + "\n";
+}
+
+std::string OutcomeLines(size_t check, const CheckOutcome& outcome) {
+    std::string lines;
+    for (const std::string& note : outcome.notes) lines += NoteLine(check, note);
+    return lines + ResultLine(check, outcome);
+}
+
 std::string CannotLoadLine(const std::string& why) {
     return "cannot-load\t" + OneField(why) + "\n";
 }
@@ -178,9 +188,18 @@ result::Result<ChildLine> ParseChildLine(const std::string& line) {
         parsed.kind = ChildLine::Kind::Done;
         return parsed;
     }
+    uint64_t check = 0;
+    if (fields[0] == "note") {
+        if (fields.size() != 3) return Failure("a note line of " + count + ", not 3");
+        if (!ParseNumber(fields[1], check) || check >= AllChecks().size())
+            return Failure("a note of no check: " + fields[1]);
+        parsed.kind = ChildLine::Kind::Note;
+        parsed.check = static_cast<size_t>(check);
+        parsed.why = fields[2];
+        return parsed;
+    }
     if (fields[0] != "result") return Failure("no line of the child's: \"" + line + "\"");
     if (fields.size() != 5) return Failure("a result line of " + count + ", not 5");
-    uint64_t check = 0;
     if (!ParseNumber(fields[1], check) || check >= AllChecks().size())
         return Failure("a result of no check: " + fields[1]);
     parsed.check = static_cast<size_t>(check);

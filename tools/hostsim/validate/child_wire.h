@@ -8,9 +8,11 @@
 //   result <TAB> check <TAB> verdict <TAB> milliseconds <TAB> seen
 //       check: position in AllChecks(), decimal; verdict: PASS, FAIL or NOTRUN;
 //       milliseconds: decimal with a point ("12.500"); seen: the rest of the line
+//   note <TAB> check <TAB> text
+//       a note of the check's outcome (CheckOutcome::notes), each before the check's result
 //   cannot-load <TAB> why      the DLL cannot be loaded, and why: nothing more will come
 //   done                       every check ran
-// Tabs and line ends inside `seen` and `why` become blanks on the way.
+// Tabs and line ends inside `seen`, `text` and `why` become blanks on the way.
 #pragma once
 
 #include <cstddef>
@@ -61,17 +63,21 @@ result::Result<ChildArguments> ParseChildArguments(const std::vector<std::string
 std::string HungMessagesText(const std::vector<HungMessage>& hung);
 result::Result<std::vector<HungMessage>> ParseHungMessages(const std::string& text);
 
-// A line of the results file: a check's outcome, why the DLL could not be loaded, or the end.
+// A line of the results file: a check's outcome or a note of it, why the DLL could not be
+// loaded, or the end.
 struct ChildLine {
-    enum class Kind { Result, CannotLoad, Done };
+    enum class Kind { Result, Note, CannotLoad, Done };
     Kind kind = Kind::Result;
-    size_t check = 0;      // position in AllChecks(), for a result
-    CheckOutcome outcome;  // for a result
-    std::string why;       // for a DLL that cannot be loaded
+    size_t check = 0;      // position in AllChecks(), for a result and a note
+    CheckOutcome outcome;  // for a result, without its notes (they come in lines of their own)
+    std::string why;       // for a DLL that cannot be loaded; a note's text
 };
 
 // The lines, each with its '\n'.
 std::string ResultLine(size_t check, const CheckOutcome& outcome);
+std::string NoteLine(size_t check, const std::string& note);
+// The outcome of a check as the child writes it: a line for each of its notes, then its result.
+std::string OutcomeLines(size_t check, const CheckOutcome& outcome);
 std::string CannotLoadLine(const std::string& why);
 std::string DoneLine();
 // A line without its '\n', or why it is none the child writes.

@@ -1,6 +1,7 @@
 #include "pe_image.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "text_format/text_format.h"
 #include "win32/system_message.h"
@@ -43,6 +44,21 @@ bool ReadAt(HANDLE file, uint32_t offset, void* into, DWORD size) {
 template <typename T>
 const T* At(HMODULE module, DWORD offset) {
     return reinterpret_cast<const T*>(reinterpret_cast<const uint8_t*>(module) + offset);
+}
+
+// Whether the relative address `rva` of a loaded module lies in a section of code.
+bool InCode(HMODULE module, DWORD rva) {
+    const auto* dos = At<IMAGE_DOS_HEADER>(module, 0);
+    const auto* nt = At<IMAGE_NT_HEADERS32>(module, static_cast<DWORD>(dos->e_lfanew));
+    const auto* section = At<IMAGE_SECTION_HEADER>(
+        module, static_cast<DWORD>(dos->e_lfanew) + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                    nt->FileHeader.SizeOfOptionalHeader);
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        const DWORD size = std::max(section->Misc.VirtualSize, section->SizeOfRawData);
+        if (rva >= section->VirtualAddress && rva - section->VirtualAddress < size)
+            return (section->Characteristics & (IMAGE_SCN_MEM_EXECUTE | IMAGE_SCN_CNT_CODE)) != 0;
+    }
+    return false;
 }
 
 // "#12" for the function of ordinal 12 (built by appending: GCC 12 warns of a false overlap when a
@@ -107,6 +123,31 @@ result::Result<std::string> ReadFileFormat(const std::string& path) {
     return seen;
 }
 
+result::Result<FilePlacement> ReadFilePlacement(const std::string& path) {
+    const win32::UniqueHandle file(CreateFileW(win32::Wide(path).c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+    if (!file)
+        return Failure("the file cannot be opened: " + win32::SystemErrorText(GetLastError()));
+    IMAGE_DOS_HEADER dos{};
+    IMAGE_NT_HEADERS32 nt{};
+    if (!ReadAt(file.get(), 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
+        !ReadAt(file.get(), static_cast<uint32_t>(dos.e_lfanew), &nt, sizeof nt) ||
+        nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+        return Failure("no PE32 headers");
+    FilePlacement placement;
+    placement.base = nt.OptionalHeader.ImageBase;
+    placement.size = nt.OptionalHeader.SizeOfImage;
+    // Marked as without one, or without the table itself: either way nothing to move it by.
+    const bool stripped = (nt.FileHeader.Characteristics & IMAGE_FILE_RELOCS_STRIPPED) != 0;
+    const bool hasTable =
+        nt.OptionalHeader.NumberOfRvaAndSizes > IMAGE_DIRECTORY_ENTRY_BASERELOC &&
+        nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].VirtualAddress != 0 &&
+        nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size != 0;
+    placement.relocatable = !stripped && hasTable;
+    return placement;
+}
+
 ImageFacts ReadImageFacts(HMODULE module) {
     ImageFacts facts;
     const auto* dos = At<IMAGE_DOS_HEADER>(module, 0);
@@ -123,14 +164,25 @@ ImageFacts ReadImageFacts(HMODULE module) {
         const auto* names = At<DWORD>(module, table->AddressOfNames);
         const auto* ordinals = At<WORD>(module, table->AddressOfNameOrdinals);
         const auto* functions = At<DWORD>(module, table->AddressOfFunctions);
+        // An export inside the export table itself forwards to a function of another DLL.
+        const auto isData = [&](DWORD function) {
+            const bool forwarded = function >= exports.VirtualAddress &&
+                                   function - exports.VirtualAddress < exports.Size;
+            return !forwarded && !InCode(module, function);
+        };
         std::vector<bool> named(table->NumberOfFunctions, false);
         for (DWORD i = 0; i < table->NumberOfNames; ++i) {
             facts.exports.push_back(At<char>(module, names[i]));
-            if (ordinals[i] < named.size()) named[ordinals[i]] = true;
+            if (ordinals[i] < named.size()) {
+                named[ordinals[i]] = true;
+                if (isData(functions[ordinals[i]])) facts.dataExports.push_back(facts.exports.back());
+            }
         }
         for (DWORD i = 0; i < table->NumberOfFunctions; ++i)
-            if (!named[i] && functions[i] != 0)
+            if (!named[i] && functions[i] != 0) {
                 facts.exports.push_back(OrdinalName(table->Base + i));
+                if (isData(functions[i])) facts.dataExports.push_back(facts.exports.back());
+            }
     }
     if (const IMAGE_DATA_DIRECTORY& imports = directory(IMAGE_DIRECTORY_ENTRY_IMPORT);
         imports.VirtualAddress != 0) {

@@ -16,6 +16,17 @@ namespace hostsim {
 // 32-bit x86 process can load, or why the file is no such DLL.
 result::Result<std::string> ReadFileFormat(const std::string& path);
 
+// Where a DLL asks to lie in a process, as its headers say.
+struct FilePlacement {
+    uint32_t base = 0;         // the address it is linked for (ImageBase)
+    uint32_t size = 0;         // the bytes its image spans from there (SizeOfImage)
+    bool relocatable = false;  // it has a relocation table, so Windows can load it elsewhere
+};
+
+// Reads the placement of the 32-bit DLL at `path` from its headers, without loading it; or why
+// they cannot be read.
+result::Result<FilePlacement> ReadFilePlacement(const std::string& path);
+
 struct ImportedDll {
     std::string name;
     std::vector<std::string> functions;  // by name; "#N" for one imported by ordinal
@@ -23,6 +34,8 @@ struct ImportedDll {
 
 struct ImageFacts {
     std::vector<std::string> exports;  // by name; "#N" for one exported by ordinal only
+    // Those of them that lie outside the image's code: variables, not functions.
+    std::vector<std::string> dataExports;
     std::vector<ImportedDll> imports;
     uint32_t entryPoint = 0;  // relative address; 0 when there is none
     size_t tlsCallbacks = 0;

@@ -69,6 +69,19 @@ std::string NamesOf(const ValidationReport& report, Verdict verdict) {
     return names;
 }
 
+// "; 2 notes (file.load, handler.own-threads)": the notes of the checks that have any, or nothing.
+std::string NotesOf(const ValidationReport& report) {
+    size_t count = 0;
+    std::string names;
+    for (const CheckReport& check : report.checks) {
+        if (check.outcome.notes.empty()) continue;
+        count += check.outcome.notes.size();
+        names += (names.empty() ? "" : ", ") + std::string(AllChecks()[check.check].name);
+    }
+    if (count == 0) return {};
+    return "; " + std::to_string(count) + (count == 1 ? " note (" : " notes (") + names + ")";
+}
+
 }  // namespace
 
 const char* VerdictName(Verdict verdict) {
@@ -107,8 +120,11 @@ std::string ReportRow(const CheckReport& report) {
     const std::string prefix = Padded(row.name, NameWidth) +
                                Padded(VerdictName(report.outcome.verdict), VerdictWidth) + time;
     const char* label = report.outcome.verdict == Verdict::NotRun ? "why: " : "seen: ";
-    return Wrapped(prefix, row.rule) +
-           Wrapped(std::string(TextColumn, ' '), label + report.outcome.seen);
+    std::string text = Wrapped(prefix, row.rule) +
+                       Wrapped(std::string(TextColumn, ' '), label + report.outcome.seen);
+    for (const std::string& note : report.outcome.notes)
+        text += Wrapped(std::string(TextColumn, ' '), "note: " + note);
+    return text;
 }
 
 std::string ReportSummary(const ValidationReport& report) {
@@ -128,12 +144,13 @@ std::string ReportSummary(const ValidationReport& report) {
         line += cannot + " (" + report.cannotLoad + "); ";
     if (!report.cannotRun.empty()) line += "the checks could not run (" + report.cannotRun + "); ";
     if (passed == total)
-        return line + "all " + std::to_string(total) + " checks passed" + where + "\n";
+        return line + "all " + std::to_string(total) + " checks passed" + where +
+               NotesOf(report) + "\n";
     line += std::to_string(passed) + " of " + std::to_string(total) + " checks passed";
     if (failed != 0)
         line += ", " + std::to_string(failed) + " failed (" + NamesOf(report, Verdict::Fail) + ")";
     if (notRun != 0) line += ", " + std::to_string(notRun) + " not run";
-    return line + where + "\n";
+    return line + where + NotesOf(report) + "\n";
 }
 
 std::string ReportJson(const ValidationReport& report) {
@@ -156,6 +173,9 @@ std::string ReportJson(const ValidationReport& report) {
         json.Key("rule").String(row.rule);
         json.Key("result").String(VerdictName(check.outcome.verdict));
         json.Key("seen").String(check.outcome.seen);
+        json.Key("notes").BeginArray();
+        for (const std::string& note : check.outcome.notes) json.String(note);
+        json.EndArray();
         json.Key("milliseconds").Number(check.outcome.milliseconds, 3);
         json.EndObject();
     }

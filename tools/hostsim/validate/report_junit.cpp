@@ -1,6 +1,7 @@
 // The validator's report as JUnit XML, which build pipelines read natively: one test suite for
 // the plug-in, one test case a check (its class the check's group, "file" of "file.format"), a
-// failure for a failed check with the rule and what was seen, a skip with why for one not run.
+// failure for a failed check with the rule and what was seen, a skip with why for one not run,
+// and the check's notes, whatever its verdict, as the test case's output ("note: ..." a line).
 #include <cstdio>
 
 #include "check_table.h"
@@ -92,6 +93,13 @@ std::string ReportJunit(const ValidationReport& report) {
             case Verdict::NotRun:
                 xml += "\n      <skipped" + Attribute("message", check.outcome.seen) + "/>\n    ";
                 break;
+        }
+        // Advice, which changes no verdict: the output of the test case, a line a note.
+        if (!check.outcome.notes.empty()) {
+            std::string notes;
+            for (const std::string& note : check.outcome.notes) notes += "note: " + note + "\n";
+            if (check.outcome.verdict == Verdict::Pass) xml += "\n    ";
+            xml += "  <system-out>" + Escaped(notes) + "</system-out>\n    ";
         }
         xml += "</testcase>\n";
     }

@@ -88,7 +88,7 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsWriter& re
                           ? Failed(slow)
                           : NotRun(slow + "; " + AllChecks()[costCheck].name + " judges the time");
         outcome.milliseconds = MillisecondsBetween(start, end);
-        results.Write(ResultLine(index, outcome));
+        results.Write(OutcomeLines(index, outcome));
         if (index == loadCheck && !host.Module()) {
             results.Write(CannotLoadLine(outcome.seen));
             return ChildCannotLoad;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <map>
 
 #include "child_end.h"
 #include "child_run.h"
@@ -116,6 +117,8 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         return report;
     }
     std::vector<HungMessage> hung;
+    // The notes of each check whose result has not come yet, by its position in AllChecks().
+    std::map<size_t, std::vector<std::string>> notes;
 
     // One child after another, each from the first check without a verdict, until every check
     // has one or the run cannot go on.
@@ -127,12 +130,18 @@ ValidationReport RunValidation(const ValidationOptions& options, const std::stri
         bool done = false;
         const auto end = RunChild(program, arguments, *progress.Block(), options.timeoutSeconds,
                                   [&](const ChildLine& line) {
-                                      if (line.kind == ChildLine::Kind::CannotLoad)
+                                      if (line.kind == ChildLine::Kind::CannotLoad) {
                                           report.cannotLoad = line.why;
-                                      else if (line.kind == ChildLine::Kind::Done)
+                                      } else if (line.kind == ChildLine::Kind::Done) {
                                           done = true;
-                                      else
-                                          verdicts.RecordCheck(line.check, line.outcome);
+                                      } else if (line.kind == ChildLine::Kind::Note) {
+                                          notes[line.check].push_back(line.why);
+                                      } else {
+                                          CheckOutcome outcome = line.outcome;
+                                          outcome.notes = std::move(notes[line.check]);
+                                          notes.erase(line.check);
+                                          verdicts.RecordCheck(line.check, std::move(outcome));
+                                      }
                                   });
         if (!end) {
             report.cannotRun = end.error();
