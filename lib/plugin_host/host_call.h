@@ -15,6 +15,7 @@ struct HostCall {
     const void* recordAddress = nullptr;  // as passed; the record is the plug-in's after the call
     bool hadRecord = false;               // recordAddress is not null
     bool duringEntryInit = false;         // it came while the entry's "init" ran
+    uint32_t thread = 0;                  // the thread it came on
     uint32_t recordSize = 0;              // as the record's header says; 0 without a record
     // The record's bytes as far as that size reaches (at most 124), read during the call; zeros
     // behind.

@@ -114,6 +114,7 @@ ResultCode Host::Receive(uint32_t hostCookie, FourCharCode code, const HostMessa
     call.recordAddress = message;
     call.hadRecord = message != nullptr;
     call.duringEntryInit = inEntryInit_;
+    call.thread = GetCurrentThreadId();
     if (message) {
         // No further than the record says it reaches, and never past the layout.
         std::memcpy(&call.message.header, message, sizeof(HostMessageHeader));

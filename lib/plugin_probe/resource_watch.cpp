@@ -413,9 +413,23 @@ const char* RuntimeOf(HMODULE module) {
     return nullptr;
 }
 
+// Holds the watch's lock for a scope.
+class Locked {
+public:
+    explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
+    ~Locked() { LeaveCriticalSection(&lock_); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    CRITICAL_SECTION& lock_;
+};
+
 }  // namespace
 
-ResourceWatch::ResourceWatch(HMODULE module) : calls_(FunctionCount, 0) {
+ResourceWatch::ResourceWatch(HMODULE module)
+    : home_(GetCurrentThreadId()), calls_(FunctionCount, 0) {
+    InitializeCriticalSection(&lock_);
     watch = this;
     const char* runtime = RuntimeOf(module);
     for (const Watched& watched : watchedFunctions) {
@@ -431,9 +445,16 @@ ResourceWatch::ResourceWatch(HMODULE module) : calls_(FunctionCount, 0) {
 ResourceWatch::~ResourceWatch() {
     patches_.clear();
     watch = nullptr;
+    DeleteCriticalSection(&lock_);
+}
+
+bool ResourceWatch::ElsewhereDc(int function) const {
+    return watchedFunctions[function].kind == ResourceKind::WindowDc &&
+           GetCurrentThreadId() != home_;
 }
 
 std::vector<ImportCalls> ResourceWatch::Calls() const {
+    const Locked locked(lock_);
     std::vector<ImportCalls> calls;
     for (int function = 0; function < FunctionCount; ++function)
         if (patches_[static_cast<size_t>(function)])
@@ -450,9 +471,22 @@ std::vector<ImportCalls> ResourceWatch::Calls(ResourceKind kind) const {
 }
 
 void ResourceWatch::Clear() {
+    const Locked locked(lock_);
     for (std::size_t& count : calls_) count = 0;
     for (ResourceTally& tally : tallies_) tally = {};
     dcRequests_.clear();
+    elsewhereDcRequests_.clear();
+}
+
+void ResourceWatch::ForgetDcRequests() {
+    const Locked locked(lock_);
+    dcRequests_.clear();
+    elsewhereDcRequests_.clear();
+}
+
+std::vector<ResourceWatch::DcRequest> ResourceWatch::DcRequestsOfOtherThreads() const {
+    const Locked locked(lock_);
+    return elsewhereDcRequests_;
 }
 
 void* ResourceWatch::Original(int function) const {
@@ -460,34 +494,49 @@ void* ResourceWatch::Original(int function) const {
 }
 
 void ResourceWatch::Count(int function, bool took, bool gaveBack) {
+    const Locked locked(lock_);
     ++calls_[static_cast<size_t>(function)];
+    if (ElsewhereDc(function)) return;
     ResourceTally& tally = tallies_[static_cast<int>(watchedFunctions[function].kind)];
     if (took) ++tally.taken;
     if (gaveBack) ++tally.givenBack;
 }
 
 void ResourceWatch::Hold(int function, void* handle, uintptr_t detail) {
+    const Locked locked(lock_);
+    if (ElsewhereDc(function)) return;
     const auto kind = static_cast<size_t>(watchedFunctions[function].kind);
     holdings_[kind][handle] = {detail, function, ++sequence_};
 }
 
 void ResourceWatch::Drop(int function, const void* handle) {
+    const Locked locked(lock_);
+    if (ElsewhereDc(function)) return;
     const auto kind = static_cast<size_t>(watchedFunctions[function].kind);
     holdings_[kind].erase(const_cast<void*>(handle));
 }
 
 void ResourceWatch::Fail(int function) {
+    const Locked locked(lock_);
+    if (ElsewhereDc(function)) return;
     ++tallies_[static_cast<int>(watchedFunctions[function].kind)].failed;
 }
 
 void ResourceWatch::AskedForDc(int function, HWND window) {
-    for (const DcRequest& request : dcRequests_)
-        if (request.window == window && request.function == watchedFunctions[function].function)
+    const Locked locked(lock_);
+    const DWORD thread = GetCurrentThreadId();
+    std::vector<DcRequest>& requests = thread == home_ ? dcRequests_ : elsewhereDcRequests_;
+    const DcRequest request{watchedFunctions[function].function, window,
+                            thread == home_ ? 0 : thread};
+    for (const DcRequest& made : requests)
+        if (made.window == window && made.function == request.function &&
+            made.thread == request.thread)
             return;
-    dcRequests_.push_back({watchedFunctions[function].function, window});
+    requests.push_back(request);
 }
 
 std::size_t ResourceWatch::HeldBytes() const {
+    const Locked locked(lock_);
     std::size_t bytes = 0;
     for (const auto& [block, holding] : holdings_[static_cast<size_t>(ResourceKind::HeapBlock)])
         bytes += holding.detail;
@@ -495,6 +544,7 @@ std::size_t ResourceWatch::HeldBytes() const {
 }
 
 std::size_t ResourceWatch::GiveBack(ResourceKind kind, std::uint64_t since) {
+    const Locked locked(lock_);
     std::size_t given = 0;
     auto& held = holdings_[static_cast<size_t>(kind)];
     for (auto it = held.begin(); it != held.end();) {
@@ -517,6 +567,7 @@ std::size_t ResourceWatch::GiveBack(ResourceKind kind, std::uint64_t since) {
 }
 
 void ResourceWatch::Refuse(int function) {
+    const Locked locked(lock_);
     ++calls_[static_cast<size_t>(function)];
     ++tallies_[static_cast<int>(watchedFunctions[function].kind)].refused;
 }

@@ -9,6 +9,11 @@
 // ucrtbase.dll or the api-ms-win-crt heap set); a C runtime linked into the module calls the
 // kernel's heap, which is watched. A call counts once it has succeeded: a failed allocation
 // takes nothing, and releasing nothing gives nothing back.
+//
+// The module's own threads call through the same table. What they take is counted with the
+// rest, but for the device contexts of windows: those are asked for on the thread that made the
+// watch (the host's) or on another, and another thread's requests are kept apart, as a fault of
+// their own, and counted nowhere else. The counts are kept under a lock, whichever thread calls.
 #pragma once
 
 #include <cstddef>
@@ -69,10 +74,14 @@ public:
     // window once, in the order first asked, since the last Clear or ForgetDcRequests.
     struct DcRequest {
         const char* function;
-        HWND window;  // null: the screen
+        HWND window;       // null: the screen
+        DWORD thread = 0;  // the thread that asked, for one of another thread than the host's
     };
+    // Those of the host's thread (read on that thread only).
     const std::vector<DcRequest>& DcRequests() const { return dcRequests_; }
-    void ForgetDcRequests() { dcRequests_.clear(); }
+    // Those of other threads: each function, window and thread once.
+    std::vector<DcRequest> DcRequestsOfOtherThreads() const;
+    void ForgetDcRequests();
 
     // What the module holds now: the blocks, device contexts and objects it took while watched
     // and has not given back. Each holding is numbered as it is taken.
@@ -94,6 +103,11 @@ public:
     void AskedForDc(int function, HWND window);
 
 private:
+    // Whether a call of `function` on this thread is a device context of another thread's.
+    bool ElsewhereDc(int function) const;
+
+    const DWORD home_;               // the thread that made the watch: the host's
+    mutable CRITICAL_SECTION lock_;  // over everything below
     std::vector<std::unique_ptr<ImportPatch>> patches_;  // by function, null when not imported
     std::vector<std::size_t> calls_;                     // by function
     ResourceTally tallies_[ResourceKinds];
@@ -105,6 +119,7 @@ private:
     std::unordered_map<void*, Holding> holdings_[ResourceKinds];
     std::uint64_t sequence_ = 0;
     std::vector<DcRequest> dcRequests_;
+    std::vector<DcRequest> elsewhereDcRequests_;
 };
 
 }  // namespace plugin_probe

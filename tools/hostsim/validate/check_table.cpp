@@ -79,6 +79,12 @@ const CheckRow checks[] = {
      "into none that it only reads (the instance reference of \"init\" is its to write), and "
      "uses none after its message has been answered.",
      false, CheckHandlerRecords},
+    // checks_threads.cpp
+    {"handler.own-threads", 3,
+     "No thread of the plug-in's own takes a device context of a window or calls the host "
+     "procedure: painting is done on the host's thread within the host's message, and the host "
+     "is called by the entry's \"init\" alone.",
+     false, CheckHandlerOwnThreads},
     // checks_resources.cpp
     {"resources.heap", 1,
      "After \"init\", no message allocates heap memory: the others work in place, over a soak of "

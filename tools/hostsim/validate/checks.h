@@ -29,6 +29,7 @@ CheckOutcome CheckHandlerUnknownCodes(CheckContext& context);
 CheckOutcome CheckHandlerTarget(CheckContext& context);
 CheckOutcome CheckHandlerNoHostCalls(CheckContext& context);
 CheckOutcome CheckHandlerRecords(CheckContext& context);
+CheckOutcome CheckHandlerOwnThreads(CheckContext& context);
 
 // Resources
 CheckOutcome CheckResourcesHeap(CheckContext& context);

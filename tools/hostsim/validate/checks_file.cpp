@@ -54,11 +54,11 @@ CheckOutcome CheckFileExport(CheckContext& context) {
             ? std::string()
             : " (and data beside them, no function: " + Joined(facts.dataExports) + ")";
     if (functions.size() != 1)
-        return Failed(std::to_string(functions.size()) + " functions exported: " +
-                      Joined(functions) + data);
+        return Failed(std::to_string(functions.size()) +
+                      " functions exported: " + Joined(functions) + data);
     if (!facts.dataExports.empty())
-        return Passed(std::string(PluginMainName) + ", and no other function; data beside it: " +
-                      Joined(facts.dataExports));
+        return Passed(std::string(PluginMainName) +
+                      ", and no other function; data beside it: " + Joined(facts.dataExports));
     return Passed(std::string(PluginMainName) + ", and nothing else");
 }
 
@@ -162,13 +162,13 @@ CheckOutcome CheckFileLoad(CheckContext& context) {
     std::optional<std::string> placementNote;
     if (placement && !placement->relocatable) {
         const std::string where = Hex(placement->base) + " (" + SizeText(placement->size) + ")";
-        if (const std::string taken = WhatLiesAt(placement->base, placement->size);
-            !taken.empty())
-            return Failed("no relocation table: Windows cannot load it where that address is "
-                          "taken, and it can lie only at its base " +
-                          where + ", taken here by " + taken +
-                          "; link it with its relocation table (without /FIXED or "
-                          "--disable-reloc-section)");
+        if (const std::string taken = WhatLiesAt(placement->base, placement->size); !taken.empty())
+            return Failed(
+                "no relocation table: Windows cannot load it where that address is "
+                "taken, and it can lie only at its base " +
+                where + ", taken here by " + taken +
+                "; link it with its relocation table (without /FIXED or "
+                "--disable-reloc-section)");
         placementNote = "no relocation table: Windows can load it only at its base " + where +
                         ", which is free here; a host that has anything there, a DLL or memory "
                         "of its own, cannot load it. Link it with its relocation table (without "

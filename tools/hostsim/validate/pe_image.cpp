@@ -133,7 +133,8 @@ result::Result<FilePlacement> ReadFilePlacement(const std::string& path) {
     IMAGE_NT_HEADERS32 nt{};
     if (!ReadAt(file.get(), 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
         !ReadAt(file.get(), static_cast<uint32_t>(dos.e_lfanew), &nt, sizeof nt) ||
-        nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+        nt.Signature != IMAGE_NT_SIGNATURE ||
+        nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
         return Failure("no PE32 headers");
     FilePlacement placement;
     placement.base = nt.OptionalHeader.ImageBase;
@@ -175,7 +176,8 @@ ImageFacts ReadImageFacts(HMODULE module) {
             facts.exports.push_back(At<char>(module, names[i]));
             if (ordinals[i] < named.size()) {
                 named[ordinals[i]] = true;
-                if (isData(functions[ordinals[i]])) facts.dataExports.push_back(facts.exports.back());
+                if (isData(functions[ordinals[i]]))
+                    facts.dataExports.push_back(facts.exports.back());
             }
         }
         for (DWORD i = 0; i < table->NumberOfFunctions; ++i)

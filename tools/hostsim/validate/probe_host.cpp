@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pe_image.h"
+#include "thread_census.h"
 #include "win32/paths.h"
 
 namespace hostsim {
@@ -89,6 +90,8 @@ void ProbeHost::BeginCheck(size_t check) {
 
 void ProbeHost::Sending(plugin_host::Recipient to, FourCharCode code) {
     ++number_;
+    InterlockedExchange(&duringCode_, static_cast<LONG>(code));
+    InterlockedExchange(&during_, static_cast<LONG>(TargetOf(to)));
     if (!progress_) return;
     progress_->target = static_cast<uint32_t>(TargetOf(to));
     progress_->code = code;
@@ -97,10 +100,35 @@ void ProbeHost::Sending(plugin_host::Recipient to, FourCharCode code) {
 }
 
 void ProbeHost::Answered(plugin_host::Recipient, FourCharCode, const char*, ResultCode) {
+    InterlockedExchange(&during_, static_cast<LONG>(MessageTarget::None));
     if (progress_) progress_->inside = 0;
 }
 
-void ProbeHost::Called(const HostCall& call, ResultCode&) { hostCalls_.push_back(call); }
+void ProbeHost::Called(const HostCall& call, ResultCode&) {
+    if (call.thread == thread_ || call.duringEntryInit) {
+        hostCalls_.push_back(call);
+        return;
+    }
+    ThreadCall made{call, StartAddressOf(GetCurrentThread()),
+                    static_cast<MessageTarget>(InterlockedCompareExchange(&during_, 0, 0)),
+                    static_cast<FourCharCode>(InterlockedCompareExchange(&duringCode_, 0, 0))};
+    AcquireSRWLockExclusive(&threadCallsLock_);
+    threadCalls_.push_back(made);
+    ReleaseSRWLockExclusive(&threadCallsLock_);
+}
+
+std::vector<ProbeHost::ThreadCall> ProbeHost::ThreadCalls() const {
+    AcquireSRWLockShared(&threadCallsLock_);
+    std::vector<ThreadCall> calls = threadCalls_;
+    ReleaseSRWLockShared(&threadCallsLock_);
+    return calls;
+}
+
+void ProbeHost::ForgetThreadCalls() {
+    AcquireSRWLockExclusive(&threadCallsLock_);
+    threadCalls_.clear();
+    ReleaseSRWLockExclusive(&threadCallsLock_);
+}
 
 EntryInitResult ProbeHost::SendEntryInit(ResultCode hostAnswer) {
     EntryInitResult result;

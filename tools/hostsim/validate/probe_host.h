@@ -77,11 +77,25 @@ public:
     EntryInitResult SendEntryInit(ResultCode hostAnswer = ResultOk);
     // Any entry code; `record` as given.
     ResultCode SendEntry(FourCharCode code, void* record) { return host_.SendEntry(code, record); }
-    // Every call of the host procedure so far, and those made outside an entry "init".
+    // Every call of the host procedure so far on the host's thread (the one that made this host)
+    // or during an entry "init", and those made outside an entry "init".
     const std::vector<HostCall>& HostCalls() const { return hostCalls_; }
     size_t HostCallsOutsideEntryInit() const;
     // The first call made during an entry "init": the registration; null before one.
     const HostCall* FirstRegistration() const;
+
+    // A call of the host procedure on another thread than the host's, outside an entry "init":
+    // where that thread was started (0 when it cannot be told), and the message the host was
+    // sending the plug-in then, if any.
+    struct ThreadCall {
+        HostCall call;
+        uint32_t threadStart = 0;
+        MessageTarget during = MessageTarget::None;  // None: between messages
+        FourCharCode duringCode = 0;
+    };
+    // Those since the last ForgetThreadCalls(), in the order they came.
+    std::vector<ThreadCall> ThreadCalls() const;
+    void ForgetThreadCalls();
 
     // The handler of the first registration, made on first use; null when there is none to
     // call, with the reason in NoHandlerReason().
@@ -109,6 +123,12 @@ private:
     void Called(const HostCall& call, ResultCode& answer) override;
 
     ProgressBlock* progress_;
+    const DWORD thread_ = GetCurrentThreadId();  // the host's
+    // The message the plug-in has, as the other threads see it.
+    volatile LONG during_ = 0;  // a MessageTarget
+    volatile LONG duringCode_ = 0;
+    mutable SRWLOCK threadCallsLock_ = SRWLOCK_INIT;
+    std::vector<ThreadCall> threadCalls_;
     CallGuard guard_;
     plugin_host::Host host_;
     std::string moduleName_;

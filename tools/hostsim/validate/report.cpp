@@ -144,8 +144,8 @@ std::string ReportSummary(const ValidationReport& report) {
         line += cannot + " (" + report.cannotLoad + "); ";
     if (!report.cannotRun.empty()) line += "the checks could not run (" + report.cannotRun + "); ";
     if (passed == total)
-        return line + "all " + std::to_string(total) + " checks passed" + where +
-               NotesOf(report) + "\n";
+        return line + "all " + std::to_string(total) + " checks passed" + where + NotesOf(report) +
+               "\n";
     line += std::to_string(passed) + " of " + std::to_string(total) + " checks passed";
     if (failed != 0)
         line += ", " + std::to_string(failed) + " failed (" + NamesOf(report, Verdict::Fail) + ")";

@@ -20,6 +20,20 @@ QueryThread ThreadQuery() {
 
 }  // namespace
 
+uint32_t StartAddressOf(HANDLE thread) {
+    const QueryThread query = ThreadQuery();
+    void* start = nullptr;
+    if (!query ||
+        query(thread, ThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr) != 0)
+        return 0;
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(start));
+}
+
+uint32_t StartAddressOfThread(DWORD id) {
+    const win32::UniqueHandle thread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, id));
+    return thread ? StartAddressOf(thread.get()) : 0;
+}
+
 std::vector<StartedThread> ThreadsStartedIn(uintptr_t base, uint32_t size) {
     std::vector<StartedThread> started;
     const QueryThread query = ThreadQuery();

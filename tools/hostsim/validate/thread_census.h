@@ -18,4 +18,9 @@ struct StartedThread {
 // The live threads, but the calling one, that start in [base, base + size).
 std::vector<StartedThread> ThreadsStartedIn(uintptr_t base, uint32_t size);
 
+// Where the thread `thread` (a handle with THREAD_QUERY_INFORMATION, or GetCurrentThread()), or
+// the live thread of id `id`, was started; 0 when that cannot be told.
+uint32_t StartAddressOf(HANDLE thread);
+uint32_t StartAddressOfThread(DWORD id);
+
 }  // namespace hostsim
