@@ -5,13 +5,13 @@
 namespace plugin_host {
 namespace {
 
-constexpr wchar_t ClassName[] = L"PluginPaintWindow";
+constexpr wchar_t WindowClass[] = L"PluginPaintWindow";
 
 void RegisterClassOnce() {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = ClassName;
+    windowClass.lpszClassName = WindowClass;
     windowClass.hbrBackground = nullptr;  // no erasing: paints stay
     RegisterClassW(&windowClass);         // fails harmlessly when already registered
 }
@@ -21,7 +21,7 @@ void RegisterClassOnce() {
 PaintWindow::PaintWindow(int x, int y, int width, int height, const wchar_t* title)
     : width_(width), height_(height) {
     RegisterClassOnce();
-    window_.reset(CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, ClassName,
+    window_.reset(CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, WindowClass,
                                   title, WS_POPUP, x, y, width, height, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), nullptr));
     ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
@@ -35,6 +35,8 @@ PaintWindow::~PaintWindow() {
     window_.reset();
     Pump();
 }
+
+const wchar_t* PaintWindow::ClassName() { return WindowClass; }
 
 void PaintWindow::Pump() {
     MSG message;

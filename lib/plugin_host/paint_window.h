@@ -31,6 +31,8 @@ public:
     COLORREF Pixel(int x, int y) const;
     // Handles the messages that wait, so that none arrives between a paint and a picture.
     static void Pump();
+    // The name of these windows' class, by which they are told from other windows.
+    static const wchar_t* ClassName();
 
 private:
     win32::UniqueWindow window_;

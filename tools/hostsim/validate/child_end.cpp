@@ -105,6 +105,18 @@ bool SaysAbort(const std::string& errors) {
            errors.find("Assertion failed: ") != std::string::npos;
 }
 
+// ", with a window of its own open, which may wait for the user: a message box ..." for the
+// windows open when it hung; nothing when none was.
+std::string WindowsText(const std::vector<std::string>& windows) {
+    if (windows.empty()) return {};
+    std::string text = windows.size() == 1 ? ", with a window of its own open, which may wait for "
+                                             "the user: "
+                                           : ", with windows of its own open, which may wait for "
+                                             "the user: ";
+    for (size_t i = 0; i < windows.size(); ++i) text += (i == 0 ? "" : "; ") + windows[i];
+    return text;
+}
+
 std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", seconds);
@@ -119,14 +131,14 @@ std::string DescribeEnd(const ProgressBlock& block, const ChildEnd& end) {
     if (end.hung) {
         if (!inside)
             return "no progress within " + Seconds(OwnWorkMilliseconds / 1000) + " after " +
-                   message + " had answered";
+                   message + " had answered" + WindowsText(end.windows);
         std::string hung =
             "no answer within " + Seconds(end.timeoutSeconds) + ": it hung on " + message;
         const auto target = static_cast<MessageTarget>(block.target);
         if (target == MessageTarget::Entry || target == MessageTarget::Handler)
             hung += ", nor in the " + Seconds(end.timeoutSeconds * LateAnswerWait) +
                     " more that a late answer is waited for";
-        return hung;
+        return hung + WindowsText(end.windows);
     }
     const std::string during = inside ? "on " + message : "after " + message + " had answered";
     if (block.exceptionCode != 0) {

@@ -4,6 +4,8 @@
 
 #include <tuple>
 
+#include "open_windows.h"
+
 #include "win32/child_process.h"
 #include "win32/unique_handle.h"
 #include "win32/utf8.h"
@@ -32,7 +34,7 @@ result::Result<ChildEnd> RunChild(const std::string& program, const ChildArgumen
         const bool message = target == MessageTarget::Entry || target == MessageTarget::Handler;
         return message ? timeoutMilliseconds * (1 + LateAnswerWait) : timeoutMilliseconds;
     };
-    ChildEnd end{0, false, timeoutSeconds, 0, {}};
+    ChildEnd end{0, false, timeoutSeconds, 0, {}, {}};
     {  // the child's lifetime: one still running when it goes is ended
         auto launched = win32::ChildProcess::Start(program, ChildCommandLine(arguments),
                                                    {.captureOutput = true});
@@ -56,6 +58,8 @@ result::Result<ChildEnd> RunChild(const std::string& program, const ChildArgumen
                 lastChange = CounterNow();
             } else if (MillisecondsSince(lastChange) > limit()) {
                 end.hung = true;
+                // What it waits on may be a window of its own, for the user to close.
+                end.windows = OpenWindowsOf(child.ProcessId());
                 child.Terminate();
                 break;
             }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "child_wire.h"
 #include "progress_block.h"
@@ -28,6 +29,8 @@ struct ChildEnd {
     double timeoutSeconds = 0;     // how long a message had
     double checkMilliseconds = 0;  // how long the block's check had run by the end; 0: none began
     std::string errors;            // what the child wrote on stderr
+    // For a child that hung: the windows it had open then (open_windows.h), one a line.
+    std::vector<std::string> windows;
 };
 
 // Runs the child of `program` on `arguments` to its end. `block` is the progress block the

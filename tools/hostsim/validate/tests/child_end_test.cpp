@@ -26,7 +26,7 @@ constexpr uint32_t ModuleBase = 0x10000000;
 // plug.dll of 0x8000 bytes at ModuleBase.
 struct Ending {
     ProgressBlock block{};
-    ChildEnd end{0, false, 3, 0, {}};
+    ChildEnd end{0, false, 3, 0, {}, {}};
     Ending() {
         ResetProgress(block);
         block.target = static_cast<uint32_t>(MessageTarget::Handler);
@@ -110,6 +110,28 @@ const EndCase endCases[] = {
      "no answer within 3 s: it hung on the entry's \"init\" (message 1 of the check), nor in the "
      "3 s more that a late answer is waited for",
      true},
+    {"no answer in time, with a message box open",
+     [](Ending& e) {
+         e.block.code = CodeVrnd;
+         e.end.hung = true;
+         e.end.windows = {"a message box \"Plug\" that says \"No samples.\" (OK)"};
+     },
+     "handler.answers", true, Next::NextCheck, "",
+     "no answer within 3 s: it hung on the handler's \"vrnd\" (message 3 of the check), nor in "
+     "the 3 s more that a late answer is waited for, with a window of its own open, which may "
+     "wait for the user: a message box \"Plug\" that says \"No samples.\" (OK)",
+     true},
+    {"no progress after an answer, with two windows open",
+     [](Ending& e) {
+         e.block.inside = 0;
+         e.end.hung = true;
+         e.end.windows = {"a dialog \"Settings\"", "a window \"Scope\" of the class \"Scope\""};
+     },
+     "handler.answers", true, Next::NextCheck, "",
+     "no progress within 30 s after the handler's \"vunp\" (message 3 of the check) had answered, "
+     "with windows of its own open, which may wait for the user: a dialog \"Settings\"; a window "
+     "\"Scope\" of the class \"Scope\"",
+     false},
     {"no progress after an answer",
      [](Ending& e) {
          e.block.inside = 0;
