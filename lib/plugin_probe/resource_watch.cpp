@@ -89,13 +89,13 @@ void* Refused(Function function) {
 // ---- Heap memory ----------------------------------------------------------------------------
 
 LPVOID WINAPI WatchHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
-    if (watch->failAllocations) return Refused(FnHeapAlloc);
+    if (watch->Refusing()) return Refused(FnHeapAlloc);
     return Took(FnHeapAlloc, OriginalOf<decltype(&HeapAlloc)>(FnHeapAlloc)(heap, flags, size),
                 size);
 }
 
 LPVOID WINAPI WatchHeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T size) {
-    if (watch->failAllocations) return Refused(FnHeapReAlloc);
+    if (watch->Refusing()) return Refused(FnHeapReAlloc);
     LPVOID moved = OriginalOf<decltype(&HeapReAlloc)>(FnHeapReAlloc)(heap, flags, block, size);
     watch->Count(FnHeapReAlloc, moved != nullptr, moved != nullptr);
     if (moved != nullptr) {
@@ -114,7 +114,7 @@ BOOL WINAPI WatchHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
 }
 
 HLOCAL WINAPI WatchLocalAlloc(UINT flags, SIZE_T size) {
-    if (watch->failAllocations) return static_cast<HLOCAL>(Refused(FnLocalAlloc));
+    if (watch->Refusing()) return static_cast<HLOCAL>(Refused(FnLocalAlloc));
     return Took(FnLocalAlloc, OriginalOf<decltype(&LocalAlloc)>(FnLocalAlloc)(flags, size), size);
 }
 
@@ -125,7 +125,7 @@ HLOCAL WINAPI WatchLocalFree(HLOCAL block) {
 }
 
 HGLOBAL WINAPI WatchGlobalAlloc(UINT flags, SIZE_T size) {
-    if (watch->failAllocations) return static_cast<HGLOBAL>(Refused(FnGlobalAlloc));
+    if (watch->Refusing()) return static_cast<HGLOBAL>(Refused(FnGlobalAlloc));
     return Took(FnGlobalAlloc, OriginalOf<decltype(&GlobalAlloc)>(FnGlobalAlloc)(flags, size),
                 size);
 }
@@ -137,18 +137,18 @@ HGLOBAL WINAPI WatchGlobalFree(HGLOBAL block) {
 }
 
 void* __cdecl WatchMalloc(size_t size) {
-    if (watch->failAllocations) return Refused(FnMalloc);
+    if (watch->Refusing()) return Refused(FnMalloc);
     return Took(FnMalloc, OriginalOf<decltype(&std::malloc)>(FnMalloc)(size), size);
 }
 
 void* __cdecl WatchCalloc(size_t count, size_t size) {
-    if (watch->failAllocations) return Refused(FnCalloc);
+    if (watch->Refusing()) return Refused(FnCalloc);
     return Took(FnCalloc, OriginalOf<decltype(&std::calloc)>(FnCalloc)(count, size), count * size);
 }
 
 // realloc(null, n) allocates, realloc(p, 0) frees, realloc(p, n) gives p back for a new block.
 void* __cdecl WatchRealloc(void* block, size_t size) {
-    if (watch->failAllocations && size != 0) return Refused(FnRealloc);
+    if (size != 0 && watch->Refusing()) return Refused(FnRealloc);
     void* moved = OriginalOf<decltype(&std::realloc)>(FnRealloc)(block, size);
     const bool gaveBack = block != nullptr && (moved != nullptr || size == 0);
     watch->Count(FnRealloc, moved != nullptr, gaveBack);
@@ -564,6 +564,18 @@ std::size_t ResourceWatch::GiveBack(ResourceKind kind, std::uint64_t since) {
         ++given;
     }
     return given;
+}
+
+void ResourceWatch::RefuseAllocationNumber(std::size_t number) {
+    const Locked locked(lock_);
+    refuseNumber_ = number;
+    allocationsMade_ = 0;
+}
+
+bool ResourceWatch::Refusing() {
+    if (failAllocations) return true;
+    const Locked locked(lock_);
+    return refuseNumber_ != 0 && ++allocationsMade_ == refuseNumber_;
 }
 
 void ResourceWatch::Refuse(int function) {

@@ -39,7 +39,7 @@ constexpr int ResourceKinds = 3;
 struct ResourceTally {
     std::size_t taken = 0;      // calls that took one (a reallocation takes one and gives one back)
     std::size_t givenBack = 0;  // calls that gave one back
-    std::size_t refused = 0;    // allocations that failAllocations turned down
+    std::size_t refused = 0;    // allocations turned down on request
     std::size_t failed = 0;     // calls that the system answered with nothing (none was left)
     long Outstanding() const { return static_cast<long>(taken) - static_cast<long>(givenBack); }
 };
@@ -61,6 +61,12 @@ public:
 
     // On: every watched allocation of the module fails, as when memory has run out.
     bool failAllocations = false;
+    // From now on the allocation of number `number` (the first is 1) fails, and every other one
+    // goes through, as when memory ran short for a moment; 0 refuses none. A runtime linked into
+    // the module that allocates on its way to report the failure (a C++ exception) then can.
+    void RefuseAllocationNumber(std::size_t number);
+    // Whether the allocation about to be made is to fail; counts it.
+    bool Refusing();
 
     const ResourceTally& Tally(ResourceKind kind) const { return tallies_[static_cast<int>(kind)]; }
     // The watched imports that the module has, with their calls; those of `kind` only.
@@ -118,6 +124,8 @@ private:
     };
     std::unordered_map<void*, Holding> holdings_[ResourceKinds];
     std::uint64_t sequence_ = 0;
+    std::size_t refuseNumber_ = 0;     // RefuseAllocationNumber's
+    std::size_t allocationsMade_ = 0;  // since it was called
     std::vector<DcRequest> dcRequests_;
     std::vector<DcRequest> elsewhereDcRequests_;
 };

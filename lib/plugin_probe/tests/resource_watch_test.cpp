@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "win32/program_folder.h"
@@ -251,6 +252,67 @@ TEST_F(WatchedCalls, RefusesEveryAllocationWhenAsked) {
     void* brush = take_(RowCreateSolidBrush, screen_);
     EXPECT_NE(brush, nullptr);
     giveBack_(RowCreateSolidBrush, brush);
+}
+
+TEST_F(WatchedCalls, RefusesTheAllocationOfTheNumberAskedAndNoOther) {
+    ResourceWatch watch(module_);
+    watch.RefuseAllocationNumber(2);
+    void* const first = take_(RowMalloc, screen_);
+    void* const second = take_(RowHeapAlloc, screen_);
+    // Giving back is no allocation, and counts for nothing.
+    giveBack_(RowMalloc, first);
+    void* const third = take_(RowHeapAlloc, screen_);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_NE(third, nullptr);
+    EXPECT_EQ(watch.Tally(ResourceKind::HeapBlock).refused, 1u);
+    EXPECT_EQ(watch.Tally(ResourceKind::HeapBlock).taken, 2u);
+    giveBack_(RowHeapAlloc, third);
+    // Counted afresh from each call; 0 refuses none.
+    watch.RefuseAllocationNumber(1);
+    EXPECT_EQ(take_(RowCalloc, screen_), nullptr);
+    watch.RefuseAllocationNumber(0);
+    void* const later = take_(RowCalloc, screen_);
+    EXPECT_NE(later, nullptr);
+    giveBack_(RowCalloc, later);
+    EXPECT_EQ(watch.Tally(ResourceKind::HeapBlock).refused, 2u);
+}
+
+// What another thread of the module does through the same table: its device contexts are kept
+// apart from the host's thread's, its other resources counted with the rest.
+TEST_F(WatchedCalls, KeepsAnotherThreadsDeviceContextsApart) {
+    ResourceWatch watch(module_);
+    DWORD other = 0;
+    bool took = false;
+    std::thread worker([&] {
+        other = GetCurrentThreadId();
+        void* const dc = take_(RowGetDC, screen_);
+        void* const brush = take_(RowCreateSolidBrush, screen_);
+        took = dc && brush;
+        giveBack_(RowGetDC, dc);
+        giveBack_(RowCreateSolidBrush, brush);
+    });
+    worker.join();
+    ASSERT_TRUE(took);
+    EXPECT_EQ(
+        watch.Tally(ResourceKind::WindowDc).taken + watch.Tally(ResourceKind::WindowDc).givenBack,
+        0u);
+    EXPECT_EQ(watch.Tally(ResourceKind::GdiObject).taken, 1u);
+    EXPECT_EQ(watch.Tally(ResourceKind::GdiObject).givenBack, 1u);
+    EXPECT_TRUE(watch.DcRequests().empty());
+    const auto elsewhere = watch.DcRequestsOfOtherThreads();
+    ASSERT_EQ(elsewhere.size(), 1u);
+    EXPECT_STREQ(elsewhere[0].function, "GetDC");
+    EXPECT_EQ(elsewhere[0].window, nullptr);
+    EXPECT_EQ(elsewhere[0].thread, other);
+    // The host's own requests stay where they were.
+    void* const dc = take_(RowGetDC, screen_);
+    giveBack_(RowGetDC, dc);
+    ASSERT_EQ(watch.DcRequests().size(), 1u);
+    EXPECT_EQ(watch.DcRequests()[0].thread, 0u);
+    EXPECT_EQ(watch.Tally(ResourceKind::WindowDc).taken, 1u);
+    watch.ForgetDcRequests();
+    EXPECT_TRUE(watch.DcRequestsOfOtherThreads().empty());
 }
 
 TEST_F(WatchedCalls, GivesBackWhatTheModuleStillHoldsFromAHoldingOn) {

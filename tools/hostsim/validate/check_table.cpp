@@ -118,8 +118,9 @@ const CheckRow checks[] = {
      "the protocol's answers (0, or -4 for a code it does not handle).",
      true, CheckRobustRandomMessages},
     {"robust.no-memory", 7,
-     "When memory runs out, the handler's \"init\" answers -108 (no memory) and writes no "
-     "reference, and the plug-in works again once memory is back.",
+     "When an allocation of the handler's \"init\" fails (each in turn, as when memory runs "
+     "out), \"init\" answers -108 (no memory) and writes no reference, or makes do and gives an "
+     "instance that works; and the plug-in works again once memory is back.",
      false, CheckRobustNoMemory},
     {"robust.many-instances", 9,
      "Sixty-four instances can live at once, each with its own reference.", false,

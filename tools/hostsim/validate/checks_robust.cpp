@@ -181,38 +181,88 @@ CheckOutcome CheckRobustRandomMessages(CheckContext& context) {
                   " instances in two windows (" + seed + "): no crash, every answer 0 or -4");
 }
 
+namespace {
+
+// Plays `instance` a few frames in `window` and clears it; whether every message was answered 0.
+bool PlaysAndClears(const Instance& instance, HWND window) {
+    bool answered = instance.Show(window, InnerRect) == ResultOk;
+    answered &= instance.Play() == ResultOk;
+    for (uint32_t frame = 0; frame < 10; ++frame)
+        answered &= instance.Render(&SampleRender(frame), frame) == ResultOk;
+    answered &= instance.Send(CodeHide) == ResultOk;
+    answered &= instance.Clear() == ResultOk;
+    return answered;
+}
+
+}  // namespace
+
 CheckOutcome CheckRobustNoMemory(CheckContext& context) {
+    // The allocations of "init" refused one at a time, at most this many of them.
+    constexpr size_t MostRefused = 8;
     if (auto skip = WithoutHandler(context)) return *skip;
     std::vector<std::string> faults;
     void* const untouched = reinterpret_cast<void*>(static_cast<uintptr_t>(0x5A5A5A5A));
-    VisualInitInfo info = context.host.MakeInitInfo();
-    info.instanceRef = untouched;
-    ResultCode answer = ResultOk;
-    size_t refused = 0;
+    const HWND window = context.FirstWindow().Handle();
+    plugin_probe::ResourceWatch& watch = context.Watch();
+    // How many allocations an "init" makes when memory is there.
+    watch.Clear();
+    size_t allocations = 0;
     {
-        plugin_probe::ResourceWatch& watch = context.Watch();
-        watch.Clear();
-        watch.failAllocations = true;
-        answer = context.host.Send(nullptr, CodeInit, &info);
-        watch.failAllocations = false;
-        refused = watch.Tally(plugin_probe::ResourceKind::HeapBlock).refused;
+        ResultCode created = ResultOk;
+        const Instance plain{&context, context.host.CreateInstance(&created)};
+        allocations = watch.Tally(plugin_probe::ResourceKind::HeapBlock).taken;
+        if (!plain.ref) return Failed("with memory there, " + NoInstance(created));
+        plain.Clear();
     }
     std::string how;
-    if (refused == 0) {
+    if (allocations == 0) {
         // Nothing to refuse: an instance that needs no memory of the heap.
-        if (answer != ResultOk)
-            faults.push_back("\"init\" asked for no memory but answered " +
-                             plugin_host::AnswerText(answer));
-        else
-            context.host.Send(info.instanceRef, CodeClr);
         how = "\"init\" asked for no heap memory, so none could fail";
     } else {
-        if (answer != ResultNoMemory)
-            faults.push_back("\"init\" whose allocation failed answered " +
-                             plugin_host::AnswerText(answer) + ", not -108 (no memory)");
-        if (info.instanceRef != untouched)
-            faults.push_back("\"init\" whose allocation failed wrote an instance reference");
-        how = "\"init\" whose allocation failed answered -108 and left the reference alone";
+        // Each of them refused in turn, the others granted: an "init" that cannot have its
+        // memory says so, or makes do and gives an instance that works.
+        const size_t tried = std::min(allocations, MostRefused);
+        size_t madeDo = 0;
+        for (size_t number = 1; number <= tried && faults.empty(); ++number) {
+            // Built by appending: GCC 12 warns of a false overlap when a string is put in
+            // front of a temporary one.
+            std::string which = "its allocation";
+            if (allocations != 1) {
+                which = "allocation ";
+                which += std::to_string(number);
+                which += " of its ";
+                which += std::to_string(allocations);
+            }
+            VisualInitInfo info = context.host.MakeInitInfo();
+            info.instanceRef = untouched;
+            watch.Clear();
+            watch.RefuseAllocationNumber(number);
+            const ResultCode answer = context.host.Send(nullptr, CodeInit, &info);
+            watch.RefuseAllocationNumber(0);
+            if (watch.Tally(plugin_probe::ResourceKind::HeapBlock).refused == 0) {
+                // This "init" allocated less than the first: nothing was refused.
+                if (answer == ResultOk && info.instanceRef != untouched)
+                    Instance{&context, info.instanceRef}.Clear();
+                continue;
+            }
+            if (answer == ResultOk && info.instanceRef != untouched && info.instanceRef) {
+                ++madeDo;
+                if (!PlaysAndClears(Instance{&context, info.instanceRef}, window))
+                    faults.push_back("the instance of an \"init\" whose " + which +
+                                     " failed refused messages");
+                continue;
+            }
+            if (answer != ResultNoMemory)
+                faults.push_back("\"init\" whose " + which + " failed answered " +
+                                 plugin_host::AnswerText(answer) + ", not -108 (no memory)");
+            if (info.instanceRef != untouched)
+                faults.push_back("\"init\" whose " + which + " failed wrote an instance reference");
+        }
+        how = (tried == 1 ? std::string("\"init\" whose allocation failed")
+                          : "\"init\" with each of its first " + std::to_string(tried) +
+                                " allocations failing in turn") +
+              (madeDo == 0 ? " answered -108 and left the reference alone"
+                           : " answered -108, or made do and gave an instance that played");
     }
     if (const ResultCode cleared = context.host.Send(nullptr, CodeClr); cleared != ResultOk)
         faults.push_back("\"clr \" without an instance answered " +
@@ -221,14 +271,8 @@ CheckOutcome CheckRobustNoMemory(CheckContext& context) {
     const Instance instance{&context, context.host.CreateInstance(&created)};
     if (!instance.ref) {
         faults.push_back("once memory was back, " + NoInstance(created));
-    } else {
-        instance.Show(context.FirstWindow().Handle(), InnerRect);
-        instance.Play();
-        bool answered = true;
-        for (uint32_t frame = 0; frame < 10; ++frame)
-            answered &= instance.Render(&SampleRender(frame), frame) == ResultOk;
-        if (!answered) faults.push_back("once memory was back, the new instance refused \"vrnd\"");
-        instance.Clear();
+    } else if (!PlaysAndClears(instance, window)) {
+        faults.push_back("once memory was back, the new instance refused messages");
     }
     if (!faults.empty()) return Failed(Joined(faults, "; "));
     return Passed(
