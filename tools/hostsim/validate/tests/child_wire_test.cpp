@@ -45,6 +45,13 @@ TEST(ChildLines, CarryEachKindBackWhole) {
         line.why = std::move(why);
         return line;
     };
+    const auto note = [](size_t check, std::string text) {
+        ChildLine line;
+        line.kind = ChildLine::Kind::Note;
+        line.check = check;
+        line.why = std::move(text);
+        return line;
+    };
     ChildLine done;
     done.kind = ChildLine::Kind::Done;
     const Case cases[] = {
@@ -69,6 +76,10 @@ TEST(ChildLines, CarryEachKindBackWhole) {
         {"why with a tab and a line break", CannotLoadLine("lib.dll\tis missing\n"),
          cannotLoad("lib.dll is missing ")},
         {"the end", DoneLine(), done},
+        {"a note", NoteLine(2, "an entry point at plug.dll+0x1310"),
+         note(2, "an entry point at plug.dll+0x1310")},
+        {"a note with a tab and a line break", NoteLine(LastCheck, "two\tparts\r\nin one"),
+         note(LastCheck, "two parts  in one")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +92,27 @@ TEST(ChildLines, CarryEachKindBackWhole) {
         EXPECT_DOUBLE_EQ(read->outcome.milliseconds, c.read.outcome.milliseconds);
         EXPECT_EQ(read->why, c.read.why);
     }
+}
+
+// A check's outcome as the child writes it: its notes first, each a line, then its result.
+TEST(ChildLines, CarryAnOutcomeWithItsNotesInOrder) {
+    CheckOutcome outcome{Verdict::Pass, "loaded", 1.5};
+    outcome.notes = {"runs code as it loads", "no relocation table"};
+    const std::string lines = OutcomeLines(2, outcome);
+    std::vector<ChildLine> read;
+    for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+        auto line = ParseChildLine(lines.substr(at, end - at));
+        ASSERT_TRUE(line) << line.error();
+        read.push_back(*line);
+    }
+    ASSERT_EQ(read.size(), 3u) << lines;
+    EXPECT_EQ(read[0].kind, ChildLine::Kind::Note);
+    EXPECT_EQ(read[0].why, "runs code as it loads");
+    EXPECT_EQ(read[1].kind, ChildLine::Kind::Note);
+    EXPECT_EQ(read[1].why, "no relocation table");
+    EXPECT_EQ(read[2].kind, ChildLine::Kind::Result);
+    for (const ChildLine& line : read) EXPECT_EQ(line.check, 2u);
+    EXPECT_EQ(OutcomeLines(4, {Verdict::Fail, "x", 0}), ResultLine(4, {Verdict::Fail, "x", 0}));
 }
 
 TEST(ChildLines, RefuseWhatTheChildDoesNotWriteAndSayWhy) {
@@ -116,6 +148,10 @@ TEST(ChildLines, RefuseWhatTheChildDoesNotWriteAndSayWhy) {
         {"cannot-load", "a cannot-load line of 1 field, not 2", "no reason"},
         {"cannot-load\tone\ttwo", "a cannot-load line of 3 fields, not 2", "a tab in the reason"},
         {"done\t", "a done line of 2 fields, not 1", "something after the end"},
+        {"note\t1", "a note line of 2 fields, not 3", "no text"},
+        {"note\t1\tone\ttwo", "a note line of 4 fields, not 3", "a tab in the text"},
+        {"note\t" + tooFar + "\ttext", "a note of no check: " + tooFar, "a note of no check"},
+        {"note\tx\ttext", "a note of no check: x", "a note's check that is no number"},
     };
     for (const auto& c : cases) {
         const auto read = ParseChildLine(c.line);

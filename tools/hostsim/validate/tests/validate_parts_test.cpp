@@ -94,6 +94,19 @@ TEST(Report, SumsUpInOneLineAndEndsWithTheRightStatus) {
               "summary: the DLL cannot be loaded without lib.dll, which file.imports names; 1 of "
               "3 checks passed, 1 failed (file.imports), 1 not run at strictness 3 in 1.2 s\n");
 
+    // Notes change no verdict; the summary counts them and names their checks.
+    ValidationReport noted = ReportOf({Verdict::Pass, Verdict::Pass, Verdict::Pass});
+    noted.checks[0].outcome.notes = {"one"};
+    noted.checks[2].outcome.notes = {"two", "three"};
+    EXPECT_EQ(ReportSummary(noted),
+              "summary: all 3 checks passed at strictness 3 in 1.2 s; 3 notes (file.format, "
+              "file.load)\n");
+    EXPECT_EQ(noted.ExitStatus(), 0);
+    noted.checks[1].outcome.verdict = Verdict::Fail;
+    EXPECT_EQ(ReportSummary(noted),
+              "summary: 2 of 3 checks passed, 1 failed (file.imports) at strictness 3 in 1.2 s; 3 "
+              "notes (file.format, file.load)\n");
+
     ValidationReport stopped = ReportOf({Verdict::NotRun});
     stopped.cannotRun = "cannot start hostsim.exe";
     EXPECT_EQ(ReportSummary(stopped),
@@ -127,6 +140,19 @@ TEST(Report, RowsKeepToTheirColumnsAndWidth) {
         << row;
     EXPECT_NE(ReportRow({5, {Verdict::NotRun, "no handler", 0}}).find("why: no handler"),
               std::string::npos);
+    // Each note on lines of its own below what was seen, in the same column.
+    CheckReport noted{2, {Verdict::Pass, "loaded", 1}};
+    noted.outcome.notes = {
+        "it runs code of its own " + std::string(20, 'y') + " " + std::string(80, 'z'),
+        "no relocation table"};
+    const std::string notedRow = ReportRow(noted);
+    const std::string column(45, ' ');
+    EXPECT_NE(
+        notedRow.find("\n" + column + "seen: loaded\n" + column + "note: it runs code of its own " +
+                      std::string(20, 'y') + "\n" + column + std::string(80, 'z') + "\n" + column +
+                      "note: no relocation table\n"),
+        std::string::npos)
+        << notedRow;
 }
 
 }  // namespace

@@ -211,6 +211,37 @@ TEST(Junit, CarriesEveryCheckAndWhatItSawThroughXml) {
     EXPECT_EQ(skipped[0]->Attribute("message"), "the DLL cannot be loaded");
 }
 
+// Notes change no verdict: a passed check with notes is no failure and no skip, and every case's
+// notes are its output, one "note: " line each, whatever its verdict.
+TEST(Junit, CarriesNotesAsTheOutputOfTheirCase) {
+    ValidationReport report;
+    report.pluginPath = "plug.dll";
+    report.settings = StrictnessAt(1);
+    CheckOutcome noted{Verdict::Pass, "loaded", 1};
+    noted.notes = {"it runs code <of its own>", "no relocation table"};
+    CheckOutcome failed{Verdict::Fail, "two functions", 1};
+    failed.notes = {"data beside them"};
+    report.checks = {{0, {Verdict::Pass, "fine", 1}}, {2, noted}, {3, failed}};
+    const auto read = ReadXml(ReportJunit(report));
+    ASSERT_TRUE(read) << read.error() << "\n" << ReportJunit(report);
+    const auto suites = read->Children("testsuite");
+    ASSERT_EQ(suites.size(), 1u);
+    EXPECT_EQ(suites[0]->Attribute("failures"), "1");
+    EXPECT_EQ(suites[0]->Attribute("skipped"), "0");
+    const auto cases = suites[0]->Children("testcase");
+    ASSERT_EQ(cases.size(), 3u);
+    EXPECT_TRUE(cases[0]->children.empty());
+    EXPECT_TRUE(cases[1]->Children("failure").empty());
+    EXPECT_TRUE(cases[1]->Children("skipped").empty());
+    const auto output = cases[1]->Children("system-out");
+    ASSERT_EQ(output.size(), 1u);
+    EXPECT_EQ(output[0]->text, "note: it runs code <of its own>\nnote: no relocation table\n");
+    ASSERT_EQ(cases[2]->Children("failure").size(), 1u);
+    const auto failedOutput = cases[2]->Children("system-out");
+    ASSERT_EQ(failedOutput.size(), 1u);
+    EXPECT_EQ(failedOutput[0]->text, "note: data beside them\n");
+}
+
 TEST(XmlReader, ReadsWhatIsWellFormedAndRefusesTheRest) {
     const auto good = ReadXml(
         "<?xml version=\"1.0\"?>\n<!-- c --><a x='1' y=\"&lt;&amp;&#65;&#x42;\">t<b/>u</a>\n");
