@@ -23,7 +23,9 @@ enum Function {
     FnGetDC,
     FnGetDCEx,
     FnGetWindowDC,
+    FnBeginPaint,
     FnReleaseDC,
+    FnEndPaint,
     // GDI objects.
     FnCreateSolidBrush,
     FnCreateHatchBrush,
@@ -183,10 +185,24 @@ HDC WINAPI WatchGetWindowDC(HWND window) {
                 reinterpret_cast<uintptr_t>(window));
 }
 
+// BeginPaint is a way to a window's device context like the others, and EndPaint its release.
+HDC WINAPI WatchBeginPaint(HWND window, PAINTSTRUCT* paint) {
+    watch->AskedForDc(FnBeginPaint, window);
+    return Took(FnBeginPaint, OriginalOf<decltype(&BeginPaint)>(FnBeginPaint)(window, paint),
+                reinterpret_cast<uintptr_t>(window));
+}
+
 int WINAPI WatchReleaseDC(HWND window, HDC dc) {
     const int released = OriginalOf<decltype(&ReleaseDC)>(FnReleaseDC)(window, dc);
     Gave(FnReleaseDC, dc, released == 1);
     return released;
+}
+
+BOOL WINAPI WatchEndPaint(HWND window, const PAINTSTRUCT* paint) {
+    const HDC dc = paint != nullptr ? paint->hdc : nullptr;
+    const BOOL ended = OriginalOf<decltype(&EndPaint)>(FnEndPaint)(window, paint);
+    Gave(FnEndPaint, dc, ended != FALSE && dc != nullptr);
+    return ended;
 }
 
 // ---- GDI objects ----------------------------------------------------------------------------
@@ -369,7 +385,9 @@ const Watched watchedFunctions[FunctionCount] = {
     {"user32.dll", "GetDC", ResourceKind::WindowDc, Address(WatchGetDC)},
     {"user32.dll", "GetDCEx", ResourceKind::WindowDc, Address(WatchGetDCEx)},
     {"user32.dll", "GetWindowDC", ResourceKind::WindowDc, Address(WatchGetWindowDC)},
+    {"user32.dll", "BeginPaint", ResourceKind::WindowDc, Address(WatchBeginPaint)},
     {"user32.dll", "ReleaseDC", ResourceKind::WindowDc, Address(WatchReleaseDC)},
+    {"user32.dll", "EndPaint", ResourceKind::WindowDc, Address(WatchEndPaint)},
     {"gdi32.dll", "CreateSolidBrush", ResourceKind::GdiObject, Address(WatchCreateSolidBrush)},
     {"gdi32.dll", "CreateHatchBrush", ResourceKind::GdiObject, Address(WatchCreateHatchBrush)},
     {"gdi32.dll", "CreatePatternBrush", ResourceKind::GdiObject, Address(WatchCreatePatternBrush)},

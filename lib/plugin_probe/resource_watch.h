@@ -31,7 +31,7 @@ namespace plugin_probe {
 
 enum class ResourceKind {
     HeapBlock,  // HeapAlloc, LocalAlloc, GlobalAlloc, malloc and kin; their frees
-    WindowDc,   // GetDC, GetDCEx, GetWindowDC; ReleaseDC
+    WindowDc,   // GetDC, GetDCEx, GetWindowDC, BeginPaint; ReleaseDC, EndPaint
     GdiObject,  // Create* of gdi32 and CreateCompatibleDC, CreateDC; DeleteObject, DeleteDC
 };
 constexpr int ResourceKinds = 3;
@@ -75,9 +75,10 @@ public:
     // Forgets every count and request (the imports stay watched, and so do the holdings).
     void Clear();
 
-    // The device contexts of windows asked for (GetDC and kin; CreateDC asks for the display's,
-    // as GetDC of no window does), whether the system granted them or not: each function and
-    // window once, in the order first asked, since the last Clear or ForgetDcRequests.
+    // The device contexts of windows asked for (GetDC and kin, BeginPaint among them; CreateDC
+    // asks for the display's, as GetDC of no window does), whether the system granted them or
+    // not: each function and window once, in the order first asked, since the last Clear or
+    // ForgetDcRequests.
     struct DcRequest {
         const char* function;
         HWND window;       // null: the screen

@@ -132,6 +132,8 @@ const WatchedCallCase watchedCallCases[] = {
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
     {"GetWindowDC", RowGetWindowDC, ResourceKind::WindowDc, 1, 1, "GetWindowDC 1, ReleaseDC 1",
      [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
+    {"BeginPaint", RowBeginPaint, ResourceKind::WindowDc, 1, 1, "BeginPaint 1, EndPaint 1",
+     [](void* dc) { return HasObjectType(dc, OBJ_DC); }},
     {"CreateSolidBrush", RowCreateSolidBrush, ResourceKind::GdiObject, 1, 1, "CreateSolidBrush 1, DeleteObject 1",
      [](void* brush) { return BrushOf(brush).lbStyle == BS_SOLID && BrushOf(brush).lbColor == WatchedColour; }},
     {"CreateHatchBrush", RowCreateHatchBrush, ResourceKind::GdiObject, 1, 1, "CreateHatchBrush 1, DeleteObject 1",
@@ -380,9 +382,9 @@ TEST_F(WatchedCalls, PutsTheImportsBackWhenItGoes) {
 TEST_F(WatchedCalls, WatchesEveryImportOfTheTableThatTheModuleHas) {
     const ResourceWatch watch(module_);
     // watched_calls.dll calls every watched function: 7 of the kernel's heap, 4 of the C runtime,
-    // 4 for the device contexts of windows, 26 for GDI objects.
+    // 6 for the device contexts of windows, 26 for GDI objects.
     EXPECT_EQ(watch.Calls(ResourceKind::HeapBlock).size(), 11u);
-    EXPECT_EQ(watch.Calls(ResourceKind::WindowDc).size(), 4u);
+    EXPECT_EQ(watch.Calls(ResourceKind::WindowDc).size(), 6u);
     EXPECT_EQ(watch.Calls(ResourceKind::GdiObject).size(), 26u);
 }
 

@@ -8,6 +8,8 @@
 namespace {
 
 HBITMAP patternBitmap = nullptr;  // the bitmap under the pattern brush of RowCreatePatternBrush
+HWND paintedWindow = nullptr;     // the window of RowBeginPaint, and its paint
+PAINTSTRUCT paint{};
 
 LOGFONTA FontA() {
     LOGFONTA font{};
@@ -64,6 +66,11 @@ extern "C" __declspec(dllexport) void* Take(int row, HDC dc) {
             return GetDCEx(nullptr, nullptr, DCX_WINDOW);
         case RowGetWindowDC:
             return GetWindowDC(nullptr);
+        case RowBeginPaint:
+            if (paintedWindow == nullptr)
+                paintedWindow = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 8, 8, nullptr,
+                                                nullptr, nullptr, nullptr);
+            return BeginPaint(paintedWindow, &paint);
         case RowCreateSolidBrush:
             return CreateSolidBrush(WatchedColour);
         case RowCreateHatchBrush:
@@ -161,6 +168,8 @@ extern "C" __declspec(dllexport) int GiveBack(int row, void* resource) {
         case RowGetDCEx:
         case RowGetWindowDC:
             return ReleaseDC(nullptr, static_cast<HDC>(resource));
+        case RowBeginPaint:
+            return paint.hdc == resource && EndPaint(paintedWindow, &paint);
         case RowCreatePatternBrush: {
             const BOOL brush = DeleteObject(resource);
             return brush && DeleteObject(patternBitmap);

@@ -15,6 +15,7 @@ enum WatchedCallRow {
     RowGetDC,
     RowGetDCEx,
     RowGetWindowDC,
+    RowBeginPaint,  // of a window of its own, made on first use; given back with EndPaint
     RowCreateSolidBrush,
     RowCreateHatchBrush,
     RowCreatePatternBrush,  // CreateBitmap, then CreatePatternBrush; both deleted

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host_watch.h"
 #include "plugin_probe/resource_watch.h"
 
 namespace hostsim {
@@ -15,9 +16,17 @@ constexpr wchar_t WindowTitle[] = L"hostsim --validate";
 
 CheckContext::CheckContext(ProbeHost& probe, const Strictness& strictness, uint64_t randomSeed,
                            std::string plugin)
-    : host(probe), settings(strictness), seed(randomSeed), pluginPath(std::move(plugin)) {}
+    : host(probe),
+      settings(strictness),
+      seed(randomSeed),
+      pluginPath(std::move(plugin)),
+      hostWatch_(std::make_unique<HostWatch>(probe)) {
+    host.SetCallWatcher(hostWatch_.get());
+}
 
-CheckContext::~CheckContext() = default;
+CheckContext::~CheckContext() { host.SetCallWatcher(nullptr); }
+
+void CheckContext::BeforeCheck(size_t check) { hostWatch_->BeginCheck(check); }
 
 plugin_probe::ResourceWatch& CheckContext::Watch() {
     if (!watch_) watch_ = std::make_unique<plugin_probe::ResourceWatch>(host.Module());
@@ -25,6 +34,7 @@ plugin_probe::ResourceWatch& CheckContext::Watch() {
 }
 
 bool CheckContext::AfterCheck() {
+    hostWatch_->EndCheck();
     if (!watch_) return false;
     using plugin_probe::ResourceKind;
     // Beyond this many left behind by one check, the next one starts in a fresh process.
@@ -38,7 +48,10 @@ bool CheckContext::AfterCheck() {
     return refused || contexts + objects > ManyLeftBehind;
 }
 
-void CheckContext::StopWatching() { watch_.reset(); }
+void CheckContext::StopWatching() {
+    watch_.reset();
+    hostWatch_->StopWatchingImports();
+}
 
 // A render record and room behind it, for writes just past its end to land in.
 struct CheckContext::RenderSlot {
@@ -53,22 +66,28 @@ RenderData& CheckContext::RenderBuffer(void* instance) {
 }
 
 PaintWindow& CheckContext::FirstWindow() {
-    if (!first_)
+    if (!first_) {
         first_ = std::make_unique<PaintWindow>(60, 60, WindowWidth, WindowHeight, WindowTitle);
+        hostWatch_->AddWindow(first_->Handle());
+    }
     return *first_;
 }
 
 PaintWindow& CheckContext::SecondWindow() {
-    if (!second_)
+    if (!second_) {
         second_ = std::make_unique<PaintWindow>(60 + WindowWidth + 20, 60, WindowWidth,
                                                 WindowHeight, WindowTitle);
+        hostWatch_->AddWindow(second_->Handle());
+    }
     return *second_;
 }
 
 PaintWindow& CheckContext::ThirdWindow() {
-    if (!third_)
+    if (!third_) {
         third_ = std::make_unique<PaintWindow>(60 + 2 * (WindowWidth + 20), 60, WindowWidth,
                                                WindowHeight, WindowTitle);
+        hostWatch_->AddWindow(third_->Handle());
+    }
     return *third_;
 }
 

@@ -19,6 +19,8 @@ class ResourceWatch;
 
 namespace hostsim {
 
+class HostWatch;
+
 using plugin_host::PaintWindow;
 
 struct CheckContext {
@@ -50,6 +52,11 @@ struct CheckContext {
     // Before the DLL is unloaded: its imports are given back.
     void StopWatching();
 
+    // The host's world around every call and every check (host_watch.h): the windows above are
+    // among the host's windows it watches. BeforeCheck starts a check; AfterCheck ends it.
+    HostWatch& HostState() { return *hostWatch_; }
+    void BeforeCheck(size_t check);
+
     // The host's buffer of render samples for `instance`, made when first asked for and kept as
     // long as the context, as a player keeps one for each instance it plays to. Instance::Render
     // fills it anew for each "vrnd", so that a plug-in that writes into the samples (or just past
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<plugin_probe::ResourceWatch> watch_;
     uint64_t checkStart_ = 0;  // the watch's sequence when the check began
     std::unordered_map<void*, std::unique_ptr<RenderSlot>> renderSlots_;  // by instance reference
+    std::unique_ptr<HostWatch> hostWatch_;
 };
 
 // Why the handler's "init" gave no instance: its answer, or no reference with a 0.

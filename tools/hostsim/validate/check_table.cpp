@@ -125,6 +125,20 @@ const CheckRow checks[] = {
     {"robust.many-instances", 9,
      "Sixty-four instances can live at once, each with its own reference.", false,
      CheckRobustManyInstances},
+    // checks_host.cpp: after the checks that send messages, so that they tell what the plug-in
+    // did to the host's world around those too.
+    {"host.window", 3,
+     "After every message the host's window is as the host left it: its procedure, styles, text, "
+     "user data, class background, parent, place and visibility; no child window, timer, hook or "
+     "mouse capture of the plug-in's; not invalidated on every frame, and painted only during a "
+     "message, never with BeginPaint.",
+     false, CheckHostWindow},
+    {"host.process", 3,
+     "After every check the host's thread and process are as the host left them: the current "
+     "folder, the environment, the priorities of the thread and the process, the thread's COM "
+     "apartment, the error modes, the unhandled-exception filter, and no message such as WM_QUIT "
+     "left in its queue; what it writes to standard output and error is noted.",
+     false, CheckHostProcess},
     // checks_processor.cpp: after the others, whose calls it tells of too.
     {"cpu.preserved", 1,
      "Every call of the entry and the handler returns with EBX, ESI, EDI and EBP as it found "

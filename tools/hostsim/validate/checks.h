@@ -39,6 +39,10 @@ CheckOutcome CheckResourcesGdi(CheckContext& context);
 // Cost
 CheckOutcome CheckCostFrameBudget(CheckContext& context);
 
+// The host's world
+CheckOutcome CheckHostWindow(CheckContext& context);
+CheckOutcome CheckHostProcess(CheckContext& context);
+
 // Robustness
 CheckOutcome CheckRobustTwoInstances(CheckContext& context);
 CheckOutcome CheckRobustIndependentInstances(CheckContext& context);

@@ -61,8 +61,10 @@ bool ProbeHost::Unload() {
         progress_->number = number_;
         progress_->inside = 1;
     }
+    if (watcher_) watcher_->Calling(MessageTarget::Unloading, 0);
     host_.Unload();
     if (progress_) progress_->inside = 0;
+    if (watcher_) watcher_->Answered(MessageTarget::Unloading, 0);
     // What it registered went with it.
     registered_ = false;
     handler_ = nullptr;
@@ -92,16 +94,19 @@ void ProbeHost::Sending(plugin_host::Recipient to, FourCharCode code) {
     ++number_;
     InterlockedExchange(&duringCode_, static_cast<LONG>(code));
     InterlockedExchange(&during_, static_cast<LONG>(TargetOf(to)));
-    if (!progress_) return;
-    progress_->target = static_cast<uint32_t>(TargetOf(to));
-    progress_->code = code;
-    progress_->number = number_;
-    progress_->inside = 1;
+    if (progress_) {
+        progress_->target = static_cast<uint32_t>(TargetOf(to));
+        progress_->code = code;
+        progress_->number = number_;
+        progress_->inside = 1;
+    }
+    if (watcher_) watcher_->Calling(TargetOf(to), code);
 }
 
-void ProbeHost::Answered(plugin_host::Recipient, FourCharCode, const char*, ResultCode) {
+void ProbeHost::Answered(plugin_host::Recipient to, FourCharCode code, const char*, ResultCode) {
     InterlockedExchange(&during_, static_cast<LONG>(MessageTarget::None));
     if (progress_) progress_->inside = 0;
+    if (watcher_) watcher_->Answered(TargetOf(to), code);
 }
 
 void ProbeHost::Called(const HostCall& call, ResultCode&) {

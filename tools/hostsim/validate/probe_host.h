@@ -27,6 +27,17 @@ struct EntryInitResult {
     std::vector<HostCall> calls;  // the calls of the host procedure during it
 };
 
+// Told of every call into the plug-in as it starts and once it has answered (the DLL's loading
+// and unloading among them), on the thread that makes it.
+class CallWatcher {
+public:
+    virtual void Calling(MessageTarget target, FourCharCode code) = 0;
+    virtual void Answered(MessageTarget target, FourCharCode code) = 0;
+
+protected:
+    ~CallWatcher() = default;
+};
+
 class ProbeHost : private plugin_host::HostObserver {
 public:
     // `progress` may be null: then nothing is marked.
@@ -53,6 +64,8 @@ public:
 
     // Starts a check: its messages are numbered from 1.
     void BeginCheck(size_t check);
+    // The watcher of every call from now on; null for none. It outlives the calls it watches.
+    void SetCallWatcher(CallWatcher* watcher) { watcher_ = watcher; }
     // Messages that hung in earlier children: skipped, with a note, instead of sent.
     void SetHungMessages(std::vector<HungMessage> hung) { guard_.SetHungMessages(std::move(hung)); }
     // How long a message may take before its answer is late (call_guard.h).
@@ -129,6 +142,7 @@ private:
     volatile LONG duringCode_ = 0;
     mutable SRWLOCK threadCallsLock_ = SRWLOCK_INIT;
     std::vector<ThreadCall> threadCalls_;
+    CallWatcher* watcher_ = nullptr;
     CallGuard guard_;
     plugin_host::Host host_;
     std::string moduleName_;

@@ -72,6 +72,7 @@ unsigned long RunChecks(const ChildArguments& arguments, const ResultsWriter& re
             }
         }
         host.BeginCheck(index);
+        context.BeforeCheck(index);
         LARGE_INTEGER start, end;
         QueryPerformanceCounter(&start);
         CheckOutcome outcome = AllChecks()[index].run(context);
