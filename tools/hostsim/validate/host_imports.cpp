@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include <objbase.h>
+
 #include "plugin_probe/import_patch.h"
 
 namespace hostsim {
 namespace {
 
-// Every watched function of user32.dll, in the order of the table below.
+// Every watched function, in the order of the tables below: those of user32.dll, then ole32.dll's.
 enum Function {
     // Functions that change a window.
     FnSetWindowLongA,
@@ -39,8 +41,15 @@ enum Function {
     FnPostThreadMessageA,
     FnPostThreadMessageW,
     FnPostQuitMessage,
+    // The COM apartment of the thread (ole32.dll).
+    FnCoInitialize,
+    FnCoInitializeEx,
+    FnOleInitialize,
+    FnCoUninitialize,
+    FnOleUninitialize,
     FunctionCount
 };
+constexpr int FirstOfOle32 = FnCoInitialize;
 
 // As imported, in the order of Function.
 const char* const functionNames[FunctionCount] = {
@@ -53,6 +62,8 @@ const char* const functionNames[FunctionCount] = {
     "KillTimer",           "SetWindowsHookExA",  "SetWindowsHookExW",
     "UnhookWindowsHookEx", "PostMessageA",       "PostMessageW",
     "PostThreadMessageA",  "PostThreadMessageW", "PostQuitMessage",
+    "CoInitialize",        "CoInitializeEx",     "OleInitialize",
+    "CoUninitialize",      "OleUninitialize",
 };
 
 HostImports* imports = nullptr;
@@ -271,6 +282,41 @@ void WINAPI WatchPostQuitMessage(int exitCode) {
            static_cast<WPARAM>(exitCode));
 }
 
+// ---- The COM apartment of the thread --------------------------------------------------------
+
+// S_OK and S_FALSE alike take a reference on the apartment, which a CoUninitialize gives back.
+void Entered(Function function, HRESULT result) {
+    if (SUCCEEDED(result) && imports) imports->ApartmentCall(functionNames[function], +1);
+}
+
+HRESULT WINAPI WatchCoInitialize(LPVOID reserved) {
+    const HRESULT result = Original<decltype(&CoInitialize)>(FnCoInitialize)(reserved);
+    Entered(FnCoInitialize, result);
+    return result;
+}
+
+HRESULT WINAPI WatchCoInitializeEx(LPVOID reserved, DWORD model) {
+    const HRESULT result = Original<decltype(&CoInitializeEx)>(FnCoInitializeEx)(reserved, model);
+    Entered(FnCoInitializeEx, result);
+    return result;
+}
+
+HRESULT WINAPI WatchOleInitialize(LPVOID reserved) {
+    const HRESULT result = Original<decltype(&OleInitialize)>(FnOleInitialize)(reserved);
+    Entered(FnOleInitialize, result);
+    return result;
+}
+
+void WINAPI WatchCoUninitialize() {
+    Original<decltype(&CoUninitialize)>(FnCoUninitialize)();
+    if (imports) imports->ApartmentCall(functionNames[FnCoUninitialize], -1);
+}
+
+void WINAPI WatchOleUninitialize() {
+    Original<decltype(&OleUninitialize)>(FnOleUninitialize)();
+    if (imports) imports->ApartmentCall(functionNames[FnOleUninitialize], -1);
+}
+
 // ---- The table ------------------------------------------------------------------------------
 
 template <typename Replacement>
@@ -293,18 +339,21 @@ void* const replacements[FunctionCount] = {
     Address(WatchSetWindowsHookExW),  Address(WatchUnhookWindowsHookEx),
     Address(WatchPostMessageA),       Address(WatchPostMessageW),
     Address(WatchPostThreadMessageA), Address(WatchPostThreadMessageW),
-    Address(WatchPostQuitMessage),
+    Address(WatchPostQuitMessage),    Address(WatchCoInitialize),
+    Address(WatchCoInitializeEx),     Address(WatchOleInitialize),
+    Address(WatchCoUninitialize),     Address(WatchOleUninitialize),
 };
 
-constexpr char User32[] = "user32.dll";
+const char* DllOf(int function) { return function < FirstOfOle32 ? "user32.dll" : "ole32.dll"; }
 
 }  // namespace
 
-HostImports::HostImports(HMODULE module) : module_(module) {
+HostImports::HostImports(HMODULE module) : module_(module), thread_(GetCurrentThreadId()) {
     for (int function = 0; function < FunctionCount; ++function) {
-        if (!plugin_probe::ImportsFunction(module, User32, functionNames[function])) continue;
-        void* const previous = plugin_probe::PatchImport(module, User32, functionNames[function],
-                                                         replacements[function]);
+        if (!plugin_probe::ImportsFunction(module, DllOf(function), functionNames[function]))
+            continue;
+        void* const previous = plugin_probe::PatchImport(
+            module, DllOf(function), functionNames[function], replacements[function]);
         if (previous != replacements[function]) originals[function] = previous;
     }
     imports = this;
@@ -314,13 +363,13 @@ HostImports::~HostImports() {
     imports = nullptr;
     for (int function = 0; function < FunctionCount; ++function) {
         if (originals[function] == nullptr ||
-            !plugin_probe::ImportsFunction(module_, User32, functionNames[function]))
+            !plugin_probe::ImportsFunction(module_, DllOf(function), functionNames[function]))
             continue;
         // Put back only our own: a patch laid over ours stays, and goes on through it.
-        void* const found = plugin_probe::PatchImport(module_, User32, functionNames[function],
-                                                      originals[function]);
+        void* const found = plugin_probe::PatchImport(module_, DllOf(function),
+                                                      functionNames[function], originals[function]);
         if (found != replacements[function])
-            plugin_probe::PatchImport(module_, User32, functionNames[function], found);
+            plugin_probe::PatchImport(module_, DllOf(function), functionNames[function], found);
     }
 }
 
@@ -400,6 +449,31 @@ void HostImports::HookCall(const char* function, HHOOK hook, int type, DWORD thr
 void HostImports::UnhookCall(HHOOK hook) {
     AcquireSRWLockExclusive(&lock_);
     std::erase_if(hooks_, [&](const HookSet& set) { return set.hook == hook; });
+    ReleaseSRWLockExclusive(&lock_);
+}
+
+void HostImports::ApartmentCall(const char* function, int step) {
+    // The apartments of the plug-in's own threads are its own business.
+    if (GetCurrentThreadId() != thread_) return;
+    AcquireSRWLockExclusive(&lock_);
+    apartmentBalance_ += step;
+    if (step > 0 && std::find(apartmentEntries_.begin(), apartmentEntries_.end(), function) ==
+                        apartmentEntries_.end())
+        apartmentEntries_.push_back(function);
+    ReleaseSRWLockExclusive(&lock_);
+}
+
+ApartmentBalance HostImports::Apartment() const {
+    AcquireSRWLockShared(&lock_);
+    ApartmentBalance balance{apartmentBalance_, apartmentEntries_};
+    ReleaseSRWLockShared(&lock_);
+    return balance;
+}
+
+void HostImports::ForgetApartment() {
+    AcquireSRWLockExclusive(&lock_);
+    apartmentBalance_ = 0;
+    apartmentEntries_.clear();
     ReleaseSRWLockExclusive(&lock_);
 }
 

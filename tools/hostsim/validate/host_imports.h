@@ -1,7 +1,8 @@
 // The plug-in's calls that reach into the host's window, thread and queue, seen through its own
 // import address table (plugin_probe's PatchImport): the functions that change a window (its
 // fields, class, parent, place, visibility, capture, region to repaint, or a child made in it),
-// the timers it sets and kills, the hooks it installs and removes, and the messages it posts.
+// the timers it sets and kills, the hooks it installs and removes, the messages it posts, and how
+// often it entered and left a COM apartment on the host's thread.
 // Each call is passed on to the system's function as it came; what it did is kept with the
 // message during which it came. Calls through addresses found otherwise (GetProcAddress) are not
 // seen: the readings of window_state.h and process_state.h see what they did all the same, only
@@ -62,6 +63,13 @@ struct MessagePosted {
     CallPoint when;
 };
 
+// How many more times the plug-in entered a COM apartment on the host's thread than it left one,
+// and through which functions.
+struct ApartmentBalance {
+    long entered = 0;  // below 0: it left more often than it entered
+    std::vector<const char*> through;
+};
+
 class HostImports {
 public:
     explicit HostImports(HMODULE module);
@@ -83,6 +91,9 @@ public:
     void ForgetHook(HHOOK hook);
     // The messages it posted since the last take.
     std::vector<MessagePosted> TakePosts();
+    // Its apartment on the host's thread since the last ForgetApartment.
+    ApartmentBalance Apartment() const;
+    void ForgetApartment();
 
     // For the replacement functions.
     void WindowCall(const char* function, HWND window);
@@ -92,15 +103,19 @@ public:
     void HookCall(const char* function, HHOOK hook, int type, DWORD thread, uintptr_t procedure);
     void UnhookCall(HHOOK hook);
     void PostCall(const char* function, HWND window, DWORD thread, UINT message, WPARAM wParam);
+    void ApartmentCall(const char* function, int step);
 
 private:
     HMODULE module_;
+    DWORD thread_;                         // the host's, on which it is made
     mutable SRWLOCK lock_ = SRWLOCK_INIT;  // the plug-in may call from threads of its own
     CallPoint point_;
     std::vector<WindowCalled> windowCalls_;
     std::vector<TimerSet> timers_;
     std::vector<HookSet> hooks_;
     std::vector<MessagePosted> posts_;
+    long apartmentBalance_ = 0;
+    std::vector<const char*> apartmentEntries_;
 };
 
 }  // namespace hostsim

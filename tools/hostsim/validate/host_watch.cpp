@@ -1,6 +1,7 @@
 #include "host_watch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "check_table.h"
@@ -333,7 +334,6 @@ void HostWatch::CompareWindows(const std::vector<WindowCalled>& calls, const std
         const WindowState now = ReadWindowState(watched.window, parts);
         for (const WindowChange& change : WindowChanges(
                  watched.baseline, now, [&](uintptr_t address) { return Locate(address); })) {
-            reparented_ = reparented_ || change.kind == WindowChange::Parent;
             Record(Area::Window, changeKeys[change.kind],
                    change.what + " " + where + ThroughWhich(calls, change.kind));
         }
@@ -341,12 +341,36 @@ void HostWatch::CompareWindows(const std::vector<WindowCalled>& calls, const std
     }
 }
 
-// Wine enters the thread into the main single-threaded apartment when a top-level window is put
-// into another window (SetParent): that apartment is the system's doing, not the plug-in's, and
-// the system's it stays.
-void HostWatch::AdoptSystemApartment(ProcessState& start, const ProcessState& now) const {
-    constexpr int MainSingleThreaded = 3;
-    if (reparented_ && start.apartment == -1 && now.apartment == MainSingleThreaded) {
+void HostWatch::TellApartment(const std::string& when) {
+    if (!imports_) return;
+    const ApartmentBalance balance = imports_->Apartment();
+    if (balance.entered == 0) return;
+    const std::string times = std::to_string(std::labs(balance.entered)) +
+                              (std::labs(balance.entered) == 1 ? " time" : " times");
+    if (balance.entered > 0)
+        Record(
+            Area::Process, processKeys[ProcessChange::Apartment],
+            "left the host's thread in " + ApartmentName(ReadProcessState().apartment) + " (" +
+                Joined(std::vector<std::string>(balance.through.begin(), balance.through.end())) +
+                " " + times + " more than CoUninitialize) " + when);
+    else
+        Record(Area::Process, processKeys[ProcessChange::Apartment],
+               "left the host thread's COM apartment " + times +
+                   " more than it entered it (CoUninitialize) " + when);
+    LeaveApartment(balance.entered);
+    imports_->ForgetApartment();
+}
+
+// A main single-threaded apartment that the plug-in's imports do not show it entered is the
+// system's: Wine's input method enters the host's thread into it when the thread's windows are
+// activated, and SetParent of a top-level window does too. One they do show is told by its count.
+void HostWatch::SettleApartment(ProcessState& start, ProcessState& now) const {
+    if (now.apartment == start.apartment) return;
+    const long entered = imports_ ? imports_->Apartment().entered : 0;
+    if (entered != 0) {
+        now.apartment = start.apartment;
+        now.apartmentQualifier = start.apartmentQualifier;
+    } else if (start.apartment == -1 && now.apartment == MainSingleThreadedApartment) {
         start.apartment = now.apartment;
         start.apartmentQualifier = now.apartmentQualifier;
     }
@@ -359,6 +383,7 @@ void HostWatch::BeginOwnRun() {
     ownRenders_ = 0;
     ownInvalidatingRenders_ = 0;
     invalidating_.clear();
+    apartmentSeen_.clear();
 }
 
 void HostWatch::OwnAfterCall(const CallPoint& point, const std::vector<WindowCalled>& calls) {
@@ -369,7 +394,6 @@ void HostWatch::OwnAfterCall(const CallPoint& point, const std::vector<WindowCal
     for (Watched& watched : windows_) {
         const WindowState after = ReadWindowState(watched.window);
         for (const WindowChange& change : WindowChanges(watched.before, after, locate)) {
-            reparented_ = reparented_ || change.kind == WindowChange::Parent;
             if (change.kind == WindowChange::Invalidated) {
                 invalidated = true;
                 for (const WindowCalled& call : calls)
@@ -391,8 +415,13 @@ void HostWatch::OwnAfterCall(const CallPoint& point, const std::vector<WindowCal
     // The thread and the process, against the start: a change counts if it is still there at
     // the end, and is named by the message after which it first showed. Messages left in the
     // queue count at once: the host's loop would take them before the end.
-    const ProcessState now = ReadProcessState();
-    AdoptSystemApartment(runStart_, now);
+    ProcessState now = ReadProcessState();
+    SettleApartment(runStart_, now);
+    if (imports_ && imports_->Apartment().entered != 0) {
+        if (apartmentSeen_.empty()) apartmentSeen_ = where;
+    } else {
+        apartmentSeen_.clear();
+    }
     std::vector<int> present;
     for (const ProcessChange& change : ProcessChanges(runStart_, now, locate)) {
         if (change.kind == ProcessChange::Quit || change.kind == ProcessChange::ThreadMessage) {
@@ -416,8 +445,10 @@ void HostWatch::OwnAfterCall(const CallPoint& point, const std::vector<WindowCal
 
 void HostWatch::EndOwnRun() {
     if (!ownRun_) return;
-    const ProcessState end = ReadProcessState();
-    AdoptSystemApartment(runStart_, end);
+    TellApartment((apartmentSeen_.empty() ? std::string("between messages") : apartmentSeen_) +
+                  ", and the instance's \"clr \" did not put it back");
+    ProcessState end = ReadProcessState();
+    SettleApartment(runStart_, end);
     for (const ProcessChange& change :
          ProcessChanges(runStart_, end, [&](uintptr_t address) { return Locate(address); })) {
         if (change.kind == ProcessChange::Quit || change.kind == ProcessChange::ThreadMessage)
@@ -447,13 +478,13 @@ void HostWatch::EndCheck() {
     for (Watched& watched : windows_) {
         const WindowState now = ReadWindowState(watched.window, WindowFields | WindowChildren);
         for (const WindowChange& change : WindowChanges(watched.baseline, now, locate)) {
-            reparented_ = reparented_ || change.kind == WindowChange::Parent;
             Record(Area::Window, changeKeys[change.kind], change.what + InCheck());
         }
         PutBack(watched.baseline, now);
     }
-    const ProcessState now = ReadProcessState();
-    AdoptSystemApartment(checkStart_, now);
+    TellApartment(InCheck().empty() ? std::string() : InCheck().substr(1));
+    ProcessState now = ReadProcessState();
+    SettleApartment(checkStart_, now);
     for (const ProcessChange& change : ProcessChanges(checkStart_, now, locate))
         Record(Area::Process, processKeys[change.kind], change.what + InCheck());
     PutBack(checkStart_, now);

@@ -100,7 +100,11 @@ private:
     void OwnAfterCall(const CallPoint& point, const std::vector<WindowCalled>& calls);
     std::string Locate(uintptr_t address) const;
     std::string InCheck() const;
-    void AdoptSystemApartment(ProcessState& start, const ProcessState& now) const;
+    // The COM apartment of the host's thread: what the plug-in's imports show it entered and did
+    // not leave is told once, `when`, and left as often; `start` and `now` are then made to agree
+    // on what their readings need not tell again.
+    void TellApartment(const std::string& when);
+    void SettleApartment(ProcessState& start, ProcessState& now) const;
 
     ProbeHost& host_;
     DWORD thread_;
@@ -111,8 +115,8 @@ private:
     bool inCheck_ = false;
     ProcessState checkStart_;
     OutputMarks checkMarks_;
-    CallPoint last_;           // the call answered last
-    bool reparented_ = false;  // a window of the host's was seen under another parent
+    CallPoint last_;             // the call answered last
+    std::string apartmentSeen_;  // in an own run: after which message it first stayed entered
     bool ownRun_ = false;
     ProcessState runStart_;
     std::map<int, std::string> firstSeen_;  // by ProcessChange::Kind: during which message

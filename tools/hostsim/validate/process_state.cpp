@@ -18,8 +18,7 @@ using text_format::Quoted;
 
 namespace {
 
-// APTTYPE and APTTYPEQUALIFIER of the system's COM headers, which the validator does not link.
-constexpr int ApartmentMain = 3;
+// APTTYPEQUALIFIER_IMPLICIT_MTA of the system's COM headers.
 constexpr int ImplicitMultiThreaded = 1;
 using GetApartmentTypeProc = HRESULT(WINAPI*)(int* type, int* qualifier);
 using UninitializeProc = void(WINAPI*)();
@@ -46,23 +45,6 @@ std::pair<int, int> Apartment() {
     if (!getType || FAILED(getType(&type, &qualifier)) || qualifier == ImplicitMultiThreaded)
         return {-1, 0};
     return {type, qualifier};
-}
-
-std::string ApartmentName(int type) {
-    switch (type) {
-        case -1:
-            return "none";
-        case 0:
-            return "a single-threaded COM apartment";
-        case 1:
-            return "the multi-threaded COM apartment";
-        case 2:
-            return "the neutral COM apartment";
-        case ApartmentMain:
-            return "the main single-threaded COM apartment";
-        default:
-            return "COM apartment " + std::to_string(type);
-    }
 }
 
 std::string PriorityName(int priority) {
@@ -263,6 +245,28 @@ std::string WrittenTo(DWORD stream, const char* name, int64_t from, int64_t to) 
 }
 
 }  // namespace
+
+std::string ApartmentName(int type) {
+    switch (type) {
+        case -1:
+            return "none";
+        case 0:
+            return "a single-threaded COM apartment";
+        case 1:
+            return "the multi-threaded COM apartment";
+        case 2:
+            return "the neutral COM apartment";
+        case MainSingleThreadedApartment:
+            return "the main single-threaded COM apartment";
+        default:
+            return "COM apartment " + std::to_string(type);
+    }
+}
+
+void LeaveApartment(long times) {
+    const auto uninitialize = ComFunction<UninitializeProc>("CoUninitialize");
+    for (long left = 0; uninitialize && left < times; ++left) uninitialize();
+}
 
 uintptr_t SwapExceptionFilter(uintptr_t filter) {
     return reinterpret_cast<uintptr_t>(

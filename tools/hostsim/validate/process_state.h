@@ -64,6 +64,13 @@ std::vector<ProcessChange> ProcessChanges(const ProcessState& before, const Proc
 // messages taken out of the queue.
 void PutBack(const ProcessState& before, const ProcessState& now);
 
+// "the multi-threaded COM apartment", "none", for an APTTYPE or -1.
+std::string ApartmentName(int apartment);
+// The apartment at APTTYPE_MAINSTA, the first single-threaded one of the process.
+constexpr int MainSingleThreadedApartment = 3;
+// Leaves the thread's apartment `times` times (CoUninitialize), when COM is loaded.
+void LeaveApartment(long times);
+
 // How much has been written to standard output and standard error so far, our C runtime's
 // buffers flushed first; -1 for a stream that is no file.
 struct OutputMarks {

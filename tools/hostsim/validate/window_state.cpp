@@ -247,7 +247,8 @@ void PutBack(const WindowState& before, const WindowState& now) {
         if (now.visible != before.visible)
             ShowWindow(window, before.visible ? SW_SHOWNOACTIVATE : SW_HIDE);
     }
-    if ((parts & WindowInvalid) && now.invalid && !before.invalid) ValidateRect(window, nullptr);
+    // Putting a window back may leave it waiting for a repaint of what the host had painted.
+    if (!before.invalid) ValidateRect(window, nullptr);
 }
 
 }  // namespace hostsim
