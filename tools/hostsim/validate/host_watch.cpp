@@ -273,8 +273,9 @@ void HostWatch::TakeActs() {
         imports_->ForgetTimer(timer.window, timer.id);
     }
     for (const MessagePosted& post : imports_->TakePosts()) {
+        // WM_NULL does nothing, and as a range of one it would stand for every message.
         const bool toHost = post.window ? IsHostWindow(post.window) : post.thread == thread_;
-        if (!toHost) continue;
+        if (!toHost || post.message == WM_NULL) continue;
         MSG message;
         const bool quit = post.message == WM_QUIT && post.window == nullptr;
         const HWND filter = post.window ? post.window : reinterpret_cast<HWND>(-1);
