@@ -170,7 +170,7 @@ std::vector<WindowChange> WindowChanges(const WindowState& before, const WindowS
         add(WindowChange::Text, "set the window's text to " + TextOf(after.text) + " (it was " +
                                     TextOf(before.text) + ")");
     if ((parts & WindowFields) && after.background != before.background)
-        add(WindowChange::Background,
+        add(WindowChange::ClassBackground,
             "changed the background brush of the window's class from " +
                 (before.background ? Hex(static_cast<uint32_t>(before.background))
                                    : std::string("none")) +

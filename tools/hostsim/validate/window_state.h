@@ -50,7 +50,7 @@ struct WindowChange {
         ExStyle,
         UserData,
         Text,
-        Background,
+        ClassBackground,
         Parent,
         Visibility,
         Place,

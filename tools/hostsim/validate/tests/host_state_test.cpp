@@ -65,7 +65,7 @@ const WindowCase windowCases[] = {
     {"its text", WindowChange::Text,
      [](HWND window, HWND) { SetWindowTextW(window, L"another text"); },
      "set the window's text to \"another text\" (it was \"host state test\")"},
-    {"its class's background", WindowChange::Background,
+    {"its class's background", WindowChange::ClassBackground,
      [](HWND window, HWND) {
          SetClassLongPtrW(window, GCLP_HBRBACKGROUND,
                           reinterpret_cast<LONG_PTR>(GetStockObject(BLACK_BRUSH)));
