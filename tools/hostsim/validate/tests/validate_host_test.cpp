@@ -109,6 +109,10 @@ const HostCase hostCases[] = {
     {"paints from a timer between messages", "paints_between", "host.window",
      {"painted the host's window outside a message, after \"show\", between messages "
       "(GetWindowDC"}, {}},
+    // Painting outside the rectangle is handler.target's to find, whichever way to a device
+    // context the plug-in takes.
+    {"paints the whole window through GetWindowDC", "paints_outside", "handler.target",
+     {"after \"show\", ", " pixels changed outside top 30 left 40 bottom 110 right 160"}, {}},
     {"changes the current folder", "changes_folder", "host.process",
      {"changed the current folder from \"", "during \"init\", and the instance's \"clr \" did not "
       "put it back"}, {}},
