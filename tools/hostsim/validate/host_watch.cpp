@@ -362,16 +362,20 @@ void HostWatch::TellApartment(const std::string& when) {
     imports_->ForgetApartment();
 }
 
-// A main single-threaded apartment that the plug-in's imports do not show it entered is the
-// system's: Wine's input method enters the host's thread into it when the thread's windows are
-// activated, and SetParent of a top-level window does too. One they do show is told by its count.
+// The main single-threaded apartment comes and goes on its own when the plug-in's imports show
+// no CoInitialize or CoUninitialize of its: Wine's input method enters the host's thread into it
+// when the thread's windows are activated and leaves it again later, and SetParent of a
+// top-level window enters it too. That is the system's doing, and the system's the apartment
+// stays. What the imports do show is told by its count.
 void HostWatch::SettleApartment(ProcessState& start, ProcessState& now) const {
     if (now.apartment == start.apartment) return;
     const long entered = imports_ ? imports_->Apartment().entered : 0;
+    const bool systems = (start.apartment == -1 && now.apartment == MainSingleThreadedApartment) ||
+                         (start.apartment == MainSingleThreadedApartment && now.apartment == -1);
     if (entered != 0) {
         now.apartment = start.apartment;
         now.apartmentQualifier = start.apartmentQualifier;
-    } else if (start.apartment == -1 && now.apartment == MainSingleThreadedApartment) {
+    } else if (systems) {
         start.apartment = now.apartment;
         start.apartmentQualifier = now.apartmentQualifier;
     }
