@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "call_stub.h"
 #include "check_context.h"
 #include "check_table.h"
 #include "processor_changes.h"
+#include "plugin_host/call_stub.h"
 #include "text_format/text_format.h"
 
 namespace hostsim {
@@ -95,8 +95,8 @@ bool CallGuard::MayCall(MessageTarget target, FourCharCode code) {
     return true;
 }
 
-void CallGuard::Watched(MessageTarget target, FourCharCode code, const WatchedCall& call,
-                        double milliseconds) {
+void CallGuard::Watched(MessageTarget target, FourCharCode code,
+                        const plugin_host::WatchedCall& call, double milliseconds) {
     ++callsWatched_;
     const std::vector<ProcessorChange> changes = ProcessorChanges(call.before, call.after);
     if (!changes.empty()) ++callsThatChanged_;
@@ -140,8 +140,8 @@ void CallGuard::Timed(double milliseconds) {
 ResultCode CallGuard::CallEntry(PluginMainProc entry, FourCharCode code, void* record) {
     if (!MayCall(MessageTarget::Entry, code)) return ResultUnhandled;
     const LONGLONG start = Now();
-    const WatchedCall call =
-        CallWatched(reinterpret_cast<const void*>(entry), {code, AddressOf(record)});
+    const plugin_host::WatchedCall call =
+        plugin_host::CallWatched(reinterpret_cast<const void*>(entry), {code, AddressOf(record)});
     Watched(MessageTarget::Entry, code, call, Milliseconds(start, Now()));
     if (call.removed != 0 && entrySlip_.removed == 0) entrySlip_ = {code, call.removed};
     return call.answer;
@@ -151,8 +151,8 @@ ResultCode CallGuard::CallHandler(VisualHandlerProc handler, FourCharCode code, 
                                   void* instance) {
     if (!MayCall(MessageTarget::Handler, code)) return ResultUnhandled;
     const LONGLONG start = Now();
-    const WatchedCall call = CallWatched(reinterpret_cast<const void*>(handler),
-                                         {code, AddressOf(record), AddressOf(instance)});
+    const plugin_host::WatchedCall call = plugin_host::CallWatched(
+        reinterpret_cast<const void*>(handler), {code, AddressOf(record), AddressOf(instance)});
     const double milliseconds = Milliseconds(start, Now());
     Watched(MessageTarget::Handler, code, call, milliseconds);
     if (code == CodeVrnd) Timed(milliseconds);

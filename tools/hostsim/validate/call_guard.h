@@ -1,11 +1,11 @@
 // How the validator's host calls into the plug-in: every call of the entry and the handler goes
 // through here, which calls through a stub that watches the stack pointer and the rest of the
-// processor (call_stub.h), so that a function of the wrong calling convention is told and crashes
-// nothing, and one that leaves a register or a control word changed is told and changes nothing;
-// which keeps a check from waiting again on a message that hung before, or answered late twice
-// (it skips it, with a note), from waiting on after a late answer, and from playing on at a
-// plug-in's pace far over the frame budget (it stops, with a finding). Once any of these
-// happened, the check sends nothing more.
+// processor (plugin_host/call_stub.h), so that a function of the wrong calling convention is told
+// and crashes nothing, and one that leaves a register or a control word changed is told and
+// changes nothing; which keeps a check from waiting again on a message that hung before, or
+// answered late twice (it skips it, with a note), from waiting on after a late answer, and from
+// playing on at a plug-in's pace far over the frame budget (it stops, with a finding). Once any
+// of these happened, the check sends nothing more.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "call_stub.h"
 #include "plugin/host_interface.h"
+#include "plugin_host/call_stub.h"
 #include "progress_block.h"
 
 namespace hostsim {
@@ -71,7 +71,7 @@ private:
     bool MayCall(MessageTarget target, FourCharCode code);
     void Timed(double milliseconds);
     // After each call: what it took and what it left of the processor.
-    void Watched(MessageTarget target, FourCharCode code, const WatchedCall& call,
+    void Watched(MessageTarget target, FourCharCode code, const plugin_host::WatchedCall& call,
                  double milliseconds);
 
     std::vector<HungMessage> hung_;

@@ -1,5 +1,5 @@
 // The processor as the host left it: every call into the plug-in, in every check, goes through
-// the stub that notes the registers and control words that a function is to keep (call_stub.h),
+// the stub that notes the registers and control words that a function is to keep (plugin_host/call_stub.h),
 // and the guard keeps what any call left changed (call_guard.h). This check sends every message
 // once more, so that each is watched whichever checks ran before it in this process, and tells
 // what all of them changed.

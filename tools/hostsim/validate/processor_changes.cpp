@@ -84,8 +84,8 @@ std::string Values(int count) {
 
 }  // namespace
 
-std::vector<ProcessorChange> ProcessorChanges(const ProcessorState& before,
-                                              const ProcessorState& after) {
+std::vector<ProcessorChange> ProcessorChanges(const plugin_host::ProcessorState& before,
+                                              const plugin_host::ProcessorState& after) {
     std::vector<ProcessorChange> changes;
     const struct {
         const char* name;
@@ -106,11 +106,13 @@ std::vector<ProcessorChange> ProcessorChanges(const ProcessorState& before,
                                  "uses it and restores before it returns"
                                : "registers of the caller's, which a function saves before it "
                                  "uses them and restores before it returns"});
-    if ((before.flags & EflagsDirection) != (after.flags & EflagsDirection))
+    if ((before.flags & plugin_host::EflagsDirection) !=
+        (after.flags & plugin_host::EflagsDirection))
         changes.push_back(
             {ProcessorPart::DirectionFlag,
-             (after.flags & EflagsDirection) ? "left the direction flag set (was clear)"
-                                             : "left the direction flag clear (was set)",
+             (after.flags & plugin_host::EflagsDirection)
+                 ? "left the direction flag set (was clear)"
+                 : "left the direction flag clear (was set)",
              "the host's string instructions (memcpy, memset and the like) would run backwards"});
     const uint32_t controlBefore = before.fpuControl & 0xFFFF;
     const uint32_t controlAfter = after.fpuControl & 0xFFFF;
@@ -119,8 +121,8 @@ std::vector<ProcessorChange> ProcessorChanges(const ProcessorState& before,
                            "left the x87 control word " + Hex(controlAfter, 4) + " (was " +
                                Hex(controlBefore, 4) + ")",
                            FpuControlMeaning(controlBefore, controlAfter)});
-    const int depthBefore = FpuStackDepth(before.fpuTags);
-    const int depthAfter = FpuStackDepth(after.fpuTags);
+    const int depthBefore = plugin_host::FpuStackDepth(before.fpuTags);
+    const int depthAfter = plugin_host::FpuStackDepth(after.fpuTags);
     if (depthAfter != depthBefore)
         changes.push_back({ProcessorPart::FpuStack,
                            "left " +

@@ -1,12 +1,12 @@
 // What a call into the plug-in changed of the processor that the platform's calling convention
-// has it leave as it found it (call_stub.h), told as the plug-in's author would look for it: the
+// has it leave as it found it (plugin_host/call_stub.h), told as the plug-in's author would look for it: the
 // register and its value before and after, and what the difference means for the host.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "call_stub.h"
+#include "plugin_host/call_stub.h"
 
 namespace hostsim {
 
@@ -26,7 +26,7 @@ struct ProcessorChange {
 
 // The parts of `after` that differ from `before`, in the order of ProcessorPart; none when the
 // function kept them all.
-std::vector<ProcessorChange> ProcessorChanges(const ProcessorState& before,
-                                              const ProcessorState& after);
+std::vector<ProcessorChange> ProcessorChanges(const plugin_host::ProcessorState& before,
+                                              const plugin_host::ProcessorState& after);
 
 }  // namespace hostsim

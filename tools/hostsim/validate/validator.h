@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "check_table.h"
+#include "plugin_host/call_stub.h"
 #include "result/result.h"
 
 namespace hostsim {
 
 // How long one message may take before its answer is late, unless told (child_run.h: a hang is
-// no answer in twice that).
-constexpr double DefaultTimeoutSeconds = 10;
+// no answer in twice that); the player's time-out too.
+using plugin_host::DefaultTimeoutSeconds;
 
 struct ValidationOptions {
     std::string pluginPath;      // as the user named it, in UTF-8

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "plugin_host/call_stub.h"
 #include "testing/test_helpers.h"
 #include "text_format/text_format.h"
 #include "tools/hostsim/validate/call_guard.h"
-#include "tools/hostsim/validate/call_stub.h"
 #include "tools/hostsim/validate/check_table.h"
 #include "tools/hostsim/validate/crash_site.h"
 #include "tools/hostsim/validate/processor_changes.h"
@@ -123,6 +123,14 @@ _cpu_test_restores:
 namespace {
 
 using namespace hostsim;
+using plugin_host::CallWatched;
+using plugin_host::EflagsDirection;
+using plugin_host::FpuStackDepth;
+using plugin_host::HostEbx;
+using plugin_host::HostEdi;
+using plugin_host::HostEsi;
+using plugin_host::ProcessorState;
+using plugin_host::WatchedCall;
 using text_format::Hex;
 
 // One of the functions above as a function of the protocol: each takes no argument, and leaves

@@ -1,6 +1,7 @@
-// The parts of hostsim --validate's verdicts that need no child process: the stub that watches
-// the stack pointer around a call, the imports read from a file before it loads, and the JUnit
-// report, read back by a strict XML reader.
+// The parts of hostsim --validate's verdicts that need no child process: the guard through which
+// the checks call the plug-in, the imports read from a file before it loads, and the JUnit
+// report, read back by a strict XML reader. (The stub under the guard is tested with it, in
+// lib/plugin_host.)
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "tools/hostsim/validate/call_guard.h"
-#include "tools/hostsim/validate/call_stub.h"
 #include "tools/hostsim/validate/check_table.h"
 #include "tools/hostsim/validate/import_search.h"
 #include "tools/hostsim/validate/pe_image.h"
@@ -22,38 +22,13 @@
 #include "testing/test_helpers.h"
 #include "xml_reader.h"
 
-// Functions as plug-ins declare them, rightly and wrongly.
-extern "C" {
-int32_t __cdecl CdeclNone() { return 7; }
-int32_t __cdecl CdeclTwo(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
-int32_t __cdecl CdeclThree(uint32_t a, uint32_t b, uint32_t c) {
-    return static_cast<int32_t>(a * 100 + b * 10 + c);
-}
-int32_t __stdcall StdcallTwo(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b); }
-int32_t __stdcall StdcallThree(uint32_t a, uint32_t b, uint32_t c) {
-    return static_cast<int32_t>(a * 100 + b * 10 + c);
-}
-int32_t __stdcall StdcallOne(uint32_t a) { return static_cast<int32_t>(a); }
 // A handler and an entry that count their calls; one handler of the wrong convention.
+extern "C" {
 int calls = 0;
 int32_t __cdecl CountingHandler(uint32_t, void*, void*) { return ++calls, 0; }
 int32_t __stdcall StdcallHandler(uint32_t, void*, void*) { return ++calls, 0; }
 int32_t __cdecl CountingEntry(uint32_t, void*) { return ++calls, 0; }
-// Returns 5 with every register the caller may keep its values in overwritten.
-int32_t hostsim_test_clobbers(uint32_t, uint32_t);
 }
-
-asm(R"(
-    .text
-    .globl _hostsim_test_clobbers
-_hostsim_test_clobbers:
-    movl $0x0BADF00D, %ebx
-    movl $0x0BADF00D, %esi
-    movl $0x0BADF00D, %edi
-    movl $0x0BADF00D, %ebp
-    movl $5, %eax
-    ret
-)");
 
 namespace {
 
@@ -65,50 +40,6 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
 }
-
-struct StubCase {
-    const char* name;
-    const void* function;
-    std::vector<uint32_t> arguments;
-    int32_t answer;
-    int32_t removed;  // bytes the function takes off the stack
-};
-
-void PrintTo(const StubCase& c, std::ostream* out) { *out << c.name; }
-
-template <typename Function>
-const void* Address(Function* function) {
-    return reinterpret_cast<const void*>(function);
-}
-
-const StubCase stubCases[] = {
-    {"cdecl without arguments", Address(CdeclNone), {}, 7, 0},
-    {"cdecl with two", Address(CdeclTwo), {10, 3}, 7, 0},
-    {"cdecl with three", Address(CdeclThree), {1, 2, 3}, 123, 0},
-    {"stdcall with two", Address(StdcallTwo), {10, 3}, 7, 8},
-    {"stdcall with three", Address(StdcallThree), {1, 2, 3}, 123, 12},
-    {"stdcall of one called with three", Address(StdcallOne), {9, 2, 3}, 9, 4},
-    {"cdecl that overwrites the caller's registers", Address(hostsim_test_clobbers), {1, 2}, 5, 0},
-};
-
-class CallStub : public testing::TestWithParam<StubCase> {};
-
-TEST_P(CallStub, TellsTheBytesTakenOffAndPutsTheStackBack) {
-    const StubCase& c = GetParam();
-    // Values the caller keeps across the call, in registers or on the stack as the compiler likes.
-    volatile uint32_t kept[4] = {0x11111111, 0x22222222, 0x33333333, 0x44444444};
-    for (int round = 0; round < 3; ++round) {
-        const std::vector<uint32_t>& a = c.arguments;
-        const WatchedCall call = a.empty()       ? CallWatched(c.function, {})
-                                 : a.size() == 2 ? CallWatched(c.function, {a[0], a[1]})
-                                                 : CallWatched(c.function, {a[0], a[1], a[2]});
-        EXPECT_EQ(call.answer, c.answer);
-        EXPECT_EQ(call.removed, c.removed);
-    }
-    EXPECT_EQ(kept[0] + kept[1] + kept[2] + kept[3], 0xAAAAAAAAu);
-}
-
-INSTANTIATE_TEST_SUITE_P(Functions, CallStub, testing::ValuesIn(stubCases), test_helpers::CaseName);
 
 TEST(CallGuard, SkipsWhatHungAndSendsNothingMoreInThatCheck) {
     CallGuard guard;

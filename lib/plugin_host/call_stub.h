@@ -1,5 +1,8 @@
-// Calls into the plug-in that watch the stack pointer and the rest of the processor. The
-// protocol's entry and handler are __cdecl: the host pushes the arguments and takes them off
+// Calls into the plug-in that harm nothing when the plug-in is wrong, for the player and the
+// validator alike: a stub that watches the stack pointer and the rest of the processor, the line
+// that says what a slip of the stack pointer means, and how long one call may take.
+//
+// The protocol's entry and handler are __cdecl: the host pushes the arguments and takes them off
 // again after the call. A function declared __stdcall (or with other arguments than the
 // protocol's) takes them off itself as it returns, which leaves the host's stack pointer off by
 // that many bytes; called plainly, the host then crashes somewhere later. Through this stub the
@@ -14,8 +17,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
-namespace hostsim {
+#include "plugin/host_interface.h"
+
+namespace plugin_host {
+
+// How long one message may take, unless the user says otherwise: for the player, until the
+// plug-in counts as hung; for the validator, until its answer is late.
+constexpr double DefaultTimeoutSeconds = 10;
 
 // What the processor held at the call into the plug-in, or at its return. The stub's assembly
 // writes the fields at these offsets.
@@ -56,7 +66,18 @@ struct WatchedCall {
 };
 
 // Calls `function` with `arguments` (32 bits each, pushed from the last), on a stack aligned to
-// 16 bytes at the call.
+// 16 bytes at the call. Any thread may call through the stub at any time, a call on one thread
+// unfinished while others come and go, and a call may be made within another.
 WatchedCall CallWatched(const void* function, std::initializer_list<uint32_t> arguments);
 
-}  // namespace hostsim
+// What a slip of the stack pointer says of the function's declaration: `who` ("the entry", "the
+// handler") took `removed` bytes off as it returned from `code`, where the protocol has it
+// __cdecl with `arguments` arguments of 4 bytes. One line, for the validator's finding and the
+// player's refusal alike.
+std::string SlipText(const char* who, FourCharCode code, int32_t removed, int arguments);
+
+// The protocol's count of arguments: two for the entry, three for the handler.
+constexpr int EntryArguments = 2;
+constexpr int HandlerArguments = 3;
+
+}  // namespace plugin_host
