@@ -77,6 +77,11 @@ void Host::Unload() {
     module_.reset();
 }
 
+void Host::Abandon() {
+    static_cast<void>(module_.release());  // never freed: see the header
+    Unload();
+}
+
 bool Host::InModuleCode(const void* address) const {
     MEMORY_BASIC_INFORMATION region{};
     if (!address || !module_ || VirtualQuery(address, &region, sizeof region) != sizeof region)

@@ -64,6 +64,9 @@ public:
     void Attach(PluginMainProc entry);
     // Lets the library go and forgets its entry, its registration and the handler in use.
     void Unload();
+    // Forgets the library as Unload does, but leaves it loaded for the rest of the process: a
+    // call into it never came back, and its thread may yet return into its code.
+    void Abandon();
 
     HMODULE Module() const { return module_.get(); }
     // The size of the loaded image, as its headers say; 0 when none is loaded.

@@ -249,9 +249,11 @@ const Option OptionTable[] = {
     {"--junit", "FILE", "also write the results of the checks as JUnit XML, for build pipelines",
      TakePath<&HostOptions::junitPath>, Use::Validating},
     {"--timeout", "S",
-     "how long one message may take before its answer is late, in seconds (default 10); one "
-     "with no answer in twice that has hung, and later checks skip it instead of waiting again",
-     TakeTimeout, Use::Validating},
+     "how long one message may take, in seconds (default 10): playing, one with no answer by "
+     "then has hung, and the plug-in gets nothing more while the song plays on; in the checks, "
+     "its answer is late, one with no answer in twice that has hung, and later checks skip it "
+     "instead of waiting again",
+     TakeTimeout, Use::Either},
 };
 
 constexpr char UsageHead[] =
@@ -269,9 +271,9 @@ constexpr char UsageHead[] =
     "and clicks go to the plug-in as \"vevt\"; a new size, minimising and restoring\n"
     "reach the plug-in.\n";
 constexpr char UsageTail[] =
-    "Exit status: 0 played; 1 the plug-in refused a message; 2 bad arguments, an\n"
-    "audio file that cannot be played, a missing plug-in or export, or a registration\n"
-    "that does not fit its layout.\n"
+    "Exit status: 0 played; 1 the plug-in refused a message or left one unanswered; 2\n"
+    "bad arguments, an audio file that cannot be played, a missing plug-in or export,\n"
+    "a registration that does not fit its layout, or an entry or handler not __cdecl.\n"
     "With --validate: 0 every check passed; 1 a check failed, a DLL that does not\n"
     "load among them; 2 no file, a file that is no 32-bit DLL, or bad arguments.\n";
 

@@ -31,7 +31,6 @@ struct HostOptions : PlayerOptions {
     std::optional<uint32_t> seed;        // of the checks' random message sequence; none: a new one
     std::string reportPath;              // the checks' results as JSON; empty: none
     std::string junitPath;               // the checks' results as JUnit XML; empty: none
-    double timeoutSeconds = DefaultTimeoutSeconds;  // how long one message of the checks may take
 };
 
 // The options, or one line that says which argument is not understood.

@@ -205,12 +205,13 @@ int Main(const std::vector<std::string>& arguments) {
     LoadedPlugin plugin;
     if (options.watch) {
         watch.emplace(options.pluginPath);
-        auto loaded = watch->LoadFirstBuild(options.trace);
+        auto loaded = watch->LoadFirstBuild(options.trace, options.timeoutSeconds);
         if (!loaded) return Fail(ExitBadInput, loaded.error());
         plugin = std::move(*loaded);
     } else {
         plugin.host = std::make_unique<PlayerHost>();
         plugin.host->SetTrace(options.trace);
+        plugin.host->SetTimeout(options.timeoutSeconds);
         if (const auto loaded = plugin.host->Load(options.pluginPath); !loaded)
             return Fail(ExitBadInput, loaded.error());
     }
@@ -225,6 +226,7 @@ int Main(const std::vector<std::string>& arguments) {
         for (const std::string& line : plugin_host::DescribeRegistration(received.message))
             std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+    if (host.Fault() != PluginFault::None) return Fail(FaultStatus(host.Fault()), host.FaultLine());
     const std::vector<plugin_host::BrokenRule> broken =
         plugin_host::BrokenRules(host.Seen(initAnswer), plugin_host::Judge::Player);
     for (const plugin_host::BrokenRule& rule : broken)
@@ -264,6 +266,8 @@ int Main(const std::vector<std::string>& arguments) {
             std::fprintf(stderr, "hostsim: %s\n", line.c_str());
     const ResultCode clearAnswer = plugin.host->SendEntryClear();
     if (!played) return played.error().status;
+    if (plugin.host->Fault() != PluginFault::None)
+        return Fail(FaultStatus(plugin.host->Fault()), plugin.host->FaultLine());
     if (clearAnswer != ResultOk)
         return Fail(ExitRefused, "the plug-in answered the entry \"clr \" with " +
                                      plugin_host::AnswerText(clearAnswer));

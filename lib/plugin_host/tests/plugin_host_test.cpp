@@ -1,6 +1,7 @@
 // The host side of the protocol against the real tintvis.dll: loading by a UTF-8 path, loading
 // again on the same host, finding the host by its cookie, how far a record is read, records where
-// the caller puts them, and the hooks through which a program watches and makes the calls.
+// the caller puts them, the hooks through which a program watches and makes the calls, and a
+// library left loaded when its call never came back.
 #include "plugin_host/plugin_host.h"
 
 #include <windows.h>
@@ -127,6 +128,28 @@ TEST(Host, LoadsRegistersAndUnloadsAgainOnOneHost) {
         EXPECT_EQ(host.Handler(), nullptr);
         EXPECT_FALSE(host.InModuleCode(reinterpret_cast<const void*>(handler)));
     }
+}
+
+// A library whose call never came back is forgotten but stays loaded: its thread may still return
+// into its code. One let go plainly is unloaded.
+TEST(Host, AbandonsALibraryLoadedAndUnloadsOneLetGo) {
+    const std::wstring copy = win32::PathBeside(std::wstring_view(L"abandoned tintvis.dll"));
+    ASSERT_TRUE(CopyFileW(win32::PathBeside(std::wstring_view(L"tintvis.dll")).c_str(),
+                          copy.c_str(), FALSE))
+        << GetLastError();
+    for (const bool abandon : {false, true}) {
+        SCOPED_TRACE(abandon ? "abandoned" : "unloaded");
+        Host host;
+        ASSERT_TRUE(host.Load(win32::Utf8(copy)));
+        ASSERT_EQ(host.SendEntryInit(), ResultOk);
+        abandon ? host.Abandon() : host.Unload();
+        EXPECT_EQ(host.Module(), nullptr);
+        EXPECT_EQ(host.Entry(), nullptr);
+        EXPECT_EQ(host.Registration(), nullptr);
+        EXPECT_EQ(GetModuleHandleW(copy.c_str()) != nullptr, abandon);
+    }
+    FreeLibrary(GetModuleHandleW(copy.c_str()));  // the test's own clearing up
+    EXPECT_TRUE(DeleteFileW(copy.c_str())) << GetLastError();
 }
 
 TEST(Host, ProcedureFindsTheHostByItsCookie) {

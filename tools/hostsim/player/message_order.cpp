@@ -24,22 +24,36 @@ void MessageOrder::SendWindow(FourCharCode code) {
     shown_ = true;
 }
 
+result::Result<void> InstanceMade(ResultCode initAnswer) {
+    if (initAnswer == ResultOk) return {};
+    return result::Failure(
+        "the plug-in refused to create an instance: its handler answered \"init\" with " +
+        plugin_host::AnswerText(initAnswer));
+}
+
 result::Result<void> MessageOrder::Start(PlaybackInfo& playing) {
-    const ResultCode created = channel_.CreateInstance();
-    if (created != ResultOk)
-        return result::Failure(
-            "the plug-in refused to create an instance: its handler answered \"init\" with " +
-            plugin_host::AnswerText(created));
+    if (auto made = InstanceMade(channel_.CreateInstance()); !made) return made;
+    Join(playing);
+    return {};
+}
+
+void MessageOrder::Join(PlaybackInfo& playing) {
     live_ = true;
     if (!channel_.Window().minimised) SendWindow(CodeShow);
     channel_.Pump();
     Send(CodeVply, &playing, "(PlaybackInfo)");
     if (paused_) Send(CodeVpau);
     if (!on_) Send(CodeVoff);
-    return {};
 }
 
-void MessageOrder::NextSong(PlaybackInfo& playing) { Send(CodeCtrk, &playing, "(PlaybackInfo)"); }
+void MessageOrder::Lost() {
+    live_ = false;
+    shown_ = false;
+}
+
+void MessageOrder::NextSong(PlaybackInfo& playing) {
+    if (live_) Send(CodeCtrk, &playing, "(PlaybackInfo)");
+}
 
 void MessageOrder::Frame(RenderInfo& render, const char* detail,
                          const std::function<void()>& painted) {

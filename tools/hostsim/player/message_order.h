@@ -10,7 +10,9 @@
 // player does not use itself goes on as "vevt" (host_event_record.h). A seek, a loop, the volume
 // and a mute send nothing of their own: the frames that follow come from the new place, or are
 // what they would have been. With a watch, each new build of the plug-in takes the old one's place
-// at the same point of the song, and is told of a pause and of the visualizer switched off.
+// at the same point of the song, and is told of a pause and of the visualizer switched off: it
+// makes its instance while the old one plays, so that a build that refuses one leaves the old one
+// playing. An instance that stops answering is sent nothing more.
 //
 // MessageOrder keeps what the plug-in has been told (whether it has an instance, the window, a
 // pause) and turns each thing that happens to the playback into the messages that this order
@@ -52,6 +54,9 @@ public:
     virtual void Pump() = 0;
 };
 
+// ResultOk from the handler's "init", or the line that says the plug-in refused an instance.
+result::Result<void> InstanceMade(ResultCode initAnswer);
+
 class MessageOrder {
 public:
     explicit MessageOrder(PluginChannel& channel) : channel_(channel) {}
@@ -69,11 +74,17 @@ public:
     // Frames, repaints and events go to the plug-in.
     bool Painting() const { return live_ && shown_ && on_; }
 
-    // A new instance joins the playback where it stands, playing `playing`: "init", "show" unless
-    // the window is minimised, "vply", "vpau" when paused and "voff" when switched off. Or one
-    // line why the plug-in has no instance.
+    // A new instance joins the playback where it stands, playing `playing`: "init", then Join's.
+    // Or one line why the plug-in has no instance.
     result::Result<void> Start(PlaybackInfo& playing);
-    // The next song of the playlist, as its first frame is due: "ctrk".
+    // An instance that the channel has made already (its "init" answered ResultOk) joins the
+    // playback: "show" unless the window is minimised, "vply", "vpau" when paused and "voff" when
+    // switched off.
+    void Join(PlaybackInfo& playing);
+    // The instance no longer answers (its build hangs, or is of the wrong calling convention):
+    // nothing more goes to it, not even the messages that end it.
+    void Lost();
+    // The next song of the playlist, as its first frame is due: "ctrk" to an instance.
     void NextSong(PlaybackInfo& playing);
     // One frame while Painting(): "vrnd" with `render`, `painted` (the window as the plug-in
     // left it), then "null".

@@ -179,6 +179,11 @@ private:
     void StepWhileHeld();
     void Perform(const PlayerAction& action);
     void Reload();
+    // Tells, once, that the playing build's calls went wrong (it hangs, or is of the wrong calling
+    // convention), with `then` after the line, and sends it nothing more.
+    void NoteFault(const std::string& then);
+    // What NoteFault says comes next while the playback goes on.
+    std::string WithoutIt() const;
     // Waits, pumping the window, at most `seconds` and no later than the next action or watch.
     void Wait(double seconds);
     void ShowTitle();
@@ -219,7 +224,9 @@ private:
     LONGLONG pausedSince_ = 0;
     size_t nextAction_ = 0;
     LONGLONG lastWatch_ = 0;
-    int refusedBefore_ = 0;  // answers refused by builds already unloaded
+    int refusedBefore_ = 0;   // answers refused by builds already unloaded
+    int faultStatus_ = 0;     // the exit status that a playing build's fault calls for; 0: none
+    bool faultTold_ = false;  // the playing build's fault has been told
     bool songFailed_ = false;
 
     RenderData record_{};
@@ -579,11 +586,13 @@ void Player::StepWhileHeld() {
     HandleEvents();
     // All that is due: the frames, and the next song when this one's end has been heard.
     while (!order_.Paused() && !closing_ && !skipping_ && !songs_.empty() && Step() == 0) {}
+    NoteFault(WithoutIt());
     ShowTitle();
     holdable_ = true;
 }
 
 void Player::HandleOutside() {
+    NoteFault(WithoutIt());
     PumpHoldable(0);
     for (;;) {
         if (songs_.empty()) return;  // a hold of the window played the playlist to its end
@@ -601,23 +610,48 @@ void Player::HandleOutside() {
 }
 
 void Player::Reload() {
-    auto fresh = watch_->LoadNewBuild(options_.trace);
+    auto fresh = watch_->LoadNewBuild(options_.trace, options_.timeoutSeconds);
+    const std::string cannotPlay = "the new build of " + watch_->Path() + " cannot play: ";
+    const std::string oldPlaysOn = "; the old one plays on";
     if (!fresh) {
-        Warn("the new build of " + watch_->Path() + " cannot play: " + fresh.error() +
-             "; the old one plays on");
+        Warn(cannotPlay + fresh.error() + oldPlaysOn);
+        return;
+    }
+    // The new build makes its instance while the old one plays: a build that refuses one, or
+    // fails in making it, leaves the old one as it was.
+    PlayerHost& next = *fresh->host;
+    const auto made = InstanceMade(next.CreateInstance());
+    if (next.Fault() != PluginFault::None || !made) {
+        const std::string why = next.Fault() != PluginFault::None ? next.FaultLine() : made.error();
+        next.SendEntryClear();
+        Warn(cannotPlay + why + oldPlaysOn);
         return;
     }
     order_.Stop();
+    NoteFault("");  // the old build may hang on the messages that end it
     Host().SendEntryClear();
     refusedBefore_ += Host().RefusedAnswers();
     plugin_.Replace(std::move(*fresh));
+    faultTold_ = false;
     const std::string name = plugin_host::DisplayName(Host().Received().message.registration);
     recorder_.EndProgressLine();
     std::printf("reloaded %s: \"%s\" plays on at %s of %s\n", watch_->Path().c_str(), name.c_str(),
                 ClockText(SongPosition()).c_str(), Playing().song.name.c_str());
     std::fflush(stdout);
-    // Without an instance the playback goes on, its frames unsent, until the next build.
-    if (const auto started = order_.Start(Describe()); !started) Warn(started.error());
+    order_.Join(Describe());
+}
+
+std::string Player::WithoutIt() const {
+    return watch_ ? "; the song plays on without it until a new build comes"
+                  : "; the song plays on without it";
+}
+
+void Player::NoteFault(const std::string& then) {
+    if (faultTold_ || Host().Fault() == PluginFault::None) return;
+    faultTold_ = true;
+    order_.Lost();
+    if (faultStatus_ == 0) faultStatus_ = FaultStatus(Host().Fault());
+    Warn(Host().FaultLine() + then);
 }
 
 void Player::Wait(double seconds) {
@@ -837,8 +871,10 @@ result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
     songs_.push_back(QueuedSong{std::move(playlist.first), 0, false, 0, 0, {}});
     if (const auto opened = recorder_.Open(Frames()); !opened)
         return result::Failure(PlayFailure{2, {opened.error()}});
-    if (const auto started = order_.Start(Describe()); !started)
-        return result::Failure(PlayFailure{1, {started.error()}});
+    const auto started = order_.Start(Describe());
+    if (Host().Fault() != PluginFault::None)
+        return result::Failure(PlayFailure{FaultStatus(Host().Fault()), {Host().FaultLine()}});
+    if (!started) return result::Failure(PlayFailure{1, {started.error()}});
     window_.onHeld = [this] { StepWhileHeld(); };
 
     const LONGLONG start = PerformanceNow();
@@ -874,6 +910,7 @@ result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
         order_.Stop();
     else
         order_.PlayedOut();
+    NoteFault("");
 
     std::printf("played %u of %u frames (%.2f s of audio) in %.2f s%s",
                 static_cast<unsigned>(sent_), static_cast<unsigned>(framesInAll_), secondsInAll_,
@@ -882,6 +919,8 @@ result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
         std::printf(", %u skipped as they fell behind the sound", static_cast<unsigned>(skipped_));
     std::printf("\n");
     std::vector<std::string> failures = recorder_.Finish();
+    // A build that hung or was of the wrong convention was told when it happened.
+    if (faultStatus_ != 0) return result::Failure(PlayFailure{faultStatus_, std::move(failures)});
     const int refused = refusedBefore_ + Host().RefusedAnswers();
     if (refused > 0) {
         failures.push_back("the plug-in answered " + std::to_string(refused) +
@@ -894,6 +933,8 @@ result::Result<void, PlayFailure> Player::Play(Playlist& playlist) {
 }
 
 }  // namespace
+
+int FaultStatus(PluginFault fault) { return fault == PluginFault::Hang ? 1 : 2; }
 
 result::Result<void, PlayFailure> PlayToPlugin(const PlayerSetup& setup, LoadedPlugin& plugin,
                                                Playlist& playlist) {

@@ -44,13 +44,19 @@ struct PlayerSetup {
     WarningSink warn;      // hears a song or a build that cannot play, as it happens
 };
 
-// How a playback failed: the exit status it calls for, 1 when the plug-in refused a message, 2
-// when the pictures could not be saved or a song could not be played; and the lines that say why,
-// in their order (none for a song left out, whose line was said when it was left out).
+// How a playback failed: the exit status it calls for, 1 when the plug-in refused a message or
+// left one unanswered, 2 when the pictures could not be saved, a song could not be played or the
+// plug-in is of the wrong calling convention; and the lines that say why, in their order (none
+// for a song left out or a build that hung while it played, whose line was said then).
 struct PlayFailure {
     int status = 0;
     std::vector<std::string> lines;
 };
+
+// The exit status that a build's fault calls for, as PlayFailure's: 1 for a message it did not
+// answer in time, 2 for an entry or a handler of the wrong calling convention, which is no plug-in
+// of the protocol.
+int FaultStatus(PluginFault fault);
 
 // Plays the playlist to `plugin` (which a watch may replace) and saves the chosen frames of the
 // first song. A song that cannot be played, or a new build that cannot, goes to the setup's

@@ -1,11 +1,12 @@
-// What the command line asks of a playback: how it is paced, what it prints and which pictures
-// and logs it keeps.
+// What the command line asks of a playback: how it is paced, what it prints, which pictures and
+// logs it keeps, and how long it waits for the plug-in.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "plugin_host/call_stub.h"
 #include "result/result.h"
 
 namespace hostsim {
@@ -21,6 +22,8 @@ struct PlayerOptions {
     unsigned animationFps = 25;      // the animation's frames a second of playback
     bool trace = false;              // every message with its answer
     bool quiet = false;              // no progress line
+    // How long one message may take before it counts as a hang (the checks' time-out too).
+    double timeoutSeconds = plugin_host::DefaultTimeoutSeconds;
 };
 
 // The frames to capture for a run of `frameCount` frames: the requested ones that exist, or

@@ -91,12 +91,13 @@ bool PluginWatch::Changed() {
     return settled;
 }
 
-result::Result<LoadedPlugin> PluginWatch::LoadCopy(bool trace) {
+result::Result<LoadedPlugin> PluginWatch::LoadCopy(bool trace, double timeoutSeconds) {
     auto copy = TakeCopy();
     if (!copy) return Failure(copy.error());
     LoadedPlugin plugin{std::move(*copy), std::make_unique<PlayerHost>()};
     plugin.host->SetTrace(trace);
-    if (auto loaded = plugin.host->Load(plugin.copy.Path()); !loaded) {
+    plugin.host->SetTimeout(timeoutSeconds);
+    if (auto loaded = plugin.host->Load(plugin.copy.Path(), path_); !loaded) {
         std::string why = loaded.error();
         // Name the file the user built, not our copy of it.
         for (size_t at; (at = why.find(plugin.copy.Path())) != std::string::npos;)
@@ -106,18 +107,19 @@ result::Result<LoadedPlugin> PluginWatch::LoadCopy(bool trace) {
     return plugin;
 }
 
-result::Result<LoadedPlugin> PluginWatch::LoadFirstBuild(bool trace) {
+result::Result<LoadedPlugin> PluginWatch::LoadFirstBuild(bool trace, double timeoutSeconds) {
     const DWORD attributes = GetFileAttributesW(win32::Wide(path_).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return Failure("no plug-in at " + path_);
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return Failure(path_ + " is a folder, not a plug-in");
-    return LoadCopy(trace);
+    return LoadCopy(trace, timeoutSeconds);
 }
 
-result::Result<LoadedPlugin> PluginWatch::LoadNewBuild(bool trace) {
-    auto plugin = LoadCopy(trace);
+result::Result<LoadedPlugin> PluginWatch::LoadNewBuild(bool trace, double timeoutSeconds) {
+    auto plugin = LoadCopy(trace, timeoutSeconds);
     if (!plugin) return plugin;
     const ResultCode answer = plugin->host->SendEntryInit();
+    if (plugin->host->Fault() != PluginFault::None) return Failure(plugin->host->FaultLine());
     const std::vector<plugin_host::BrokenRule> broken =
         plugin_host::BrokenRules(plugin->host->Seen(answer), plugin_host::Judge::Player);
     if (!broken.empty()) {

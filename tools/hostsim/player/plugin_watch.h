@@ -51,8 +51,9 @@ public:
     const std::string& Path() const { return path_; }
 
     // The watched file, loaded from a private copy: not yet sent anything. Or one line why not,
-    // naming the watched file.
-    result::Result<LoadedPlugin> LoadFirstBuild(bool trace);
+    // naming the watched file. Its host traces with `trace` and waits `timeoutSeconds` at most
+    // for each answer; so do the builds after it.
+    result::Result<LoadedPlugin> LoadFirstBuild(bool trace, double timeoutSeconds);
 
     // A fresh private copy of the watched file as it stands; the build it holds is the one that
     // Changed() compares with from then on. Or one line why the copy cannot be made.
@@ -64,8 +65,9 @@ public:
     bool Changed();
 
     // Copies and loads the new build and sends it the entry "init"; the loaded plug-in,
-    // registered, or one line that says why it cannot play.
-    result::Result<LoadedPlugin> LoadNewBuild(bool trace);
+    // registered, or one line that says why it cannot play (the line that the same file would
+    // get at the start).
+    result::Result<LoadedPlugin> LoadNewBuild(bool trace, double timeoutSeconds);
 
 private:
     struct Stamp {
@@ -75,7 +77,7 @@ private:
         bool operator==(const Stamp& other) const;
     };
     Stamp Look() const;
-    result::Result<LoadedPlugin> LoadCopy(bool trace);
+    result::Result<LoadedPlugin> LoadCopy(bool trace, double timeoutSeconds);
     std::string Folder();
 
     std::string path_;

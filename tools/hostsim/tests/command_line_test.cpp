@@ -59,7 +59,7 @@ const BadArgumentsCase BadArgumentsCases[] = {
     {{"--validate", "--timeout", "0"}, "--timeout needs a number of seconds above 0 and at most 3600, not \"0\""},
     {{"--validate", "--timeout", "soon"}, "--timeout needs a number of seconds above 0 and at most 3600, not \"soon\""},
     {{"--junit", "j.xml"}, "--junit goes with --validate"},
-    {{"--timeout", "5"}, "--timeout goes with --validate"},
+    {{"--timeout", "-1"}, "--timeout needs a number of seconds above 0 and at most 3600, not \"-1\""},
     {{"--seed", "3"}, "--seed goes with --validate"},
     {{"--report", "r.json", "--strictness", "2"}, "--report goes with --validate"},
     {{"--validate", "--wav", "a.wav"}, "--validate plays nothing, so it cannot go with --wav"},
@@ -101,11 +101,14 @@ TEST(ParseCommandLine, TakesEveryOption) {
 }
 
 TEST(ParseCommandLine, TakesTheRealTimeOptions) {
-    const auto parsed = ParseCommandLine({"--mute", "--timing", "t.txt"});
+    const auto parsed = ParseCommandLine({"--mute", "--timing", "t.txt", "--timeout", "0.25"});
     ASSERT_TRUE(parsed.has_value()) << parsed.error();
     EXPECT_TRUE(parsed->mute);
     EXPECT_FALSE(parsed->fast);
     EXPECT_EQ(parsed->timingPath, "t.txt");
+    // How long a message of the plug-in's may take, playing as in the checks.
+    EXPECT_DOUBLE_EQ(parsed->timeoutSeconds, 0.25);
+    EXPECT_DOUBLE_EQ(ParseCommandLine({})->timeoutSeconds, 10);
     const auto chosen = ParseCommandLine({"--audio-output", "waveout"});
     ASSERT_TRUE(chosen.has_value()) << chosen.error();
     EXPECT_EQ(chosen->audioOutput, "waveout");

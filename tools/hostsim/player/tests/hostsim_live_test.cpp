@@ -383,15 +383,15 @@ TEST(HostsimWatch, ReloadsANewBuildAndKeepsTheOldOneForABrokenOne) {
         "trace: handler \"show\" (WindowInfo) -> 0 (ok)",
         "trace: handler \"vply\" (PlaybackInfo) -> 0 (ok)",
         "frames",
-        // The new build registers, the old instance ends in the player's order and its library
-        // goes, and the new one takes the window.
+        // The new build registers and makes its instance, the old instance ends in the player's
+        // order and its library goes, and the new one takes the window.
         registered,
         "trace: entry   \"init\" (PluginInitInfo) -> 0 (ok)",
+        "trace: handler \"init\" (VisualInitInfo) -> 0 (ok)",
         "trace: handler \"vstp\" -> 0 (ok)",
         "trace: handler \"hide\" -> 0 (ok)",
         "trace: handler \"clr \" -> 0 (ok)",
         "trace: entry   \"clr \" -> 0 (ok)",
-        "trace: handler \"init\" (VisualInitInfo) -> 0 (ok)",
         "trace: handler \"show\" (WindowInfo) -> 0 (ok)",
         "trace: handler \"vply\" (PlaybackInfo) -> 0 (ok)",
         "frames",

@@ -344,4 +344,72 @@ TEST(MessageOrder, APauseHeldWithoutAnInstanceIsKeptForTheNextOne) {
     EXPECT_TRUE(order.Live());
 }
 
+// A new build's instance is made while the old one plays and joins once the old one has ended;
+// an instance that stops answering is sent nothing more, not even the messages that end it; and
+// where there is no instance, the next song goes to nobody.
+TEST(MessageOrder, NothingGoesWhereNoInstanceAnswers) {
+    TrackRecord track{};
+    StreamRecord stream{};
+    PlaybackInfo playing{&track, &stream};
+    RenderData data{};
+    RenderInfo render{&data, 0};
+    const auto frame = [&](MessageOrder& order, RecordingChannel& channel) {
+        order.Frame(render, "", [&] { channel.log.push_back("painted"); });
+    };
+    {
+        SCOPED_TRACE("joined");
+        RecordingChannel channel;
+        MessageOrder order(channel);
+        order.Pause();
+        order.Join(playing);
+        EXPECT_TRUE(order.Live());
+        order.Resume();
+        frame(order, channel);
+        order.Stop();
+        EXPECT_EQ(channel.log, Join({{"show", "pump", "vply", "vpau", "vunp"}, OneFrame, Closing}));
+    }
+    {
+        SCOPED_TRACE("lost");
+        RecordingChannel channel;
+        MessageOrder order(channel);
+        ASSERT_TRUE(order.Start(playing).has_value());
+        order.Lost();
+        EXPECT_FALSE(order.Live());
+        EXPECT_FALSE(order.Painting());
+        frame(order, channel);
+        order.NextSong(playing);
+        order.Resized();
+        order.Repaint();
+        order.Pause();
+        order.Resume();
+        order.Minimised();
+        order.Restored();
+        order.PlayedOut();
+        order.Stop();
+        EXPECT_EQ(channel.log, Opening);
+    }
+    {
+        SCOPED_TRACE("refused, then the next song");
+        RecordingChannel channel;
+        channel.initAnswer = ResultNoMemory;
+        MessageOrder order(channel);
+        const auto started = order.Start(playing);
+        ASSERT_FALSE(started.has_value());
+        EXPECT_EQ(started.error(),
+                  "the plug-in refused to create an instance: its handler answered \"init\" with "
+                  "-108 (no memory)");
+        order.NextSong(playing);
+        EXPECT_EQ(channel.log, Codes{"init"});
+    }
+    {
+        SCOPED_TRACE("ended, then the next song");
+        RecordingChannel channel;
+        MessageOrder order(channel);
+        ASSERT_TRUE(order.Start(playing).has_value());
+        order.Stop();
+        order.NextSong(playing);
+        EXPECT_EQ(channel.log, Join({Opening, Closing}));
+    }
+}
+
 }  // namespace
