@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string>
 
 #include "win32/paths.h"
 #include "plugin_host/registration_rules.h"
@@ -46,12 +48,62 @@ PluginWatch::Stamp PluginWatch::Look() const {
     return stamp;
 }
 
+namespace {
+
+constexpr wchar_t CopiesFolderPrefix[] = L"hostsim-watch-";
+
+// Deletes the files in `folder`, then the folder.
+void DeleteFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+// The copies that earlier runs left in `temp`: a build that hung stays loaded to the end of its
+// process, so its copy outlives it. Each run has a folder named after its process; one of a
+// process that has ended goes, and so does one that an ended process left under our own number.
+void DeleteLeftCopies(const std::wstring& temp) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((temp + CopiesFolderPrefix + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const size_t prefix = std::size(CopiesFolderPrefix) - 1;
+    do {
+        const std::wstring name = found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name.size() <= prefix ||
+            name.find_first_not_of(L"0123456789", prefix) != std::wstring::npos ||
+            name.size() - prefix > 9)
+            continue;
+        const auto id = static_cast<DWORD>(std::stoul(name.substr(prefix)));
+        if (id != GetCurrentProcessId()) {
+            // A process of that number may have ended and still be held by another's handle.
+            const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+            const bool running = process && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+            const bool gone = process ? !running : GetLastError() == ERROR_INVALID_PARAMETER;
+            if (process) CloseHandle(process);
+            if (!gone) continue;  // running, or not ours to look at: its copies are its own
+        }
+        DeleteFolder(temp + name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+}  // namespace
+
 std::string PluginWatch::Folder() {
     if (!folder_.empty()) return folder_;
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH) return "";
-    const std::string folder = win32::Utf8(std::wstring_view(temp, length)) + "hostsim-watch-" +
+    DeleteLeftCopies(std::wstring(temp, length));
+    const std::string folder = win32::Utf8(std::wstring_view(temp, length)) +
+                               win32::Utf8(CopiesFolderPrefix) +
                                std::to_string(GetCurrentProcessId());
     if (!win32::MakeFolder(folder)) return "";
     folder_ = folder;

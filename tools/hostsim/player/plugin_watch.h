@@ -1,6 +1,7 @@
 // A plug-in loaded for playing, and with --watch the file that it was built as, watched for a new
 // build. Watched, the library is loaded from a private copy, so that a build can replace the file
-// while the copy plays; each copy is deleted once its library is unloaded.
+// while the copy plays; each copy is deleted once its library is unloaded (that of a build that
+// hung, which stays loaded, by the next run that watches).
 #pragma once
 
 #include <windows.h>

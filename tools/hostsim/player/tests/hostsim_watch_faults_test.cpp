@@ -1,9 +1,9 @@
 // The shipped hostsim.exe in real time with plug-ins whose builds go wrong while it plays: with
 // --watch, each new build that cannot play is one line, the reason the same file gets at the
 // start, and the old build plays on as it was; a build that hangs leaves the window answering, is
-// one line, and a mended build takes its place; without --watch, Esc ends the run, with exit
-// status 1. The tests wait for what the program does (with generous bounds), never for a time,
-// and give the hangs the shortest time-outs they need.
+// one line, and a mended build takes its place (its copy cleared by the next run); without
+// --watch, Esc ends the run, with exit status 1. The tests wait for what the program does (with
+// generous bounds), never for a time, and give the hangs the shortest time-outs they need.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -259,6 +259,19 @@ TEST(HostsimWatchFaults, AHungBuildLeavesTheWindowAnsweringAndAMendedOneTakesIts
         EXPECT_EQ(line->rfind("trace: ", 0), std::string::npos) << *line;
     EXPECT_EQ(CountOf(lines, "trace: handler \"vstp\""), 1u);
     EXPECT_EQ(lines.back(), "trace: entry   \"clr \" -> 0 (ok)");
+
+    // The hung build's copy outlived the run, its library never let go; the next run that
+    // watches clears it away.
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    const std::string copies =
+        std::string(temp) + "hostsim-watch-" + std::to_string(hostsim.ProcessId());
+    EXPECT_NE(GetFileAttributesA(copies.c_str()), INVALID_FILE_ATTRIBUTES) << copies;
+    const HostsimRun next =
+        RunHostsim({"--fast", "--quiet", "--seconds", "0.1", "--watch", plugin});
+    ASSERT_TRUE(next.finished);
+    EXPECT_EQ(next.exitCode, 0u) << next.errors;
+    EXPECT_EQ(GetFileAttributesA(copies.c_str()), INVALID_FILE_ATTRIBUTES) << copies;
 }
 
 // Without --watch, a hung build leaves the song playing on in a window that answers, and Esc ends
