@@ -58,22 +58,28 @@ DWORD WINAPI RunCalls(void* parameter) {
     const std::unique_ptr<std::shared_ptr<PluginThread::Shared>> owned(
         static_cast<std::shared_ptr<PluginThread::Shared>*>(parameter));
     PluginThread::Shared& shared = **owned;
-    AcquireSRWLockExclusive(&shared.lock);
     for (;;) {
+        AcquireSRWLockExclusive(&shared.lock);
         while (shared.state != CallState::Asked && shared.state != CallState::Ending)
             SleepConditionVariableSRW(&shared.changed, &shared.lock, INFINITE, 0);
-        if (shared.state == CallState::Ending) break;
+        const bool ending = shared.state == CallState::Ending;
         ReleaseSRWLockExclusive(&shared.lock);
+        if (ending) return 0;
         const plugin_host::WatchedCall outcome = CallOn(shared);
+        // What the plug-in drew, which the system may hold back in this thread's batch, reaches
+        // the window before the answer does: the player takes its pictures on its own thread.
+        GdiFlush();
         AcquireSRWLockExclusive(&shared.lock);
         shared.outcome = outcome;
         shared.state = CallState::Answered;
-        if (shared.signalAnswer) SetEvent(shared.answered);
+        const bool signal = shared.signalAnswer;
+        const bool abandoned = shared.abandoned;
+        ReleaseSRWLockExclusive(&shared.lock);
+        // Woken with the lock free, so that the caller need not wait for it again.
         WakeAllConditionVariable(&shared.changed);
-        if (shared.abandoned) break;
+        if (signal) SetEvent(shared.answered);
+        if (abandoned) return 0;
     }
-    ReleaseSRWLockExclusive(&shared.lock);
-    return 0;
 }
 
 // Hands the calling thread's window messages to their windows, as the window's own pump does.
@@ -134,7 +140,9 @@ std::optional<plugin_host::WatchedCall> PluginThread::Call(
     std::copy_n(arguments.begin(), shared.count, shared.arguments);
     shared.state = CallState::Asked;
     shared.signalAnswer = false;
+    ReleaseSRWLockExclusive(&shared.lock);
     WakeAllConditionVariable(&shared.changed);
+    AcquireSRWLockExclusive(&shared.lock);
     const auto answered = [&] { return shared.state == CallState::Answered; };
     const auto left = [&]() -> DWORD {
         const ULONGLONG now = GetTickCount64();
