@@ -3,7 +3,8 @@
 // start, and the old build plays on as it was; a build that hangs leaves the window answering, is
 // one line, and a mended build takes its place (its copy cleared by the next run); without
 // --watch, Esc ends the run, with exit status 1. The tests wait for what the program does (with
-// generous bounds), never for a time, and give the hangs the shortest time-outs they need.
+// generous bounds), and for a time only to be within a hang's wait; the hangs get the shortest
+// time-outs that the tests need.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "live_hostsim.h"
 #include "testing/test_helpers.h"
 #include "tools/hostsim/songs/tests/wav_builder.h"
 #include "tools/hostsim/tests/run_hostsim.h"
@@ -21,44 +23,8 @@
 namespace {
 
 constexpr char Fixture[] = "hostsim_fixture_sound.dll";
-constexpr DWORD Patience = 60000;  // for anything the program is to do
 
 using win32::ChildProcess;
-
-ChildProcess StartHostsim(const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& environment = {}) {
-    return ChildProcess::Start(win32::PathBeside("hostsim.exe"), arguments, {.captureOutput = true},
-                               environment)
-        .value();
-}
-
-struct WindowSearch {
-    DWORD processId;
-    HWND found;
-};
-
-BOOL CALLBACK TakeHostsimWindow(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<WindowSearch*>(parameter);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (owner != search->processId || std::string(name) != "HostsimWindow") return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-HWND WindowOf(DWORD processId) {
-    WindowSearch search{processId, nullptr};
-    EnumWindows(&TakeHostsimWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::string TitleOf(HWND window) {
-    char title[256] = {};
-    GetWindowTextA(window, title, sizeof title);
-    return title;
-}
 
 // Whether the window's thread handles a message sent to it within a second.
 bool Answers(HWND window) {
