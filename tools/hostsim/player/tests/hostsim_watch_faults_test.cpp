@@ -179,8 +179,8 @@ TEST(HostsimWatchFaults, AHungBuildLeavesTheWindowAnsweringAndAMendedOneTakesIts
     const std::string folder = FreshFolder("watch_hang");
     const std::string plugin = Joined(folder, "plug.dll");
     ASSERT_TRUE(Rebuild(plugin, "hostsim_broken_hangs_on_render.dll"));
-    ChildProcess hostsim = StartHostsim(
-        {"--trace", "--quiet", "--mute", "--seconds", "120", "--timeout", "3", "--watch", plugin});
+    ChildProcess hostsim = StartHostsim({"--trace", "--quiet", "--mute", "--seconds", "120",
+                                         "--timeout", "1.5", "--watch", plugin});
     const auto traced = [&] { return Lines(hostsim.Output()); };
     ASSERT_TRUE(win32::WaitUntil([&] { return CountOf(traced(), "trace: handler \"vply\"") == 1; },
                                  Patience))
@@ -188,13 +188,13 @@ TEST(HostsimWatchFaults, AHungBuildLeavesTheWindowAnsweringAndAMendedOneTakesIts
     const HWND window = WindowOf(hostsim.ProcessId());
     ASSERT_NE(window, nullptr);
 
-    // The first "vrnd" went out a frame's time after "vply", and its wait runs for three seconds.
-    Sleep(500);
+    // The first "vrnd" goes out at once after "vply", and its wait runs for a second and a half.
+    Sleep(300);
     EXPECT_TRUE(Answers(window));
     EXPECT_TRUE(Said(hostsim.Errors()).empty()) << "the wait was over before the window was tried";
 
     const std::string hang = "hostsim: \"Broken C fixture\" (" + plugin +
-                             ") has not answered the handler's \"vrnd\" within 3 s: it hangs; "
+                             ") has not answered the handler's \"vrnd\" within 1.5 s: it hangs; "
                              "the song plays on without it until a new build comes";
     ASSERT_TRUE(win32::WaitUntil([&] { return !Said(hostsim.Errors()).empty(); }, Patience));
     EXPECT_EQ(Said(hostsim.Errors()), std::vector<std::string>{hang});
@@ -216,7 +216,7 @@ TEST(HostsimWatchFaults, AHungBuildLeavesTheWindowAnsweringAndAMendedOneTakesIts
     const std::vector<std::string> lines = traced();
     const auto timedOut =
         std::find(lines.begin(), lines.end(),
-                  "trace: handler \"vrnd\" (frame 1, stamp 0) -> no answer within 3 s");
+                  "trace: handler \"vrnd\" (frame 1, stamp 0) -> no answer within 1.5 s");
     ASSERT_NE(timedOut, lines.end()) << hostsim.Output().substr(0, 3000);
     const auto registered =
         std::find(timedOut, lines.end(), "trace: host    \"rvis\" (record) -> 0 (ok)");
