@@ -9,7 +9,7 @@ namespace hostsim {
 namespace {
 
 // Most calls answer within this: the caller first waits on the lock's condition alone, which
-// costs the system nothing to signal, and only then on an event beside its window's messages.
+// costs the system nothing to signal, and only then on an event beside its windows' messages.
 constexpr DWORD QuickWaitMilliseconds = 2;
 
 enum class CallState {
@@ -82,13 +82,17 @@ DWORD WINAPI RunCalls(void* parameter) {
     }
 }
 
-// Hands the calling thread's window messages to their windows, as the window's own pump does.
-void DispatchWaiting() {
+// What the caller's windows are sent, and their painting, is handled while it waits: the
+// plug-in may send the host's window a message and wait for it, and the window repaints. What
+// the user does, and whatever is posted, waits for the answer: the player's loop takes it, not
+// a wait within a step of the loop (or within a loop of the system's, as while the window is
+// dragged, which would then never see the keys that steer it).
+constexpr DWORD WaitWakes = QS_SENDMESSAGE | QS_PAINT;
+
+void HandleSentAndPaint() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE | PM_QS_PAINT))
         DispatchMessageA(&message);
-    }
 }
 
 }  // namespace
@@ -156,8 +160,8 @@ std::optional<plugin_host::WatchedCall> PluginThread::Call(
         shared.signalAnswer = true;
         ReleaseSRWLockExclusive(&shared.lock);
         const DWORD woken =
-            MsgWaitForMultipleObjects(1, &shared.answered, FALSE, left(), QS_ALLINPUT);
-        if (woken == WAIT_OBJECT_0 + 1) DispatchWaiting();
+            MsgWaitForMultipleObjects(1, &shared.answered, FALSE, left(), WaitWakes);
+        if (woken == WAIT_OBJECT_0 + 1) HandleSentAndPaint();
         AcquireSRWLockExclusive(&shared.lock);
     }
     std::optional<plugin_host::WatchedCall> outcome;

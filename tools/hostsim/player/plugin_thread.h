@@ -2,9 +2,10 @@
 // answering whatever a visualizer does, so the plug-in is called on a thread of its own: one
 // thread for every call of the build, one call at a time, as the protocol expects; each call goes
 // through the stub that watches the stack pointer (plugin_host/call_stub.h). The player's thread
-// waits for the answer, and meanwhile handles its window's messages, so that the window goes on
-// answering while the plug-in paints into it (through GetDC, which works from any thread) or
-// sends it messages of its own.
+// waits for the answer, and meanwhile handles what its windows are sent and their painting, so
+// that the window repaints and answers while the plug-in paints into it (through GetDC, which
+// works from any thread) or sends it messages of its own; what the user does is taken once the
+// plug-in has answered, or the wait has given up on it.
 //
 // A call that has not answered within the time-out is left where it is: its thread is the
 // plug-in's for good, and the build takes no more calls. The library must then stay loaded, for
@@ -36,7 +37,8 @@ public:
     bool Started() const { return thread_ != nullptr; }
 
     // Calls `function` with `arguments` on the thread through the stub, and waits at most
-    // `timeoutSeconds` for it to answer, handling the calling thread's window messages meanwhile:
+    // `timeoutSeconds` for it to answer, handling what the calling thread's windows are sent and
+    // their painting meanwhile:
     // what the function answered and the bytes it took off the stack; none when it did not answer
     // in time, after an earlier call that did not (Hung() tells both), or when asked within the
     // wait of another call (not made).
